@@ -1,0 +1,70 @@
+# add_mex_plugin(<command> SOURCES <src>... DRIVER <target>)
+# Builds one host plug-in named after its command: a shared library with the host's extension that
+# exports only mexFunction and mexfilerequiredapiversion, linked to its driver library and able to
+# find it at run time without a library path. A help file <command>.m beside the first source is
+# copied next to the plug-in, where the host's help finds it.
+
+set(FTBRIDGE_PLATFORM_SOURCES
+    "${CMAKE_SOURCE_DIR}/platform/conversions.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/host_input.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/os_wait.cpp")
+
+if(MEX_HOST STREQUAL "octave")
+  find_program(MKOCTFILE_EXECUTABLE NAMES mkoctfile REQUIRED)
+  execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p OCTINCLUDEDIR
+                  OUTPUT_VARIABLE OCTAVE_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p OCTLIBDIR
+                  OUTPUT_VARIABLE OCTAVE_LIBRARY_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS "${OCTAVE_INCLUDE_DIR}/mex.h")
+    message(FATAL_ERROR "mkoctfile found, but no mex.h in '${OCTAVE_INCLUDE_DIR}' (install liboctave-dev)")
+  endif()
+  find_program(OCTAVE_CLI_EXECUTABLE NAMES octave-cli octave)
+  set(MEX_EXTENSION ".mex")
+  message(STATUS "MEX host: Octave (${OCTAVE_INCLUDE_DIR})")
+elseif(MEX_HOST STREQUAL "matlab")
+  # Not testable on our machines: kept to what FindMatlab provides.
+  find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
+  set(MEX_EXTENSION ".${Matlab_MEX_EXTENSION}")
+  message(STATUS "MEX host: MATLAB (${Matlab_ROOT_DIR})")
+else()
+  message(FATAL_ERROR "MEX_HOST must be octave or matlab, not '${MEX_HOST}'")
+endif()
+
+set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map")
+
+function(add_mex_plugin name)
+  cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES" ${ARGN})
+  if(MEX_HOST STREQUAL "octave")
+    add_library(${name} MODULE ${PLUGIN_SOURCES} ${FTBRIDGE_PLATFORM_SOURCES}
+                "${CMAKE_SOURCE_DIR}/platform/mex_api_version.cpp")
+    target_include_directories(${name} SYSTEM PRIVATE "${OCTAVE_INCLUDE_DIR}")
+    target_link_directories(${name} PRIVATE "${OCTAVE_LIBRARY_DIR}")
+    target_link_libraries(${name} PRIVATE octinterp octave)
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${MEX_EXTENSION}")
+  else()
+    matlab_add_mex(NAME ${name} MODULE SRC ${PLUGIN_SOURCES} ${FTBRIDGE_PLATFORM_SOURCES})
+  endif()
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/platform")
+  target_link_libraries(${name} PRIVATE ${PLUGIN_DRIVER})
+  if(NOT APPLE AND NOT WIN32)
+    # Only the two host entry points leave the plug-in, so plug-ins loaded into one global symbol
+    # scope never bind to each other's helpers.
+    target_link_options(${name} PRIVATE "-Wl,--version-script=${FTBRIDGE_PLUGIN_EXPORTS}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${FTBRIDGE_PLUGIN_EXPORTS}")
+  endif()
+  set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
+      RUNTIME_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
+      BUILD_RPATH "${FTBRIDGE_DRIVER_RPATH}"
+      INSTALL_RPATH "$ORIGIN")
+  list(GET PLUGIN_SOURCES 0 first_source)
+  get_filename_component(source_dir "${first_source}" DIRECTORY)
+  if(NOT IS_ABSOLUTE "${source_dir}")
+    set(source_dir "${CMAKE_CURRENT_SOURCE_DIR}/${source_dir}")
+  endif()
+  if(EXISTS "${source_dir}/${name}.m")
+    configure_file("${source_dir}/${name}.m" "${MEX_OUTPUT_DIR}/${name}.m" COPYONLY)
+    install(FILES "${source_dir}/${name}.m" DESTINATION mex)
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION mex RUNTIME DESTINATION mex)
+endfunction()

@@ -1,0 +1,83 @@
+// The D3XX (USB 3 bridge) driver calls the commands use, declared with the vendor's exported names
+// so the plug-ins link unchanged against the vendor's library or against any library that exports
+// the same calls (our simulated bench among them). Only what the commands call is declared here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#define FT3_CALL WINAPI
+#else
+#define FT3_CALL
+// The driver's overlapped-I/O record. Windows has its own; elsewhere the vendor's library takes a
+// record of the same shape, so ours matches it field for field.
+struct OVERLAPPED {
+    uintptr_t Internal;
+    uintptr_t InternalHigh;
+    uint32_t Offset;
+    uint32_t OffsetHigh;
+    void *hEvent;
+};
+#endif
+
+typedef void *FT_HANDLE;
+
+// One entry of the driver's device list, 72 bytes, little-endian.
+struct D3xxDeviceRecord {
+    uint32_t Flags;
+    uint32_t Type;
+    uint32_t ID;
+    uint32_t LocId;
+    char SerialNumber[16];
+    char Description[32];
+    uint64_t ftHandle;
+};
+static_assert(sizeof(D3xxDeviceRecord) == 72, "the D3XX device record is 72 bytes");
+static_assert(offsetof(D3xxDeviceRecord, SerialNumber) == 16, "SerialNumber at offset 16");
+static_assert(offsetof(D3xxDeviceRecord, Description) == 32, "Description at offset 32");
+static_assert(offsetof(D3xxDeviceRecord, ftHandle) == 64, "ftHandle at offset 64");
+
+// Driver statuses the commands and the bench name.
+enum : uint32_t {
+    FT3_OK = 0,
+    FT3_INVALID_HANDLE = 1,
+    FT3_DEVICE_NOT_FOUND = 2,
+    FT3_DEVICE_NOT_OPENED = 3,
+    FT3_IO_ERROR = 4,
+    FT3_INVALID_PARAMETER = 6,
+    FT3_NOT_SUPPORTED = 17,
+    FT3_TIMEOUT = 19,
+    FT3_IO_PENDING = 24,
+    FT3_IO_INCOMPLETE = 25,
+};
+
+// Device-list flag bits.
+enum : uint32_t {
+    FT3_FLAGS_OPENED = 1,
+    FT3_FLAGS_HISPEED = 2,
+    FT3_FLAGS_SUPERSPEED = 4,
+};
+
+// FT_Create flag: the first argument is a zero-based list index.
+constexpr uint32_t FT3_OPEN_BY_INDEX = 0x10;
+
+constexpr uint8_t kPipeOut = 0x02;
+constexpr uint8_t kPipeIn = 0x82;
+
+extern "C" {
+uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count);
+uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count);
+uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle);
+uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version);
+uint32_t FT3_CALL FT_Close(FT_HANDLE handle);
+uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                               uint32_t *transferred, OVERLAPPED *overlapped);
+uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                              uint32_t *transferred, OVERLAPPED *overlapped);
+uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped,
+                                         uint32_t *transferred, int32_t wait);
+uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
+uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
+}

@@ -1,0 +1,134 @@
+// Safe element-0 reads of numeric host inputs; see host_input.h.
+#include "host_input.h"
+
+#include <cstdio>
+
+#include "conversions.h"
+
+namespace {
+
+// The host copies the message, so one fixed buffer per raise is enough.
+[[noreturn]] void RaiseInputError(const char *command, const char *mnemonic, const char *inputName,
+                                  const char *problem)
+{
+    char identifier[96];
+    char message[160];
+    std::snprintf(identifier, sizeof identifier, "%s:%s", command, mnemonic);
+    std::snprintf(message, sizeof message, "Input '%s' %s.", inputName, problem);
+    mexErrMsgIdAndTxt(identifier, message);
+    // mexErrMsgIdAndTxt does not return; the loop only tells the compiler so.
+    for (;;) {
+    }
+}
+
+void CheckNumericScalarSource(const mxArray *input, const char *command, const char *inputName)
+{
+    if (input == nullptr || !(mxIsNumeric(input) || mxIsLogical(input))) {
+        RaiseInputError(command, "notNumeric", inputName, "must be numeric");
+    }
+    if (mxIsComplex(input)) {
+        RaiseInputError(command, "complexInput", inputName, "must be real");
+    }
+    if (mxGetNumberOfElements(input) == 0) {
+        RaiseInputError(command, "emptyInput", inputName, "has no elements");
+    }
+}
+
+// Element 0 as a signed or unsigned 64-bit value, whichever holds it exactly; doubles and singles
+// come back through isFloating/floatingValue.
+struct ElementZero {
+    bool isFloating;
+    double floatingValue;
+    bool isNegative;
+    uint64_t magnitudeBits;  // the value itself when not negative, else its two's complement
+};
+
+ElementZero ReadElementZero(const mxArray *input)
+{
+    ElementZero element{false, 0.0, false, 0};
+    const void *data = mxGetData(input);
+    switch (mxGetClassID(input)) {
+    case mxDOUBLE_CLASS:
+        element.isFloating = true;
+        element.floatingValue = static_cast<const double *>(data)[0];
+        break;
+    case mxSINGLE_CLASS:
+        element.isFloating = true;
+        element.floatingValue = static_cast<const float *>(data)[0];
+        break;
+    case mxLOGICAL_CLASS:
+        element.magnitudeBits = static_cast<const mxLogical *>(data)[0] ? 1 : 0;
+        break;
+    case mxINT8_CLASS: {
+        int64_t v = static_cast<const int8_t *>(data)[0];
+        element.isNegative = v < 0;
+        element.magnitudeBits = static_cast<uint64_t>(v);
+        break;
+    }
+    case mxUINT8_CLASS:
+        element.magnitudeBits = static_cast<const uint8_t *>(data)[0];
+        break;
+    case mxINT16_CLASS: {
+        int64_t v = static_cast<const int16_t *>(data)[0];
+        element.isNegative = v < 0;
+        element.magnitudeBits = static_cast<uint64_t>(v);
+        break;
+    }
+    case mxUINT16_CLASS:
+        element.magnitudeBits = static_cast<const uint16_t *>(data)[0];
+        break;
+    case mxINT32_CLASS: {
+        int64_t v = static_cast<const int32_t *>(data)[0];
+        element.isNegative = v < 0;
+        element.magnitudeBits = static_cast<uint64_t>(v);
+        break;
+    }
+    case mxUINT32_CLASS:
+        element.magnitudeBits = static_cast<const uint32_t *>(data)[0];
+        break;
+    case mxINT64_CLASS: {
+        int64_t v = static_cast<const int64_t *>(data)[0];
+        element.isNegative = v < 0;
+        element.magnitudeBits = static_cast<uint64_t>(v);
+        break;
+    }
+    case mxUINT64_CLASS:
+        element.magnitudeBits = static_cast<const uint64_t *>(data)[0];
+        break;
+    default:
+        break;
+    }
+    return element;
+}
+
+}  // namespace
+
+uint64_t ReadHandleInput(const mxArray *input, const char *command, const char *inputName)
+{
+    CheckNumericScalarSource(input, command, inputName);
+    ElementZero element = ReadElementZero(input);
+    if (element.isFloating) {
+        return HandleFromDouble(element.floatingValue);
+    }
+    // A negative integer is no handle; it saturates to 0 as a negative double does.
+    return element.isNegative ? 0 : element.magnitudeBits;
+}
+
+int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *inputName)
+{
+    CheckNumericScalarSource(input, command, inputName);
+    ElementZero element = ReadElementZero(input);
+    if (element.isFloating) {
+        return IntegerFromDouble(element.floatingValue);
+    }
+    if (!element.isNegative && element.magnitudeBits > static_cast<uint64_t>(INT64_MAX)) {
+        return INT64_MAX;
+    }
+    return static_cast<int64_t>(element.magnitudeBits);
+}
+
+double *CreateDoubleRow(mxArray **slot, uint32_t columns)
+{
+    *slot = mxCreateDoubleMatrix(1, columns, mxREAL);
+    return mxGetPr(*slot);
+}

@@ -1,0 +1,20 @@
+// Reading numeric host inputs. Every command reads element 0 of each numeric input; these helpers
+// make that read safe for whatever the user passes:
+//   - an input with no elements raises "<command>:emptyInput" naming the input, before any
+//     driver call, instead of reading an element the host never delivered;
+//   - a complex input raises "<command>:complexInput", and a non-numeric one (text, cell,
+//     struct...) raises "<command>:notNumeric";
+//   - double, single, logical and every integer class are read by their value, exactly: a uint64
+//     handle keeps all 64 bits. Doubles follow the rules of conversions.h; integer values beyond
+//     the target range saturate the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "host.h"
+
+uint64_t ReadHandleInput(const mxArray *input, const char *command, const char *inputName);
+int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *inputName);
+
+// Creates a 1 x columns real double row (zero-filled by the host) and returns its data.
+double *CreateDoubleRow(mxArray **slot, uint32_t columns);

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Quick start 1: build everything and run the demo acquisition against the simulated bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/build.sh
+octave-cli --norc --no-history --no-window-system --eval \
+  "addpath('$PWD/build/mex'); cd('$PWD/examples'); demo"

@@ -1,0 +1,45 @@
+// The USB 3 link: register transactions over pipes 0x02/0x82 with their check words, and FIFO
+// block transfers with the FIFO checksum. One source, compiled into every USB 3 data command; it
+// keeps no state, prints its own diagnostics (naming supget, whichever command carries it) and
+// reports to the command by status: the driver's status passed through, or 32 for an answer that
+// fails its check or acknowledge.
+#pragma once
+
+#include <cstdint>
+
+#include "d3xx_api.h"
+
+constexpr uint32_t kStatusAnswerRejected = 32;
+constexpr uint16_t kAcknowledgeCode = 0xCCCC;
+constexpr uint16_t kCheckSeed = 0xFFFF;
+
+// How ReadUSB waits between request and answer: not at all, or three 1000 us timer waits to let a
+// busy device settle (the acquisition commands' level reads).
+enum ReadUsbForm { kReadImmediate, kReadSettling };
+
+// Rotate-left-by-one-and-xor over `count` words from `seed`; a count of 0 returns the seed.
+uint16_t ComputeCheckWord(uint16_t seed, const uint16_t *words, uint32_t count);
+
+// The same step once per 8-byte entry (four words) over the XOR of the entry's words.
+uint16_t ComputeFifoChecksum(uint16_t seed, const uint16_t *entryWords, uint32_t entryCount);
+
+void WaitMicroseconds(uint64_t microseconds);
+
+// Reads one register. dataWord and levelWord are 0 on any failure; fifoChecksumWord is written
+// only on success.
+uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_t *levelWord,
+                 uint16_t *fifoChecksumWord, ReadUsbForm form);
+
+uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data);
+
+// Sends the stream request; nothing is read back and nothing is printed.
+uint32_t SetStream(FT_HANDLE handle);
+
+// Sends the FIFO read request, reads entryCount entries (8 bytes each) in one blocking transfer
+// into entryWords, and sets fifoChecksum over the whole entries that arrived.
+uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
+                  uint16_t *fifoChecksum);
+
+// Sends the stream request, then reads entryCount entries with one overlapped read polled to
+// completion on the calling thread.
+uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords);
