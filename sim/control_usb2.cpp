@@ -1,0 +1,102 @@
+// The USB 2-only verbs of the control plug-in `simbench` (CONTROL.md): reply, stale, queued and
+// bridge. Each checks its arguments with the plug-in's shared readers, then acts through the
+// bench's C interface, which takes and releases the lock itself, so no host error is raised
+// while the lock is held.
+#include <cstring>
+#include <string>
+
+#include "control_verbs.h"
+#include "simbench.h"
+
+namespace {
+
+using simbench::BytesArgument;
+using simbench::ControlError;
+using simbench::DeviceArgument;
+using simbench::IntegerArgument;
+using simbench::NeedArguments;
+using simbench::TextArgument;
+
+void Outputs(const char *verb, int nlhs, int most) {
+    if (nlhs > most)
+        ControlError("simbench:badArgument", std::string(verb) + " gives " +
+                                                 std::to_string(most) + " output(s), not " +
+                                                 std::to_string(nlhs));
+}
+
+const uint8_t *BytePointer(const std::string &bytes) {
+    return reinterpret_cast<const uint8_t *>(bytes.data());
+}
+
+// simbench('reply', k, bytes) or simbench('reply', k, bytes, 'once' | 'always'); [] or '' = no
+// reply at all.
+void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
+    NeedArguments("reply", nrhs, 2, 3);
+    Outputs("reply", nlhs, 0);
+    uint64_t k = static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
+    std::string bytes = BytesArgument("reply", prhs[2], "bytes");
+    bool always = false;
+    if (nrhs > 3) {
+        std::string mode = TextArgument("reply", prhs[3], "mode");
+        if (mode != "once" && mode != "always")
+            ControlError("simbench:badArgument",
+                         "reply: mode must be 'once' or 'always', not '" + mode + "'");
+        always = mode == "always";
+    }
+    if (simbench_reply(k, BytePointer(bytes), bytes.size(), bytes.empty(), always) != 0)
+        ControlError("simbench:badArgument", std::string("reply: ") + simbench_last_error());
+}
+
+void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
+    NeedArguments("stale", nrhs, 2, 2);
+    Outputs("stale", nlhs, 0);
+    size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
+    std::string bytes = BytesArgument("stale", prhs[2], "bytes");
+    if (simbench_stale(device, BytePointer(bytes), bytes.size()) != 0)
+        ControlError("simbench:noDevice", std::string("stale: ") + simbench_last_error());
+}
+
+void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    NeedArguments("queued", nrhs, 1, 1);
+    Outputs("queued", nlhs, 1);
+    size_t device = DeviceArgument("queued", SIMBENCH_USB2, prhs[1]);
+    size_t count = 0;
+    if (simbench_queued(device, &count) != 0)
+        ControlError("simbench:noDevice", std::string("queued: ") + simbench_last_error());
+    plhs[0] = mxCreateDoubleScalar(static_cast<double>(count));
+}
+
+void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    NeedArguments("bridge", nrhs, 1, 1);
+    Outputs("bridge", nlhs, 1);
+    size_t device = DeviceArgument("bridge", SIMBENCH_USB2, prhs[1]);
+    simbench_bridge_config config;
+    if (simbench_bridge(device, &config) != 0)
+        ControlError("simbench:noDevice", std::string("bridge: ") + simbench_last_error());
+    const char *names[] = {"latency", "baud",     "word_length", "stop_bits",
+                           "parity",  "bit_mask", "bit_mode",    "resets"};
+    const uint32_t values[] = {config.latency, config.baud,     config.word_length,
+                               config.stop_bits, config.parity, config.bit_mask,
+                               config.bit_mode,  config.resets};
+    mxArray *s = mxCreateStructMatrix(1, 1, 8, names);
+    for (int i = 0; i < 8; ++i)
+        mxSetField(s, 0, names[i], mxCreateDoubleScalar(static_cast<double>(values[i])));
+    plhs[0] = s;
+}
+
+}  // namespace
+
+bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    if (std::strcmp(verb, "reply") == 0) {
+        VerbReply(nlhs, nrhs, prhs);
+    } else if (std::strcmp(verb, "stale") == 0) {
+        VerbStale(nlhs, nrhs, prhs);
+    } else if (std::strcmp(verb, "queued") == 0) {
+        VerbQueued(nlhs, plhs, nrhs, prhs);
+    } else if (std::strcmp(verb, "bridge") == 0) {
+        VerbBridge(nlhs, plhs, nrhs, prhs);
+    } else {
+        return false;
+    }
+    return true;
+}

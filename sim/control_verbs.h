@@ -1,0 +1,30 @@
+// Shared pieces of the control plug-in `simbench`: the USB 2 verbs live in their own source and
+// are reached through Usb2ControlVerb; the helpers below read host arguments the same way for
+// every verb and raise "simbench:..." errors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "mex.h"
+
+// Handles `verb` when it is a USB 2-only verb and returns true; returns false for any other verb.
+// Raises a host error for bad arguments.
+bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+namespace simbench {
+
+// All raise "simbench:badArgument" (or the id given) with a message naming the verb.
+[[noreturn]] void ControlError(const char *id, const std::string &message);
+void NeedArguments(const char *verb, int nrhs, int least, int most);
+std::string TextArgument(const char *verb, const mxArray *value, const char *what);
+double ScalarArgument(const char *verb, const mxArray *value, const char *what);
+// An integer-valued real scalar in [low, high].
+int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what, double low,
+                        double high);
+// Bytes from a char row (each character's code, 0-255) or a uint8 / numeric row; [] = none.
+std::string BytesArgument(const char *verb, const mxArray *value, const char *what);
+size_t DeviceArgument(const char *verb, int family, const mxArray *value);
+
+}  // namespace simbench

@@ -1,0 +1,162 @@
+// The simulated device behind both bridges: 65536 registers of 16 bits and a FIFO of four-word
+// entries that an acquisition fills over real time. Both protocol front ends (the USB 3 binary
+// frames and the USB 2 ASCII lines) are thin layers over this one model; it knows nothing of
+// pipes, lines or handles. Not thread-safe by itself: the bench's mutex guards every instance.
+//
+// Registers
+//   0x000 (0)    status word (writes from the host are acknowledged and dropped; the bench's
+//                control may pin it to a fixed value with PokeRegister, until reset):
+//                  bits 15-8  0x5A, the device's identity byte
+//                  bit 2      a block window is being captured or is held
+//                  bit 1      the FIFO is full (65535 entries)
+//                  bit 0      an acquisition is still adding entries
+//   0x268 (616)  start register: a write of the start code 0x997D clears the FIFO and arms an
+//                acquisition with the set-up below; any other value is only stored
+//   0x269 (617)  set-up bits 0-15
+//   0x26A (618)  set-up bits 16-31
+//   0x26B (619)  entry count; 0 = free-running until the FIFO is full
+//   every other register simply holds what was last written (0 after reset).
+//
+// Acquisition: entry i (0-based) is due 1/fill_rate seconds after entry i-1, the first one
+// 1/fill_rate after the start (fill_rate Inf = all at once). It stops after count +
+// extra_entries entries, at level_cap entries held (when not -1), or at 65535 entries held,
+// whichever comes first. The settings are taken when the acquisition starts.
+//
+// Patterns of an armed acquisition, set-up value s (32 bits), entry i, channel (word) k = 0..3:
+//   period P    = 16 + 4 * (s & 0xFF) entries                        bits 0-7
+//   phase  ph   = ((s >> 8) & 0xFF) / 256 of a period                 bits 8-15
+//   shape       = waveform number (k + ((s >> 16) & 3)) mod 4          bits 16-17
+//                 0 sine, 1 triangle, 2 square, 3 ramp (sawtooth rising)
+//   amplitude A = 2048 * (1 + ((s >> 18) & 0xF))  (2048 .. 32768)      bits 18-21
+//   noise     N = (s >> 22) & 0xF LSB (0 = clean)                      bits 22-25
+//   bits 26-31 only seed the noise.
+//   Channel k runs at k + 1 times the base frequency, so the four rows are told apart at a
+//   glance: t = frac((k + 1) * i / P + ph), and
+//     sine      w(t) = sin(2 pi t)
+//     triangle  w(t) = 1 - 4 |t - 1/2|      (-1 at t = 0, +1 at t = 1/2)
+//     square    w(t) = +1 for t < 1/2, else -1
+//     ramp      w(t) = 2 t - 1
+//   word = clamp(32768 + round(A * w(t)) + noise, 0, 65535), noise a deterministic value in
+//   [-N, N] hashed from (s, i, k). With A = 32768 the square wave reaches exactly 0 and 65535.
+//
+// Block windows (a block request with parameters p0, first, last, p3): the device captures the
+// samples at positions first .. last of one trace, four samples per entry in order, plus
+// 4 * extra_entries further samples of the same trace. Sample at position x (unsigned):
+//   shape       = p0 & 3 (numbering as above)                          p0 bits 0-1
+//   period Q    = 32 + 8 * ((p0 >> 2) & 0xFF) samples                  p0 bits 2-9
+//   offset      = 32768 + 256 * (signed 6-bit value of p0 bits 10-15)  p0 bits 10-15
+//   amplitude B = 1024 * (1 + (p3 & 0x1F))  (1024 .. 32768)            p3 bits 0-4
+//   phase       = ((p3 >> 5) & 0xFF) / 256 of a period                 p3 bits 5-12
+//   noise     M = (p3 >> 13) & 7 LSB                                   p3 bits 13-15
+//   sample = clamp(offset + round(B * w(frac(x / Q + phase))) + noise, 0, 65535), noise
+//   hashed from (p0, p3, x). The same position gives the same sample in every window.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace simbench {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kRegisterStatus = 0x000;
+constexpr uint16_t kRegisterStart = 0x268;
+constexpr uint16_t kRegisterSetupLow = 0x269;
+constexpr uint16_t kRegisterSetupHigh = 0x26A;
+constexpr uint16_t kRegisterEntryCount = 0x26B;
+constexpr uint16_t kStartCode = 0x997D;
+constexpr uint32_t kFifoCapacity = 65535;
+
+constexpr uint16_t kStatusIdentity = 0x5A00;
+constexpr uint16_t kStatusFilling = 0x0001;
+constexpr uint16_t kStatusFull = 0x0002;
+constexpr uint16_t kStatusBlock = 0x0004;
+
+struct FifoEntry {
+    uint16_t w[4];
+};
+
+inline uint16_t Rotl16(uint16_t value) {
+    return static_cast<uint16_t>((value << 1) | (value >> 15));
+}
+
+// The rotate-left-by-one-and-xor chain of the USB 3 frames.
+uint16_t CheckWord(uint16_t seed, const uint16_t *words, size_t count);
+
+// The same chain once per entry over the XOR of its four words (the FIFO checksum).
+uint16_t FifoChecksumStep(uint16_t h, const FifoEntry &entry);
+uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count);
+
+// The patterns documented above.
+FifoEntry PatternEntry(uint32_t setup, uint32_t index);
+uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position);
+
+// What an acquisition takes from the bench settings when it starts.
+struct AcquisitionSettings {
+    double fillRate = 1e6;      // entries per second; Inf = all at once
+    int64_t levelCap = -1;      // -1 = no cap
+    uint32_t extraEntries = 0;  // entries beyond the count asked for
+};
+
+class DeviceModel {
+public:
+    DeviceModel();
+
+    // Register access as the device sees it. WriteRegister returns true when the write armed an
+    // acquisition.
+    uint16_t ReadRegister(uint16_t address, Clock::time_point now);
+    bool WriteRegister(uint16_t address, uint16_t value, Clock::time_point now,
+                       const AcquisitionSettings &settings);
+    // The stored value without side effects (the status register computed as for a read).
+    uint16_t PeekRegister(uint16_t address, Clock::time_point now);
+    // Sets a register without side effects; for register 0 the value replaces the status word.
+    void PokeRegister(uint16_t address, uint16_t value);
+
+    // A block request: clears the FIFO and captures (last - first + 1) / 4 entries of the window
+    // (none when last < first).
+    void StartBlock(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3,
+                    Clock::time_point now, const AcquisitionSettings &settings);
+    uint16_t BlockParameter(int k) const { return block_[k]; }
+
+    // FIFO state at `now` (entries due by then are added first).
+    uint32_t Level(Clock::time_point now);
+    uint16_t Checksum(Clock::time_point now);  // over the entries held, in FIFO order
+    bool Filling(Clock::time_point now);
+    // Removes up to `max` entries from the FIFO head into `out` (may be null: dropped).
+    size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now);
+    // When the FIFO will hold `level` entries, if the running acquisition gets there.
+    bool WhenLevel(uint32_t level, Clock::time_point *when);
+    void ClearFifo();
+
+    // The set-up value and the number of entries the last start code asked for (count from
+    // register 619, 0 = free-running), for front ends that send the entries themselves.
+    uint32_t ArmedSetup() const { return armedSetup_; }
+    uint32_t ArmedCount() const { return armedCount_; }
+
+private:
+    enum class Source { None, Pattern, Block };
+    void Advance(Clock::time_point now);
+    FifoEntry Produce(uint64_t index) const;
+    void Rechecksum();
+
+    std::vector<uint16_t> registers_;
+    std::deque<FifoEntry> fifo_;
+    uint16_t checksum_ = 0xFFFF;
+
+    Source source_ = Source::None;
+    Clock::time_point start_{};
+    double fillRate_ = 0;
+    uint64_t produced_ = 0;   // entries the acquisition has produced so far
+    uint64_t target_ = 0;     // entries it will produce in all
+    int64_t levelCap_ = -1;
+    uint32_t armedSetup_ = 0;
+    uint32_t armedCount_ = 0;
+    uint16_t block_[4] = {0, 0, 0, 0};
+    bool blockHeld_ = false;
+    bool statusPinned_ = false;
+};
+
+}  // namespace simbench

@@ -1,0 +1,464 @@
+// The control plug-in `simbench`: sets up and inspects the simulated bench from the host
+// (CONTROL.md). The first argument names the verb; USB 2-only verbs are handed to
+// Usb2ControlVerb. Bad verbs and arguments raise "simbench:..." host errors. A host error never
+// leaves while the bench lock is held: each verb gathers what it needs under the lock, lets go,
+// and only then builds outputs or raises.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bench.h"
+#include "control_verbs.h"
+#include "simbench.h"
+
+using simbench::Bench;
+using simbench::Family;
+
+namespace simbench {
+
+void ControlError(const char *id, const std::string &message) {
+    // The host copies the text before it unwinds, so a local string is safe here.
+    mexErrMsgIdAndTxt(id, "%s", message.c_str());
+    std::abort();  // not reached: the host does not return from an error
+}
+
+void NeedArguments(const char *verb, int nrhs, int least, int most) {
+    // nrhs counts the verb itself.
+    if (nrhs - 1 < least || nrhs - 1 > most) {
+        std::string want = least == most ? std::to_string(least)
+                                         : std::to_string(least) + " to " + std::to_string(most);
+        ControlError("simbench:badArgument", std::string(verb) + " takes " +
+                                                 want + " argument(s) after the verb, not " +
+                                                 std::to_string(nrhs - 1));
+    }
+}
+
+namespace {
+
+unsigned CharCode(mxChar c) {
+    return static_cast<unsigned>(static_cast<std::make_unsigned_t<mxChar>>(c));
+}
+
+}  // namespace
+
+std::string TextArgument(const char *verb, const mxArray *value, const char *what) {
+    if (!mxIsChar(value) || (mxGetM(value) > 1 && mxGetNumberOfElements(value) > 0))
+        ControlError("simbench:badArgument",
+                     std::string(verb) + ": " + what + " must be a char row");
+    const mxChar *chars = mxGetChars(value);
+    size_t n = mxGetNumberOfElements(value);
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned code = CharCode(chars[i]);
+        if (code > 255)
+            ControlError("simbench:badArgument", std::string(verb) + ": " +
+                                                     what + " holds a character above 255");
+        text.push_back(static_cast<char>(code));
+    }
+    return text;
+}
+
+double ScalarArgument(const char *verb, const mxArray *value, const char *what) {
+    if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsComplex(value) ||
+        mxGetNumberOfElements(value) != 1)
+        ControlError("simbench:badArgument", std::string(verb) + ": " + what +
+                                                 " must be a real numeric scalar");
+    return mxGetScalar(value);
+}
+
+int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what, double low,
+                        double high) {
+    double v = ScalarArgument(verb, value, what);
+    if (!(v >= low && v <= high) || v != std::floor(v)) {
+        char range[96];
+        std::snprintf(range, sizeof range, "a whole number from %.0f to %.0f", low, high);
+        ControlError("simbench:badArgument",
+                     std::string(verb) + ": " + what + " must be " + range);
+    }
+    return static_cast<int64_t>(v);
+}
+
+std::string BytesArgument(const char *verb, const mxArray *value, const char *what) {
+    if (mxIsChar(value)) return TextArgument(verb, value, what);
+    if (mxIsEmpty(value)) return std::string();
+    if (!mxIsNumeric(value) || mxIsComplex(value))
+        ControlError("simbench:badArgument", std::string(verb) + ": " + what +
+                                                 " must be char, uint8 or [] ");
+    std::string bytes;
+    size_t n = mxGetNumberOfElements(value);
+    for (size_t i = 0; i < n; ++i) {
+        double v;
+        if (mxIsUint8(value)) v = static_cast<const uint8_t *>(mxGetData(value))[i];
+        else if (mxIsDouble(value)) v = mxGetPr(value)[i];
+        else
+            ControlError("simbench:badArgument", std::string(verb) + ": " +
+                                                     what + " must be char, uint8 or double");
+        if (!(v >= 0 && v <= 255) || v != std::floor(v))
+            ControlError("simbench:badArgument", std::string(verb) + ": " +
+                                                     what + " must hold byte values 0 to 255");
+        bytes.push_back(static_cast<char>(static_cast<uint8_t>(v)));
+    }
+    return bytes;
+}
+
+size_t DeviceArgument(const char *verb, int family, const mxArray *value) {
+    Bench &bench = TheBench();
+    size_t count;
+    {
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        count = bench.Devices(family == SIMBENCH_USB2 ? Family::Usb2 : Family::Usb3).size();
+    }
+    if (count == 0)
+        ControlError("simbench:noDevice", std::string(verb) + ": the " +
+                                              (family == SIMBENCH_USB2 ? "usb2" : "usb3") +
+                                              " device list is empty");
+    return static_cast<size_t>(IntegerArgument(verb, value, "device", 1, static_cast<double>(count)));
+}
+
+}  // namespace simbench
+
+namespace {
+
+using simbench::BytesArgument;
+using simbench::ControlError;
+using simbench::DeviceArgument;
+using simbench::IntegerArgument;
+using simbench::NeedArguments;
+using simbench::ScalarArgument;
+using simbench::TextArgument;
+
+Family FamilyArgument(const char *verb, const mxArray *value) {
+    std::string text = TextArgument(verb, value, "family");
+    Family family;
+    if (!simbench::ParseFamily(text.c_str(), &family))
+        ControlError("simbench:badArgument", std::string(verb) +
+                                                 ": family must be 'usb3' or 'usb2', not '" +
+                                                 text + "'");
+    return family;
+}
+
+int CFamily(Family family) { return family == Family::Usb3 ? SIMBENCH_USB3 : SIMBENCH_USB2; }
+
+void CheckC(const char *verb, int result) {
+    if (result != 0)
+        ControlError("simbench:badArgument",
+                     std::string(verb) + ": " + simbench_last_error());
+}
+
+mxArray *Scalar(double value) { return mxCreateDoubleScalar(value); }
+
+mxArray *DoubleRow(const std::vector<double> &values) {
+    mxArray *row = mxCreateDoubleMatrix(1, values.size(), mxREAL);
+    if (!values.empty()) std::memcpy(mxGetPr(row), values.data(), values.size() * sizeof(double));
+    return row;
+}
+
+mxArray *ByteRow(const uint8_t *bytes, size_t count) {
+    mxArray *row = mxCreateNumericMatrix(1, count, mxUINT8_CLASS, mxREAL);
+    if (count) std::memcpy(mxGetData(row), bytes, count);
+    return row;
+}
+
+double HandleDouble(uint64_t handle) { return static_cast<double>(handle); }
+
+// ---- devices ----
+
+const char *const kDeviceFields[] = {"Description", "SerialNumber", "Flags", "Type",
+                                     "ID",          "LocId",        "Open"};
+
+uint32_t Word32Field(const mxArray *value, const char *field, size_t k) {
+    std::string what = std::string("field ") + field + " of device " + std::to_string(k);
+    return static_cast<uint32_t>(
+        IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0));
+}
+
+void VerbDevices(int nrhs, const mxArray *prhs[]) {
+    NeedArguments("devices", nrhs, 2, 2);
+    Family family = FamilyArgument("devices", prhs[1]);
+    const mxArray *list = prhs[2];
+    std::vector<simbench::DeviceLayout> layouts;
+    if (mxIsStruct(list)) {
+        int fields = mxGetNumberOfFields(list);
+        for (int f = 0; f < fields; ++f) {
+            const char *name = mxGetFieldNameByNumber(list, f);
+            bool known = false;
+            for (const char *field : kDeviceFields) known = known || std::strcmp(name, field) == 0;
+            if (!known)
+                ControlError("simbench:badDevice",
+                             std::string("devices: unknown field '") + name +
+                                 "' (fields: Description, SerialNumber, Flags, Type, ID, LocId, "
+                                 "Open)");
+        }
+        size_t n = mxGetNumberOfElements(list);
+        for (size_t i = 0; i < n; ++i) {
+            size_t k = i + 1;
+            simbench::DeviceLayout layout = simbench::DefaultLayout(family, k);
+            const mxArray *v;
+            if ((v = mxGetField(list, i, "Description")) && !(mxIsEmpty(v) && !mxIsChar(v)))
+                layout.description = TextArgument("devices", v, "Description");
+            if ((v = mxGetField(list, i, "SerialNumber")) && !(mxIsEmpty(v) && !mxIsChar(v)))
+                layout.serialNumber = TextArgument("devices", v, "SerialNumber");
+            if ((v = mxGetField(list, i, "Flags")) && !mxIsEmpty(v)) layout.flags = Word32Field(v, "Flags", k);
+            if ((v = mxGetField(list, i, "Type")) && !mxIsEmpty(v)) layout.type = Word32Field(v, "Type", k);
+            if ((v = mxGetField(list, i, "ID")) && !mxIsEmpty(v)) layout.id = Word32Field(v, "ID", k);
+            if ((v = mxGetField(list, i, "LocId")) && !mxIsEmpty(v)) layout.locId = Word32Field(v, "LocId", k);
+            if ((v = mxGetField(list, i, "Open")) && !mxIsEmpty(v))
+                layout.open = IntegerArgument("devices", v, "Open", 0, 1) != 0;
+            layouts.push_back(layout);
+        }
+    } else if (!(mxIsDouble(list) && mxIsEmpty(list))) {
+        ControlError("simbench:badDevice",
+                     "devices: the list must be a struct array or []");
+    }
+    std::string why;
+    {
+        Bench &bench = simbench::TheBench();
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        why = bench.SetDevices(family, layouts);
+    }
+    if (!why.empty()) ControlError("simbench:badDevice", "devices: " + why);
+}
+
+// ---- settings ----
+
+void VerbSet(int nrhs, const mxArray *prhs[]) {
+    NeedArguments("set", nrhs, 2, 2);
+    std::string name = TextArgument("set", prhs[1], "setting name");
+    double value = ScalarArgument("set", prhs[2], "value");
+    std::string why;
+    {
+        Bench &bench = simbench::TheBench();
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        why = simbench::SetSetting(&bench.settings, name, value);
+        bench.changed.notify_all();
+    }
+    if (!why.empty()) ControlError("simbench:badSetting", "set: " + why);
+}
+
+void VerbGet(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("get", nrhs, 1, 1);
+    std::string name = TextArgument("get", prhs[1], "setting name");
+    double value = 0;
+    bool known;
+    {
+        Bench &bench = simbench::TheBench();
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        known = simbench::GetSetting(bench.settings, name, &value);
+    }
+    if (!known) ControlError("simbench:badSetting", "get: unknown setting '" + name + "'");
+    plhs[0] = Scalar(value);
+}
+
+// ---- faults ----
+
+void VerbFault(int nrhs, const mxArray *prhs[]) {
+    NeedArguments("fault", nrhs, 4, 5);
+    Family family = FamilyArgument("fault", prhs[1]);
+    std::string fname = TextArgument("fault", prhs[2], "fname");
+    int64_t k = IntegerArgument("fault", prhs[3], "k", 1, 9007199254740992.0);
+    int64_t status = IntegerArgument("fault", prhs[4], "status", 0, 4294967295.0);
+    bool always = false;
+    if (nrhs > 5) {
+        std::string mode = TextArgument("fault", prhs[5], "mode");
+        if (mode == "always") always = true;
+        else if (mode != "once")
+            ControlError("simbench:badArgument",
+                         "fault: mode must be 'once' or 'always', not '" + mode + "'");
+    }
+    CheckC("fault", simbench_fault(CFamily(family), fname.c_str(), static_cast<uint64_t>(k),
+                                   static_cast<uint32_t>(status), always));
+}
+
+void VerbFired(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("fired", nrhs, 2, 2);
+    Family family = FamilyArgument("fired", prhs[1]);
+    std::string fname = TextArgument("fired", prhs[2], "fname");
+    if (!simbench::IsDriverCall(family, fname))
+        ControlError("simbench:badArgument", "fired: '" + fname + "' is not a " +
+                                                 simbench::FamilyName(family) + " driver call");
+    plhs[0] = Scalar(static_cast<double>(simbench_fired(CFamily(family), fname.c_str())));
+}
+
+void VerbTamper(int nrhs, const mxArray *prhs[]) {
+    NeedArguments("tamper", nrhs, 4, 5);
+    Family family = FamilyArgument("tamper", prhs[1]);
+    if (family != Family::Usb3)
+        ControlError("simbench:badArgument",
+                     "tamper: only USB 3 reads can be tampered with ('usb3')");
+    int64_t k = IntegerArgument("tamper", prhs[2], "k", 1, 9007199254740992.0);
+    std::string how = TextArgument("tamper", prhs[3], "kind");
+    if (how == "truncate") {
+        NeedArguments("tamper", nrhs, 4, 4);
+        int64_t bytes = IntegerArgument("tamper", prhs[4], "nbytes", 0, 4294967295.0);
+        CheckC("tamper", simbench_tamper_truncate(static_cast<uint64_t>(k),
+                                                  static_cast<uint32_t>(bytes)));
+    } else if (how == "xor") {
+        NeedArguments("tamper", nrhs, 5, 5);
+        int64_t word = IntegerArgument("tamper", prhs[4], "word", 0, 2147483647.0);
+        int64_t mask = IntegerArgument("tamper", prhs[5], "mask", 0, 65535);
+        CheckC("tamper", simbench_tamper_xor(static_cast<uint64_t>(k), static_cast<uint32_t>(word),
+                                             static_cast<uint16_t>(mask)));
+    } else {
+        ControlError("simbench:badArgument",
+                     "tamper: kind must be 'truncate' or 'xor', not '" + how + "'");
+    }
+}
+
+// ---- device state ----
+
+void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("register", nrhs, 3, 4);
+    Family family = FamilyArgument("register", prhs[1]);
+    size_t device = DeviceArgument("register", CFamily(family), prhs[2]);
+    int64_t address = IntegerArgument("register", prhs[3], "address", 0, 65535);
+    if (nrhs > 4) {
+        int64_t value = IntegerArgument("register", prhs[4], "value", 0, 65535);
+        if (nlhs > 0)
+            ControlError("simbench:badArgument", "register: setting returns nothing");
+        CheckC("register", simbench_register_set(CFamily(family), device,
+                                                 static_cast<uint32_t>(address),
+                                                 static_cast<uint16_t>(value)));
+        return;
+    }
+    uint16_t value = 0;
+    CheckC("register", simbench_register_get(CFamily(family), device,
+                                             static_cast<uint32_t>(address), &value));
+    plhs[0] = Scalar(value);
+}
+
+constexpr double kMaxPatternCount = 16777216;  // 2^24 values per call
+
+void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("pattern", nrhs, 3, 3);
+    if (nlhs > 4) ControlError("simbench:badArgument", "pattern gives at most 4 rows");
+    uint32_t setup = static_cast<uint32_t>(IntegerArgument("pattern", prhs[1], "setup", 0, 4294967295.0));
+    uint32_t first = static_cast<uint32_t>(IntegerArgument("pattern", prhs[2], "first", 0, 4294967295.0));
+    size_t count = static_cast<size_t>(IntegerArgument("pattern", prhs[3], "count", 0, kMaxPatternCount));
+    if (uint64_t{first} + count > 4294967296.0)
+        ControlError("simbench:badArgument", "pattern: entries run to 2^32 - 1 at most");
+    std::vector<uint16_t> rows[4];
+    for (auto &row : rows) row.resize(count);
+    simbench_pattern(setup, first, count, rows[0].data(), rows[1].data(), rows[2].data(),
+                     rows[3].data());
+    int outputs = nlhs < 1 ? 1 : nlhs;
+    for (int k = 0; k < outputs; ++k) {
+        plhs[k] = mxCreateDoubleMatrix(1, count, mxREAL);
+        double *out = mxGetPr(plhs[k]);
+        for (size_t i = 0; i < count; ++i) out[i] = rows[k][i];
+    }
+}
+
+void VerbBlockPattern(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("block_pattern", nrhs, 4, 4);
+    uint16_t p0 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[1], "p0", 0, 65535));
+    uint32_t first = static_cast<uint32_t>(IntegerArgument("block_pattern", prhs[2], "first", 0, 4294967295.0));
+    size_t count = static_cast<size_t>(IntegerArgument("block_pattern", prhs[3], "count", 0, kMaxPatternCount));
+    uint16_t p3 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[4], "p3", 0, 65535));
+    if (uint64_t{first} + count > 4294967296.0)
+        ControlError("simbench:badArgument", "block_pattern: positions run to 2^32 - 1 at most");
+    std::vector<uint16_t> samples(count);
+    simbench_block_pattern(p0, first, count, p3, samples.data());
+    plhs[0] = mxCreateDoubleMatrix(1, count, mxREAL);
+    double *out = mxGetPr(plhs[0]);
+    for (size_t i = 0; i < count; ++i) out[i] = samples[i];
+}
+
+// ---- transcript ----
+
+void VerbTranscript(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("transcript", nrhs, 1, 1);
+    Family family = FamilyArgument("transcript", prhs[1]);
+    std::vector<simbench::CallRecord> calls;
+    {
+        Bench &bench = simbench::TheBench();
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        calls = bench.Transcript(family);
+    }
+    const char *fields[] = {"fn", "handle", "status", "args", "out", "in", "repeat"};
+    size_t n = calls.size();
+    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n ? n : 0, 7, fields);
+    for (size_t i = 0; i < n; ++i) {
+        const simbench::CallRecord &c = calls[i];
+        mxSetField(t, i, "fn", mxCreateString(c.fn.c_str()));
+        mxSetField(t, i, "handle", Scalar(HandleDouble(c.handle)));
+        mxSetField(t, i, "status", Scalar(c.status));
+        mxSetField(t, i, "args", DoubleRow(c.args));
+        mxSetField(t, i, "out", ByteRow(c.out.data(), c.out.size()));
+        mxSetField(t, i, "in", ByteRow(c.in.data(), c.in.size()));
+        mxSetField(t, i, "repeat", Scalar(static_cast<double>(c.repeat)));
+    }
+    plhs[0] = t;
+}
+
+void VerbWire(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+    NeedArguments("wire", nrhs, 1, 1);
+    Family family = FamilyArgument("wire", prhs[1]);
+    std::vector<uint8_t> wire;
+    {
+        Bench &bench = simbench::TheBench();
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        wire = bench.Wire(family);
+    }
+    plhs[0] = ByteRow(wire.data(), wire.size());
+}
+
+// Verbs that give no output raise an error when one is asked for, so a typo such as
+// x = simbench('rest') does not pass silently.
+void NoOutput(const char *verb, int nlhs) {
+    if (nlhs > 0)
+        ControlError("simbench:badArgument", std::string(verb) + " returns nothing");
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    if (nrhs < 1)
+        ControlError("simbench:badArgument", "the first argument names a verb (see sim/CONTROL.md)");
+    std::string verbText = TextArgument("verb", prhs[0], "the verb");
+    const char *verb = verbText.c_str();
+    if (verbText == "reset") {
+        NeedArguments(verb, nrhs, 0, 0);
+        NoOutput(verb, nlhs);
+        simbench_reset();
+    } else if (verbText == "devices") {
+        NoOutput(verb, nlhs);
+        VerbDevices(nrhs, prhs);
+    } else if (verbText == "set") {
+        NoOutput(verb, nlhs);
+        VerbSet(nrhs, prhs);
+    } else if (verbText == "get") {
+        VerbGet(nrhs, prhs, plhs);
+    } else if (verbText == "fault") {
+        NoOutput(verb, nlhs);
+        VerbFault(nrhs, prhs);
+    } else if (verbText == "fired") {
+        VerbFired(nrhs, prhs, plhs);
+    } else if (verbText == "clear_faults") {
+        NeedArguments(verb, nrhs, 0, 0);
+        NoOutput(verb, nlhs);
+        simbench_clear_faults();
+    } else if (verbText == "tamper") {
+        NoOutput(verb, nlhs);
+        VerbTamper(nrhs, prhs);
+    } else if (verbText == "register") {
+        VerbRegister(nlhs, nrhs, prhs, plhs);
+    } else if (verbText == "pattern") {
+        VerbPattern(nlhs, nrhs, prhs, plhs);
+    } else if (verbText == "block_pattern") {
+        VerbBlockPattern(nrhs, prhs, plhs);
+    } else if (verbText == "transcript") {
+        VerbTranscript(nrhs, prhs, plhs);
+    } else if (verbText == "clear_transcript") {
+        NeedArguments(verb, nrhs, 0, 0);
+        NoOutput(verb, nlhs);
+        simbench_clear_transcript();
+    } else if (verbText == "wire") {
+        VerbWire(nrhs, prhs, plhs);
+    } else if (!Usb2ControlVerb(verb, nlhs, plhs, nrhs, prhs)) {
+        ControlError("simbench:unknownVerb", "unknown verb '" + verbText + "'");
+    }
+}

@@ -1,0 +1,191 @@
+// The USB 2 device's line parser and its answers (see usb2_frontend.h). Everything here runs under
+// the bench lock, called from the stand-in's FT_Write.
+#include "usb2_frontend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace simbench {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr size_t kLineBody = 8;  // characters before the carriage return
+
+enum class LineKind { Read, Write, Block };
+
+struct Line {
+    LineKind kind;
+    uint16_t address;  // read and write lines
+    uint16_t value;    // write data or block parameter value
+    int parameter;     // block lines: 0..3
+};
+
+// Upper-case hex only: the device's parser knows no lower-case digits.
+bool HexDigit(uint8_t c, unsigned *digit) {
+    if (c >= '0' && c <= '9') {
+        *digit = c - '0';
+        return true;
+    }
+    if (c >= 'A' && c <= 'F') {
+        *digit = c - 'A' + 10;
+        return true;
+    }
+    return false;
+}
+
+bool HexField(const uint8_t *text, size_t length, uint16_t *value) {
+    unsigned result = 0;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned digit = 0;
+        if (!HexDigit(text[i], &digit)) return false;
+        result = result * 16 + digit;
+    }
+    *value = static_cast<uint16_t>(result);
+    return true;
+}
+
+bool ParseLine(const uint8_t *body, Line *line) {
+    switch (body[0]) {
+    case 'R':
+        line->kind = LineKind::Read;
+        return HexField(body + 1, 3, &line->address) && body[4] == '0' && body[5] == '1' &&
+               body[6] == '2' && body[7] == '3';
+    case 'W':
+        line->kind = LineKind::Write;
+        return HexField(body + 1, 3, &line->address) && HexField(body + 4, 4, &line->value);
+    case 'Y':
+        line->kind = LineKind::Block;
+        if (body[1] != '0' || body[2] != '0' || body[3] < '0' || body[3] > '3') return false;
+        line->parameter = body[3] - '0';
+        return HexField(body + 4, 4, &line->value);
+    default:
+        return false;
+    }
+}
+
+// Bytes a second the device's raw data reaches the bridge: the line's rate, unless the device
+// acquires more slowly than that (8 bytes per entry).
+double BulkRate(const Settings &settings, const BridgeConfig &bridge) {
+    return std::min(Usb2ByteRate(settings, bridge), 8.0 * settings.fillRate);
+}
+
+// Total raw bytes of a transfer once the device has withheld `short_block` of them.
+size_t Withheld(size_t bytes, double shortBlock) {
+    if (!(shortBlock < static_cast<double>(bytes))) return 0;
+    return bytes - static_cast<size_t>(shortBlock);
+}
+
+// Entries the device will actually deliver of `asked`, after overfill and a lagging FIFO.
+uint64_t DeliveredEntries(uint64_t asked, const AcquisitionSettings &acquisition) {
+    uint64_t entries = asked + acquisition.extraEntries;
+    if (acquisition.levelCap >= 0)
+        entries = std::min<uint64_t>(entries, static_cast<uint64_t>(acquisition.levelCap));
+    return std::min<uint64_t>(entries, kFifoCapacity);
+}
+
+void PushWord(std::vector<uint8_t> *bytes, uint16_t word) {
+    bytes->push_back(static_cast<uint8_t>(word & 0xFF));
+    bytes->push_back(static_cast<uint8_t>(word >> 8));
+}
+
+void SendBulk(Bench &bench, DeviceSlot &slot, std::vector<uint8_t> *bytes, Clock::time_point now) {
+    bytes->resize(Withheld(bytes->size(), bench.settings.shortBlock));
+    if (bytes->empty()) return;
+    slot.usb2.rx.Push(bytes->data(), bytes->size(), now,
+                      BulkRate(bench.settings, slot.usb2.bridge));
+}
+
+// After a start code. Over this link the device sends what it acquires as it goes; an entry
+// count of 0 asks for nothing, so nothing is sent (a free-running stream would flood the queue).
+void SendEntries(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
+    uint32_t setup = slot.model.ArmedSetup();
+    uint32_t asked = slot.model.ArmedCount();
+    if (asked == 0) return;
+    uint64_t entries = DeliveredEntries(asked, bench.settings.Acquisition());
+    std::vector<uint8_t> bytes;
+    bytes.reserve(entries * 8);
+    for (uint64_t i = 0; i < entries; ++i) {
+        FifoEntry entry = PatternEntry(setup, static_cast<uint32_t>(i));
+        for (uint16_t word : entry.w) PushWord(&bytes, word);
+    }
+    SendBulk(bench, slot, &bytes, now);
+}
+
+// After Y003: the window's words, then 4 words for each overfill entry, at most 4 words for
+// each entry a lagging FIFO holds.
+void SendWindow(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
+    const uint16_t *p = slot.usb2.blockParameters;
+    AcquisitionSettings acquisition = bench.settings.Acquisition();
+    slot.model.StartBlock(p[0], p[1], p[2], p[3], now, acquisition);
+    if (p[2] < p[1]) return;
+    uint64_t words = uint64_t{p[2]} - p[1] + 1 + 4ull * acquisition.extraEntries;
+    if (acquisition.levelCap >= 0)
+        words = std::min<uint64_t>(words, 4ull * static_cast<uint64_t>(acquisition.levelCap));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(words * 2);
+    for (uint64_t i = 0; i < words; ++i)
+        PushWord(&bytes, BlockSample(p[0], p[3], static_cast<uint32_t>(p[1] + i)));
+    SendBulk(bench, slot, &bytes, now);
+}
+
+void Reply(Bench &bench, DeviceSlot &slot, uint16_t value, Clock::time_point now) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(kDigits[(value >> 12) & 0xF]),
+                                  static_cast<uint8_t>(kDigits[(value >> 8) & 0xF]),
+                                  static_cast<uint8_t>(kDigits[(value >> 4) & 0xF]),
+                                  static_cast<uint8_t>(kDigits[value & 0xF]), kCarriageReturn};
+    ReplyOverride replaced;
+    if (bench.ReplyFor(&replaced)) {
+        if (replaced.silent) return;
+        bytes = replaced.bytes;
+    }
+    if (bytes.empty()) return;
+    uint32_t hold = static_cast<uint32_t>(bench.settings.replyDelayPolls);
+    slot.usb2.rx.Push(bytes.data(), bytes.size(), now, std::numeric_limits<double>::infinity(),
+                      hold);
+}
+
+void Act(Bench &bench, DeviceSlot &slot, const Line &line, Clock::time_point now) {
+    switch (line.kind) {
+    case LineKind::Read:
+        Reply(bench, slot, slot.model.ReadRegister(line.address, now), now);
+        break;
+    case LineKind::Write:
+        if (slot.model.WriteRegister(line.address, line.value, now, bench.settings.Acquisition()))
+            SendEntries(bench, slot, now);
+        break;
+    case LineKind::Block:
+        slot.usb2.blockParameters[line.parameter] = line.value;
+        if (line.parameter == 3) SendWindow(bench, slot, now);
+        break;
+    }
+}
+
+}  // namespace
+
+double Usb2ByteRate(const Settings &settings, const BridgeConfig &bridge) {
+    if (settings.byteRate > 0) return settings.byteRate;
+    if (bridge.bitMode != 0) return settings.fastByteRate;
+    return bridge.baud / 10.0;  // UART: start bit, 8 data bits, stop bit
+}
+
+void Usb2DeviceReceive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t count,
+                       Clock::time_point now) {
+    std::vector<uint8_t> &pending = slot.usb2.line;
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] != kCarriageReturn) {
+            // One byte past a line's length is enough to know the line is bad.
+            if (pending.size() <= kLineBody) pending.push_back(bytes[i]);
+            continue;
+        }
+        Line line{};
+        if (pending.size() == kLineBody && ParseLine(pending.data(), &line))
+            Act(bench, slot, line, now);
+        pending.clear();
+    }
+}
+
+}  // namespace simbench

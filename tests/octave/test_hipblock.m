@@ -1,0 +1,196 @@
+% hipblock against the simulated USB 2 bench: the seven block request lines, the one read of the
+% whole window, the samples, the silent failure paths and the refused windows. The 10-second
+% wait for a window that never comes is in test_hipblock_slow.m.
+
+%!test
+%! % The worked request: Y000 to Y002 twice each, Y003 once, then 512 bytes read at once.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! out = evalc('[ok, s] = hipblock(h, 1, 16, 271, hex2dec(''AB''));');
+%! assert(ok, 1);
+%! assert(out, '');
+%! assert(simbench('wire', 'usb2'), usb2acq_lines('Y0000001', 'Y0000001', 'Y0010010', 'Y0010010', ...
+%!                                                'Y002010F', 'Y002010F', 'Y00300AB'));
+%! [~, polls] = usb2acq_calls('FT_GetQueueStatus');
+%! assert(polls(end).args >= 512);
+%! [n, reads] = usb2acq_calls('FT_Read');
+%! assert(n, 1);
+%! assert(reads.args, 512);
+%! assert(s, simbench('block_pattern', 1, 16, 256, 171));
+%! assert(any(s != 0));
+%! assert(simbench('queued', 1), 0);
+
+%!test
+%! % Each value is sent as the first four characters of its "%04X" text, from its low 32 bits.
+%! cases = {
+%!   % p0          p3          Y000 text  Y003 text
+%!   hex2dec('12345'), -1,      '1234',    'FFFF'
+%!   3.9,          65535,      '0003',    'FFFF'
+%!   0,            65536,      '0000',    '1000'
+%!   2^32 + 7,     int16(-2),  '0007',    'FFFF'
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   [ok, s] = hipblock(h, cases{c, 1}, 2, 5, cases{c, 2});
+%!   assert(ok, 1);
+%!   assert(size(s), [1 4]);
+%!   y0 = ['Y000' cases{c, 3}];
+%!   assert(char(simbench('wire', 'usb2')), sprintf('%s\r', y0, y0, 'Y0010002', 'Y0010002', ...
+%!                                                 'Y0020005', 'Y0020005', ['Y003' cases{c, 4}]));
+%! end
+
+%!test
+%! % Bytes already waiting are not discarded: 34 12 comes back as the first sample, 4660, and
+%! % the device's last word stays queued.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! simbench('stale', 1, uint8([hex2dec('34') hex2dec('12')]));
+%! [ok, s] = hipblock(h, 2, 100, 109, 5);
+%! assert(ok, 1);
+%! assert(s, [4660, simbench('block_pattern', 2, 100, 9, 5)]);
+%! assert(simbench('queued', 1), 2);
+
+%!test
+%! % Window lengths at the edges: one sample (2 bytes), none (no wait, a read of 0 bytes), and
+%! % the largest, every position (131,072 bytes).
+%! cases = {
+%!   % first  last    samples
+%!   40,      40,     1
+%!   65535,   65535,  1
+%!   40,      39,     0
+%!   1,       0,      0
+%!   0,       65535,  65536
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   [ok, s] = hipblock(h, 3, cases{c, 1}, cases{c, 2}, 9);
+%!   count = cases{c, 3};
+%!   assert(ok, 1);
+%!   assert(size(s), [1 count]);
+%!   assert(usb2acq_calls('FT_Write'), 7);
+%!   [n, reads] = usb2acq_calls('FT_Read');
+%!   assert(n, 1);
+%!   assert(reads.args, 2 * count);
+%!   if count == 0
+%!     assert(usb2acq_calls('FT_GetQueueStatus'), 0);
+%!   else
+%!     assert(s, simbench('block_pattern', 3, cases{c, 1}, count, 9));
+%!   end
+%! end
+
+%!test
+%! % Windows that cannot be served are refused with a console line before any driver call: a
+%! % negative length, and positions outside 0 to 65535, which the four digits of a line cannot
+%! % carry (-1 would go out as FFFF, 65536 as 1000, and -2^31 to 2^31 - 1 would wrap the length
+%! % to 0 in 32 bits).
+%! below = '\t hipblock: last position %d is below first position %d - 1; the window is refused. Nothing was sent.\n';
+%! outside = '\t hipblock: the window %s to %s is refused; positions are 0 to 65535. Nothing was sent.\n';
+%! cases = {
+%!   % first   last
+%!   10,       8,          sprintf(below, 8, 10)
+%!   65535,    0,          sprintf(below, 0, 65535)
+%!   0,        65536,      sprintf(outside, '0', '65536')
+%!   65536,    65536,      sprintf(outside, '65536', '65536')
+%!   65536,    65535,      sprintf(outside, '65536', '65535')
+%!   0,        -1,         sprintf(outside, '0', '-1')
+%!   -1,       -1,         sprintf(outside, '-1', '-1')
+%!   -2^31,    2^31 - 1,   sprintf(outside, '-2147483648', '2147483647')
+%!   0,        Inf,        sprintf(outside, '0', '9223372036854775807')
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   out = evalc('[ok, s] = hipblock(h, 1, cases{c, 1}, cases{c, 2}, 0);');
+%!   assert(ok, 0);
+%!   assert(s, zeros(1, 0));
+%!   assert(out, cases{c, 3});
+%!   assert(isempty(simbench('transcript', 'usb2')));
+%! end
+
+%!test
+%! % Failed request lines: only the failure of Y003 decides; the first six are never repeated and
+%! % never stop the sequence. Without Y003 nothing is polled or read.
+%! lines = {'Y0000001', 'Y0000001', 'Y0010010', 'Y0010010', 'Y002010F', 'Y002010F', 'Y00300AB'};
+%! cases = {
+%!   % k  mode      ok
+%!   1,   'always', 0
+%!   7,   'once',   0
+%!   2,   'once',   1
+%!   6,   'once',   1
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   k = cases{c, 1};
+%!   simbench('fault', 'usb2', 'FT_Write', k, 4, cases{c, 2});
+%!   out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
+%!   assert(simbench('fired', 'usb2', 'FT_Write') >= 1);
+%!   assert(out, '');
+%!   assert(ok, cases{c, 3});
+%!   [n, writes] = usb2acq_calls('FT_Write');
+%!   assert(n, 7);
+%!   if strcmp(cases{c, 2}, 'always')
+%!     failed = 1:7;
+%!   else
+%!     failed = k;
+%!   end
+%!   statuses = zeros(1, 7);
+%!   statuses(failed) = 4;
+%!   assert(repelem([writes.status], [writes.repeat]), statuses);
+%!   sent = lines;
+%!   sent(failed) = [];
+%!   assert(char(simbench('wire', 'usb2')), sprintf('%s\r', sent{:}));
+%!   if ok
+%!     assert(s, simbench('block_pattern', 1, 16, 256, 171));
+%!   else
+%!     assert(s, zeros(1, 256));
+%!     assert(usb2acq_calls('FT_GetQueueStatus'), 0);
+%!     assert(usb2acq_calls('FT_Read'), 0);
+%!   end
+%! end
+
+%!test
+%! % A failing queue poll or read gives ok 0 and zero samples, silently; a failed poll ends the
+%! % wait without a read.
+%! cases = {'FT_GetQueueStatus', 0; 'FT_Read', 1};
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   simbench('fault', 'usb2', cases{c, 1}, 1, 4);
+%!   out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
+%!   assert(simbench('fired', 'usb2', cases{c, 1}), 1);
+%!   assert(ok, 0);
+%!   assert(out, '');
+%!   assert(s, zeros(1, 256));
+%!   assert(usb2acq_calls('FT_Read'), cases{c, 2});
+%! end
+
+%!test
+%! % Argument counts are checked inputs first, and before any driver call.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! inputs = 'MATLAB:yprime:invalidNumInputs';
+%! outputs = 'MATLAB:yprime:invalidNumOutputs';
+%! cases = {
+%!   2, {h, 1, 2, 3},       inputs,  '5 input arguments required.'
+%!   2, {h, 1, 2, 3, 4, 5}, inputs,  '5 input arguments required.'
+%!   1, {h, 1, 2, 3},       inputs,  '5 input arguments required.'
+%!   0, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
+%!   1, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
+%!   3, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
+%! };
+%! for c = 1:rows(cases)
+%!   expect_error(@() usb2acq_call(cases{c, 1}, @hipblock, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
+%! end
+%! assert(isempty(simbench('transcript', 'usb2')));
+
+%!test
+%! % Inputs that hold no number are host errors, raised before anything is sent.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! expect_error(@() usb2acq_call(2, @hipblock, h, 1, [], 3, 4), 'hipblock:emptyInput');
+%! expect_error(@() usb2acq_call(2, @hipblock, h, 1, 2, 3i, 4), 'hipblock:complexInput');
+%! expect_error(@() usb2acq_call(2, @hipblock, h, 1, 2, 3, {4}), 'hipblock:notNumeric');
+%! assert(isempty(simbench('transcript', 'usb2')));

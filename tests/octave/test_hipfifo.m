@@ -1,0 +1,194 @@
+% hipfifo against the simulated USB 2 bench: the set-up lines on the wire, the one read of all
+% awaited bytes, the rows, every failure path with its console lines, and the refused counts.
+
+%!test
+%! % The worked set-up: 65539 = 0x10003 and 100 entries; 800 bytes awaited and read at once.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
+%! assert(ok, 1);
+%! assert(out, '');
+%! assert(simbench('wire', 'usb2'), usb2acq_lines('W2690003', 'W26A0001', 'W26B0064', 'W268997D'));
+%! [~, polls] = usb2acq_calls('FT_GetQueueStatus');
+%! assert(polls(end).args >= 800);
+%! [n, reads] = usb2acq_calls('FT_Read');
+%! assert(n, 1);
+%! assert(reads.args, 800);
+%! [w0, w1, w2, w3] = simbench('pattern', 65539, 0, 100);
+%! assert([r1; r2; r3; r4], [w0; w1; w2; w3]);
+%! assert(any([r1 r2 r3 r4] != 0));
+%! assert(simbench('queued', 1), 0);
+
+%!test
+%! % The set-up value's low 32 bits split over 617 and 618; the count's low 16 bits go to 619.
+%! cases = {
+%!   % setup       count  617 line     618 line     619 line
+%!   0,            1,     'W2690000',  'W26A0000',  'W26B0001'
+%!   65535,        2,     'W269FFFF',  'W26A0000',  'W26B0002'
+%!   65536,        3,     'W2690000',  'W26A0001',  'W26B0003'
+%!   -1,           4,     'W269FFFF',  'W26AFFFF',  'W26B0004'
+%!   2^32 + 3,     5,     'W2690003',  'W26A0000',  'W26B0005'
+%!   3.9,          6.9,   'W2690003',  'W26A0000',  'W26B0006'
+%!   int32(-2),    uint8(7), 'W269FFFE', 'W26AFFFF', 'W26B0007'
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   [ok, r1, r2, r3, r4] = hipfifo(h, cases{c, 1}, cases{c, 2});
+%!   assert(ok, 1);
+%!   assert(size(r1), [1 fix(double(cases{c, 2}))]);
+%!   assert(char(simbench('wire', 'usb2')), sprintf('%s\r', cases{c, 3:5}, 'W268997D'));
+%! end
+
+%!test
+%! % Bytes already waiting are not discarded: they count toward the total and come back first,
+%! % and the device's last entry stays queued for whoever reads next.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! simbench('stale', 1, uint8([1 0 2 0 3 0 4 0]));
+%! [ok, r1, r2, r3, r4] = hipfifo(h, 7, 3);
+%! assert(ok, 1);
+%! [w0, w1, w2, w3] = simbench('pattern', 7, 0, 2);
+%! assert([r1; r2; r3; r4], [[1; 2; 3; 4], [w0; w1; w2; w3]]);
+%! assert(simbench('queued', 1), 8);
+
+%!test
+%! % The largest count fills the receive buffer up to 65,528 bytes.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! [ok, r1, r2, r3, r4] = hipfifo(h, 131073, 8191);
+%! assert(ok, 1);
+%! [~, reads] = usb2acq_calls('FT_Read');
+%! assert(reads.args, 65528);
+%! [w0, w1, w2, w3] = simbench('pattern', 131073, 0, 8191);
+%! assert([r1; r2; r3; r4], [w0; w1; w2; w3]);
+
+%!test
+%! % A count of 0: the four writes, no wait, a read of 0 bytes, ok 1 and four empty rows.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! [ok, r1, r2, r3, r4] = hipfifo(h, 5, 0);
+%! assert(ok, 1);
+%! assert({size(r1), size(r2), size(r3), size(r4)}, {[1 0], [1 0], [1 0], [1 0]});
+%! assert(simbench('wire', 'usb2'), usb2acq_lines('W2690005', 'W26A0000', 'W26B0000', 'W268997D'));
+%! assert(usb2acq_calls('FT_GetQueueStatus'), 0);
+%! [n, reads] = usb2acq_calls('FT_Read');
+%! assert(n, 1);
+%! assert(reads.args, 0);
+
+%!test
+%! % Counts the receive buffer cannot hold are refused before any driver call, with a console
+%! % line naming the count; the rows are empty since no length was served.
+%! cases = {8192, '8192'; -1, '-1'; 1e6, '1000000'; 2^32 + 5, '4294967301'; Inf, '9223372036854775807'};
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, cases{c, 1});');
+%!   assert(ok, 0);
+%!   assert({r1, r2, r3, r4}, {zeros(1, 0), zeros(1, 0), zeros(1, 0), zeros(1, 0)});
+%!   assert(out, sprintf(['\t hipfifo: a count of %s entries is refused; 0 to 8191 fit the ' ...
+%!                        'receive buffer. Nothing was sent.\n'], cases{c, 2}));
+%!   assert(isempty(simbench('transcript', 'usb2')));
+%! end
+
+%!test
+%! % A failed set-up write stops the block there: the start code is never sent after it, nothing
+%! % is polled or read, and the time-out lines report 0 bytes.
+%! cases = {1, 'always'; 2, 'once'; 3, 'once'; 4, 'once'};
+%! lines = {'W2690003', 'W26A0001', 'W26B0064', 'W268997D'};
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   k = cases{c, 1};
+%!   simbench('fault', 'usb2', 'FT_Write', k, 4, cases{c, 2});
+%!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
+%!   assert(simbench('fired', 'usb2', 'FT_Write'), 1);
+%!   assert(ok, 0);
+%!   assert([r1; r2; r3; r4], zeros(4, 100));
+%!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = 0\n'));
+%!   assert(usb2acq_calls('FT_Write'), k);
+%!   assert(char(simbench('wire', 'usb2')), sprintf('%s\r', lines{1:k - 1}));
+%!   assert(usb2acq_calls('FT_GetQueueStatus'), 0);
+%!   assert(usb2acq_calls('FT_Read'), 0);
+%! end
+
+%!test
+%! % A device that sends too little: 500 polls, then the time-out lines with the latest count
+%! % (nothing at all, or all but the withheld bytes), no read, rows zero.
+%! cases = {1e9, 0; 8, 72};
+%! for c = 1:rows(cases)
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   simbench('set', 'short_block', cases{c, 1});
+%!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 10);');
+%!   assert(ok, 0);
+%!   assert([r1; r2; r3; r4], zeros(4, 10));
+%!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = %d\n', cases{c, 2}));
+%!   assert(usb2acq_calls('FT_GetQueueStatus'), 500);
+%!   assert(usb2acq_calls('FT_Read'), 0);
+%! end
+
+%!test
+%! % A failing queue poll ends the wait at once; the time-out lines show the count of the last
+%! % poll that answered (0 when none did). A slow bridge keeps the early polls short of the total.
+%! for k = [1 20]
+%!   simbench('reset');
+%!   h = usb2acq_open();
+%!   simbench('set', 'byte_rate', 1000);
+%!   simbench('fault', 'usb2', 'FT_GetQueueStatus', k, 4);
+%!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
+%!   assert(simbench('fired', 'usb2', 'FT_GetQueueStatus'), 1);
+%!   [n, polls] = usb2acq_calls('FT_GetQueueStatus');
+%!   assert(n, k);
+%!   answered = polls([polls.status] == 0);
+%!   latest = 0;
+%!   if k > 1
+%!     latest = answered(end).args;
+%!     assert(latest > 0 && latest < 800);
+%!   end
+%!   assert(ok, 0);
+%!   assert([r1; r2; r3; r4], zeros(4, 100));
+%!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = %d\n', latest));
+%!   assert(usb2acq_calls('FT_Read'), 0);
+%! end
+
+%!test
+%! % A failing read gives ok 0 and zero rows without a console line.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! simbench('fault', 'usb2', 'FT_Read', 1, 4);
+%! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
+%! assert(simbench('fired', 'usb2', 'FT_Read'), 1);
+%! assert(ok, 0);
+%! assert(out, '');
+%! assert([r1; r2; r3; r4], zeros(4, 100));
+
+%!test
+%! % Argument counts are checked inputs first, and before any driver call.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! inputs = 'MATLAB:yprime:invalidNumInputs';
+%! outputs = 'MATLAB:yprime:invalidNumOutputs';
+%! cases = {
+%!   5, {h, 1},          inputs,  '3 input arguments required.'
+%!   5, {h, 1, 2, 3},    inputs,  '3 input arguments required.'
+%!   5, {},              inputs,  '3 input arguments required.'
+%!   2, {h, 1},          inputs,  '3 input arguments required.'
+%!   2, {h, 1, 2},       outputs, '5 output arguments required.'
+%!   0, {h, 1, 2},       outputs, '5 output arguments required.'
+%!   4, {h, 1, 2},       outputs, '5 output arguments required.'
+%!   6, {h, 1, 2},       outputs, '5 output arguments required.'
+%! };
+%! for c = 1:rows(cases)
+%!   expect_error(@() usb2acq_call(cases{c, 1}, @hipfifo, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
+%! end
+%! assert(isempty(simbench('transcript', 'usb2')));
+
+%!test
+%! % Inputs that hold no number are host errors, raised before anything is sent.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! expect_error(@() usb2acq_call(5, @hipfifo, h, 1, []), 'hipfifo:emptyInput');
+%! expect_error(@() usb2acq_call(5, @hipfifo, h, 1 + 2i, 3), 'hipfifo:complexInput');
+%! expect_error(@() usb2acq_call(5, @hipfifo, 'h', 1, 3), 'hipfifo:notNumeric');
+%! assert(isempty(simbench('transcript', 'usb2')));

@@ -1,0 +1,48 @@
+% hippins against the simulated bench: argument checks, the mask and mode the driver gets, and a
+% bit-mode call the driver refuses.
+
+%!test
+%! simbench('reset');
+%! cases = {
+%!   @() hippins(1, 2),                                    'MATLAB:yprime:invalidNumInputs', 'Three input arguments required.'
+%!   @() hippins(1, 2, 3, 4),                              'MATLAB:yprime:invalidNumInputs', 'Three input arguments required.'
+%!   @() usb2_call_with_outputs(2, 'hippins', 1, 2, 3),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
+%! };
+%! for k = 1:rows(cases)
+%!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
+%! end
+%! expect_error(@() hippins(1, [], 0), 'hippins:emptyInput');
+%! assert(isempty(simbench('transcript', 'usb2')));
+
+%!test
+%! % Mask and mode are truncated toward zero; success prints nothing.
+%! simbench('reset');
+%! h = usb2_open_bridge();
+%! cases = {
+%!   255.9, 1,   [255, 1]
+%!   0.5,   0,   [0, 0]
+%!   uint8(64), 64.7, [64, 64]
+%! };
+%! for k = 1:rows(cases)
+%!   simbench('clear_transcript');
+%!   text = evalc('ok = hippins(h, cases{k, 1}, cases{k, 2});');
+%!   assert({ok, text}, {1, ''});
+%!   [names, calls] = usb2_calls();
+%!   assert(names, {'FT_SetBitMode'});
+%!   assert([calls.handle], h);
+%!   assert(calls.args, cases{k, 3});
+%!   bridge = simbench('bridge', 1);
+%!   assert([bridge.bit_mask, bridge.bit_mode], cases{k, 3});
+%! end
+
+%!test
+%! % A refused bit mode prints only the status line.
+%! simbench('reset');
+%! h = usb2_open_bridge();
+%! simbench('fault', 'usb2', 'FT_SetBitMode', 1, 4);
+%! text = evalc('ok = hippins(h, 255, 1);');
+%! assert(simbench('fired', 'usb2', 'FT_SetBitMode'), 1);
+%! assert({ok, text}, {0, sprintf('\t ftStatus : 4 \n')});
+%! hipshut(h);
+%! text = evalc('ok = hippins(h, 255, 1);');
+%! assert({ok, text}, {0, sprintf('\t ftStatus : 1 \n')});

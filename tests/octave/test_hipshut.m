@@ -1,0 +1,41 @@
+% hipshut against the simulated bench: argument checks, a close that succeeds and one the
+% driver refuses.
+
+%!test
+%! simbench('reset');
+%! cases = {
+%!   @() hipshut(),                                  'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
+%!   @() hipshut(1, 2),                              'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
+%!   @() usb2_call_with_outputs(2, 'hipshut', 1, 2), 'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
+%!   @() usb2_call_with_outputs(2, 'hipshut', 1),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
+%! };
+%! for k = 1:rows(cases)
+%!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
+%! end
+%! expect_error(@() hipshut([]), 'hipshut:emptyInput');
+%! assert(isempty(simbench('transcript', 'usb2')));
+
+%!test
+%! % A successful close prints one line; closing the same handle again is refused by the driver.
+%! simbench('reset');
+%! h = usb2_open_bridge();
+%! text = evalc('ok = hipshut(h);');
+%! assert({ok, text}, {1, sprintf('Connection closed. \n')});
+%! [names, calls] = usb2_calls();
+%! assert(names, {'FT_Close'});
+%! assert([calls.handle, calls.status], [h, 0]);
+%! text = evalc('ok = hipshut(h);');
+%! assert({ok, text}, {0, sprintf('Close failed! \n\t ftStatus : 1 \n')});
+
+%!test
+%! % Without an output the close is still made; a status the driver returns is printed as it is.
+%! simbench('reset');
+%! h = usb2_open_bridge();
+%! simbench('fault', 'usb2', 'FT_Close', 1, 4);
+%! text = evalc('ok = hipshut(h);');
+%! assert(simbench('fired', 'usb2', 'FT_Close'), 1);
+%! assert({ok, text}, {0, sprintf('Close failed! \n\t ftStatus : 4 \n')});
+%! evalc('hipshut(h);');
+%! [names, calls] = usb2_calls();
+%! assert(names, {'FT_Close', 'FT_Close'});
+%! assert([calls.status], [4, 0]);

@@ -1,0 +1,172 @@
+% supblock against the simulated bench: block request and acknowledgement, bounded level wait,
+% block read and checksum, window sizes.
+
+%!test
+%! % The input count is checked first, the output count only when the input count is right, and
+%! % both before anything reaches the bridge.
+%! simbench('reset'); h = usb3acq_open();
+%! cases = {
+%!   {2, {h, 0, 0, 3}},        'MATLAB:yprime:invalidNumInputs',  '5 input arguments required.'
+%!   {1, {h, 0, 0, 3, 0, 0}},  'MATLAB:yprime:invalidNumInputs',  '5 input arguments required.'
+%!   {1, {h, 0, 0, 3, 0}},     'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
+%!   {3, {h, 0, 0, 3, 0}},     'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
+%! };
+%! for c = 1:rows(cases)
+%!   call = cases{c, 1};
+%!   expect_error(@() usb3acq_call('supblock', call{1}, call{2}{:}), cases{c, 2}, cases{c, 3});
+%! end
+%! assert(numel(simbench('transcript', 'usb3')), 0);
+
+%!test
+%! % Every input is read through the checked reader: an empty one is named in a host error
+%! % before anything reaches the bridge.
+%! simbench('reset'); h = usb3acq_open();
+%! names = {'handle', 'parameter 0', 'first', 'last', 'parameter 3'};
+%! for k = 1:numel(names)
+%!   args = {h, 0, 0, 3, 0};
+%!   args{k} = [];
+%!   expect_error(@() usb3acq_call('supblock', 2, args{:}), 'supblock:emptyInput', ...
+%!                sprintf('Input ''%s'' has no elements.', names{k}));
+%! end
+%! assert(numel(simbench('transcript', 'usb3')), 0);
+
+%!test
+%! % The request goes out byte for byte, then status reads until the FIFO holds the window's
+%! % entries, then one FIFO read of entries x 8 bytes; the samples are the device's window.
+%! % Windows of 4, 2048 (the fixed buffer exactly) and 32 samples.
+%! cases = {
+%!   [0 0 3 0],      uint8([89 89 0 0 0 0 3 0 0 0 108 106])
+%!   [0 0 2047 0],   uint8([89 89 0 0 0 0 255 7 0 0 148 101])
+%!   [1 100 131 2],  uint8([89 89 1 0 100 0 131 0 2 0 246 106])
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   in = cases{c, 1};
+%!   text = evalc('[ok, samples] = supblock(h, in(1), in(2), in(3), in(4));');
+%!   assert(text, '');
+%!   assert(ok, 1);
+%!   count = in(3) - in(2) + 1;
+%!   assert(samples, simbench('block_pattern', in(1), in(2), count, in(4)));
+%!   wire = simbench('wire', 'usb3');
+%!   assert(wire(1:12), cases{c, 2});
+%!   f = usb3acq_frames(wire(13:end));
+%!   assert(f(1:end - 1, 1:3), repmat([82 0 0], rows(f) - 1, 1));
+%!   assert(f(end, :), [70 0 0 65255]);
+%!   T = simbench('transcript', 'usb3');
+%!   assert(T(2).fn, 'FT_ReadPipe');
+%!   assert(T(2).args, [130 2]);
+%!   assert(T(end).args, [130 count / 4 * 8]);
+%! end
+
+%!test
+%! % A window that is not a whole number of entries: 6 samples are 1 entry, and the two samples
+%! % beyond it come back as 0. With 2049 samples (512 entries and one sample over, beyond the
+%! % fixed buffer) the last sample is 0 likewise.
+%! for window = [5 2048]
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   [ok, samples] = supblock(h, 7, 0, window, 9);
+%!   assert(ok, 1);
+%!   whole = 4 * floor((window + 1) / 4);
+%!   assert(samples, [simbench('block_pattern', 7, 0, whole, 9), zeros(1, window + 1 - whole)]);
+%!   T = simbench('transcript', 'usb3');
+%!   assert(T(end).args, [130 whole * 2]);
+%! end
+
+%!test
+%! % Samples at both ends of the word: a full-scale square wave (parameter 0 = 2, parameter 3 =
+%! % 31) comes back as 0 and 65535, never negative. The longest window a 16-bit position can
+%! % address (65536 samples) is served in one read.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, samples] = supblock(h, 2, 0, 65535, 31);
+%! assert(ok, 1);
+%! assert(samples, simbench('block_pattern', 2, 0, 65536, 31));
+%! assert([min(samples) max(samples)], [0 65535]);
+%! T = simbench('transcript', 'usb3');
+%! assert(T(end).args, [130 131072]);
+
+%!test
+%! % A handle of 2^63 and above reaches the driver with all its bits.
+%! simbench('reset');
+%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
+%! h = usb3acq_open();
+%! assert(h >= 2^63);
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, samples] = supblock(h, 0, 0, 7, 0);
+%! assert(ok, 1);
+
+%!test
+%! % Every failure returns ok 0 and a zero row of the window's length, with exactly these lines.
+%! % Read 1 is the acknowledgement, read 2 the first status read, read 3 the FIFO block. The
+%! % request's words 1 to 3 as sent follow a wrong acknowledgement. The last column counts the
+%! % status reads requested.
+%! crc = "   ---- CRC ERROR in supget during FT_ReadPipe! ----\n";
+%! cases = {
+%!   'request write fails', @() simbench('fault', 'usb3', 'FT_WritePipe', 1, 4), ...
+%!     "   ---- Transmission ERROR in FT_ReadPipe! ----\n   ftStatus: 4\n", 0
+%!   'acknowledgement read fails', @() simbench('fault', 'usb3', 'FT_ReadPipe', 1, 19), ...
+%!     "   ---- Transmission ERROR in FT_ReadPipe! ----\n   ftStatus: 19\n", 0
+%!   'acknowledgement 0', @() simbench('set', 'block_ack', 0), ...
+%!     [crc "   ---- 0 ----\n   ---- 1 ----\n   ---- 100 ----\n   ---- 131 ----\n"], 0
+%!   'acknowledgement 0xFFFF', @() simbench('set', 'block_ack', 65535), ...
+%!     [crc "   ---- 65535 ----\n   ---- 1 ----\n   ---- 100 ----\n   ---- 131 ----\n"], 0
+%!   'status read fails', @() simbench('fault', 'usb3', 'FT_ReadPipe', 2, 4), ...
+%!     "FT_ReadPipe failed: \nftStatus = 4\n   ---- Transfer ERROR in supget during ReadUSB! ----\n", 1
+%!   'FIFO never reaches the window', @() simbench('set', 'level_cap', 7), ...
+%!     "", 100
+%!   'FIFO holds more than the window', @() simbench('set', 'extra_entries', 2), ...
+%!     "   ---- supblock: the FIFO holds 10 entries, the window has 8! ----\n", 1
+%!   'block read fails', @() simbench('fault', 'usb3', 'FT_ReadPipe', 3, 4), ...
+%!     "   ---- Transfer ERROR in supblok during ReadFifo! ----\n   ---- ftStatus = 4\n", 1
+%!   'checksums differ', @() simbench('set', 'checksum_error', 256), ...
+%!     "   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n", 1
+%!   'short block', @() simbench('tamper', 'usb3', 3, 'truncate', 40), ...
+%!     "   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n", 1
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   cases{c, 2}();
+%!   text = evalc('[ok, samples] = supblock(h, 1, 100, 131, 2);');
+%!   usb3acq_expect(text, cases{c, 3}, cases{c, 1});
+%!   usb3acq_expect(ok, 0, cases{c, 1});
+%!   usb3acq_expect(samples, zeros(1, 32), cases{c, 1});
+%!   T = simbench('transcript', 'usb3');
+%!   status_requests = sum(arrayfun(@(t) isequal(t.out, uint8([82 0 0 0 0 0 183 254])), T));
+%!   usb3acq_expect(status_requests, cases{c, 4}, cases{c, 1});
+%!   fifo_requests = sum(arrayfun(@(t) isequal(t.out, uint8([70 0 0 0 0 0 231 254])), T));
+%!   made_fifo_read = any(strcmp(cases{c, 1}, {'block read fails', 'checksums differ', 'short block'}));
+%!   usb3acq_expect(fifo_requests, double(made_fifo_read), cases{c, 1});
+%! end
+
+%!test
+%! % Window sizes: 1 to 3 samples hold no whole entry, more than 65536 samples cannot be
+%! % addressed by 16-bit positions, and a last index below first - 1 is no window: each is
+%! % refused before anything is sent, with an empty row. last = first - 1 is an empty window:
+%! % the request is sent and acknowledged, and ok is 1 with an empty row.
+%! cases = {
+%!   10, 12,    "   ---- supblock: a window of 3 samples is shorter than one FIFO entry of 4! ----\n", 0
+%!   10, 10,    "   ---- supblock: a window of 1 samples is shorter than one FIFO entry of 4! ----\n", 0
+%!   0, 65536,  "   ---- supblock: the window 0 to 65536 is longer than the 65536 samples a request can address! ----\n", 0
+%!   10, 8,     "   ---- supblock: the last index 8 is below the first index 10! ----\n", 0
+%!   10, 5,     "   ---- supblock: the last index 5 is below the first index 10! ----\n", 0
+%!   10, 9,     "", 1
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   first = cases{c, 1}; last = cases{c, 2};
+%!   text = evalc('[ok, samples] = supblock(h, 0, first, last, 0);');
+%!   assert(text, cases{c, 3});
+%!   assert(ok, cases{c, 4});
+%!   assert(size(samples), [1 0]);
+%!   T = simbench('transcript', 'usb3');
+%!   if cases{c, 4}
+%!     assert({T.fn}, {'FT_WritePipe', 'FT_ReadPipe'});
+%!     assert(T(1).out, uint8([89 89 0 0 10 0 9 0 0 0 80 106]));
+%!   else
+%!     assert(numel(T), 0);
+%!   end
+%! end

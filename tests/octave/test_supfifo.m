@@ -1,0 +1,174 @@
+% supfifo against the simulated bench: set-up writes, level wait, block read, checksum, refusals.
+
+%!test
+%! % The input count is checked first, the output count only when the input count is right, and
+%! % both before anything reaches the bridge.
+%! simbench('reset'); h = usb3acq_open();
+%! cases = {
+%!   {5, {h, 0}},          'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
+%!   {1, {h, 0, 1, 2}},    'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
+%!   {4, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
+%!   {0, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
+%! };
+%! for c = 1:rows(cases)
+%!   call = cases{c, 1};
+%!   expect_error(@() usb3acq_call('supfifo', call{1}, call{2}{:}), cases{c, 2}, cases{c, 3});
+%! end
+%! assert(numel(simbench('transcript', 'usb3')), 0);
+
+%!test
+%! % Every input is read through the checked reader: an empty one is named in a host error
+%! % before anything reaches the bridge.
+%! simbench('reset'); h = usb3acq_open();
+%! names = {'handle', 'setup', 'count'};
+%! for k = 1:numel(names)
+%!   args = {h, 0, 1};
+%!   args{k} = [];
+%!   expect_error(@() usb3acq_call('supfifo', 5, args{:}), 'supfifo:emptyInput', ...
+%!                sprintf('Input ''%s'' has no elements.', names{k}));
+%! end
+%! assert(numel(simbench('transcript', 'usb3')), 0);
+
+%!test
+%! % One entry: four write frames (617, 618, 619, then the start code), status reads until the
+%! % level is at least 1, then one FIFO read frame and one 8-byte block. The device fills slowly
+%! % here (its first entry comes 40 ms after the start code), so that the first status reads
+%! % still see an empty FIFO.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'fill_rate', 25);
+%! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 1);');
+%! assert(text, '');
+%! assert(ok, 1);
+%! [p0, p1, p2, p3] = simbench('pattern', 70000, 0, 1);
+%! assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
+%! wire = simbench('wire', 'usb3');
+%! f = usb3acq_frames(wire);
+%! % 70000 = 0x11170: 617 gets 0x1170 and 618 gets 0x0001.
+%! assert(f(1:4, 1:3), [87 617 4464; 87 618 1; 87 619 1; 87 616 39293]);
+%! assert(wire(25:32), uint8([87 0 104 2 125 153 14 99]));
+%! assert(f(5:end - 1, 1:3), repmat([82 0 0], rows(f) - 5, 1));
+%! assert(f(end, :), [70 0 0 65255]);
+%! T = simbench('transcript', 'usb3');
+%! levels = usb3acq_levels(T);
+%! assert(numel(levels) >= 2);
+%! assert(all(levels(1:end - 1) == 0) && levels(end) >= 1);
+%! assert(T(end).fn, 'FT_ReadPipe');
+%! assert(T(end).args, [130 8]);
+%! assert(simbench('register', 'usb3', 1, 617), 4464);
+%! assert(simbench('register', 'usb3', 1, 618), 1);
+
+%!test
+%! % Counts around the 512 entries of the fixed buffer and up to the 65535 the level word can
+%! % report: one read of count x 8 bytes, rows equal to the device's pattern, 619 = count.
+%! for n = [511 512 513 65535]
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   [ok, w0, w1, w2, w3] = supfifo(h, 12345678, n);
+%!   usb3acq_expect(ok, 1, sprintf('count %d', n));
+%!   [p0, p1, p2, p3] = simbench('pattern', 12345678, 0, n);
+%!   usb3acq_expect([w0; w1; w2; w3], [p0; p1; p2; p3], sprintf('count %d', n));
+%!   [reads, calls] = usb3acq_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
+%!   assert(calls(end).args, [130 8 * n]);
+%!   assert(simbench('register', 'usb3', 1, 619), n);
+%! end
+
+%!test
+%! % Samples at both ends of the word: a full-scale square wave (set-up 0x3C0000, channel 2)
+%! % comes back as 0 and 65535, never negative.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supfifo(h, 3932160, 64);
+%! assert(ok, 1);
+%! [p0, p1, p2, p3] = simbench('pattern', 3932160, 0, 64);
+%! assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
+%! assert([min(w2) max(w2)], [0 65535]);
+
+%!test
+%! % A handle of 2^63 and above reaches the driver with all its bits.
+%! simbench('reset');
+%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
+%! h = usb3acq_open();
+%! assert(h >= 2^63);
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supfifo(h, 5, 2);
+%! assert(ok, 1);
+
+%!test
+%! % A count of 0 arms the device and asks for nothing: the four writes, no status read, no
+%! % FIFO read, ok 1 and empty rows.
+%! simbench('reset'); h = usb3acq_open();
+%! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 9, 0);');
+%! assert(text, '');
+%! assert(ok, 1);
+%! assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
+%! f = usb3acq_frames(simbench('wire', 'usb3'));
+%! assert(f(:, 1:3), [87 617 9; 87 618 0; 87 619 0; 87 616 39293]);
+
+%!test
+%! % Counts the level word can never reach, negative ones and ones beyond 32 bits (which would
+%! % otherwise wrap into a small count) are refused before anything is sent: ok 0, empty rows.
+%! cases = {
+%!   65536,      "   ---- supfifo: 65536 entries requested, the FIFO level reports at most 65535! ----\n"
+%!   4294967301, "   ---- supfifo: 4294967301 entries requested, the FIFO level reports at most 65535! ----\n"
+%!   -1,         "   ---- supfifo: the entry count -1 is negative! ----\n"
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   n = cases{c, 1};
+%!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 0, n);');
+%!   assert(text, cases{c, 2});
+%!   assert(ok, 0);
+%!   assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
+%!   assert(numel(simbench('transcript', 'usb3')), 0);
+%! end
+
+%!test
+%! % Each set-up write is made only if the one before succeeded; after a failed one nothing
+%! % else is sent, and only the link's own lines are printed.
+%! for k = 1:4
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   simbench('fault', 'usb3', 'FT_WritePipe', k, 4);
+%!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 3);');
+%!   assert(simbench('fired', 'usb3', 'FT_WritePipe'), 1);
+%!   assert(text, sprintf("   ---- Transmission ERROR in supget during WriteUSB! ----\n   ftStatus: 4\n"));
+%!   assert(ok, 0);
+%!   assert([w0; w1; w2; w3], zeros(4, 3));
+%!   T = simbench('transcript', 'usb3');
+%!   assert(usb3acq_calls(T, 'FT_WritePipe'), k);
+%!   assert(usb3acq_calls(T, 'FT_ReadPipe'), k - 1);
+%! end
+
+%!test
+%! % Failures after the set-up: each returns ok 0 with zero rows of the requested length and
+%! % prints exactly these lines. Reads 1 to 4 answer the set-up writes, read 5 is the first
+%! % status read and read 6 the FIFO block.
+%! cases = {
+%!   'level read fails', @() simbench('fault', 'usb3', 'FT_ReadPipe', 5, 4), ...
+%!     "FT_ReadPipe failed: \nftStatus = 4\n   ---- Transfer ERROR in supget during ReadUSB! ----\n", false
+%!   'block read fails', @() simbench('fault', 'usb3', 'FT_ReadPipe', 6, 4), ...
+%!     "   ---- Transfer ERROR in supfifo during ReadFifo! ----\n", true
+%!   'checksums differ', @() simbench('set', 'checksum_error', 1), ...
+%!     "   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n", true
+%!   'short block', @() simbench('tamper', 'usb3', 6, 'truncate', 16), ...
+%!     "   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n", true
+%!   'level above the count', @() simbench('set', 'extra_entries', 3), ...
+%!     "   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n", true
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   cases{c, 2}();
+%!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 777, 4);');
+%!   usb3acq_expect(text, sprintf(cases{c, 3}), cases{c, 1});
+%!   usb3acq_expect(ok, 0, cases{c, 1});
+%!   usb3acq_expect([w0; w1; w2; w3], zeros(4, 4), cases{c, 1});
+%!   f = usb3acq_frames(simbench('wire', 'usb3'));
+%!   made_fifo_read = f(end, 1) == 70;
+%!   usb3acq_expect(made_fifo_read, cases{c, 4}, cases{c, 1});
+%!   if made_fifo_read
+%!     % exactly the count asked for, whatever the level said
+%!     [reads, calls] = usb3acq_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
+%!     usb3acq_expect(calls(end).args, [130 32], cases{c, 1});
+%!   end
+%! end

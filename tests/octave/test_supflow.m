@@ -1,0 +1,164 @@
+% supflow against the simulated bench: short set-up, stream request, overlapped read, refusals.
+
+%!test
+%! % The input count is checked first, the output count only when the input count is right, and
+%! % both before anything reaches the bridge.
+%! simbench('reset'); h = usb3acq_open();
+%! cases = {
+%!   {5, {h}},             'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
+%!   {2, {h, 0, 1, 2}},    'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
+%!   {1, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
+%!   {6, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
+%! };
+%! for c = 1:rows(cases)
+%!   call = cases{c, 1};
+%!   expect_error(@() usb3acq_call('supflow', call{1}, call{2}{:}), cases{c, 2}, cases{c, 3});
+%! end
+%! assert(numel(simbench('transcript', 'usb3')), 0);
+
+%!test
+%! % Every input is read through the checked reader: an empty one is named in a host error
+%! % before anything reaches the bridge.
+%! simbench('reset'); h = usb3acq_open();
+%! names = {'handle', 'setup', 'count'};
+%! for k = 1:numel(names)
+%!   args = {h, 0, 1};
+%!   args{k} = [];
+%!   expect_error(@() usb3acq_call('supflow', 5, args{:}), 'supflow:emptyInput', ...
+%!                sprintf('Input ''%s'' has no elements.', names{k}));
+%! end
+%! assert(numel(simbench('transcript', 'usb3')), 0);
+
+%!test
+%! % Writes 618, 617, then the start code, leaves 619 alone, sends the stream request and reads
+%! % the entries with one overlapped read, however many polls its completion takes.
+%! % pending_polls -1: the read completes at once; n >= 0: pending, then n "not complete" polls.
+%! cases = {
+%!   -1, {'FT_ReadPipe', 0, 1}
+%!    0, {'FT_ReadPipe', 24, 1; 'FT_GetOverlappedResult', 0, 1}
+%!    5, {'FT_ReadPipe', 24, 1; 'FT_GetOverlappedResult', 25, 5; 'FT_GetOverlappedResult', 0, 1}
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   simbench('set', 'pending_polls', cases{c, 1});
+%!   simbench('register', 'usb3', 1, 619, 5);
+%!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 70000, 3);');
+%!   assert(text, '');
+%!   assert(ok, 1);
+%!   [p0, p1, p2, p3] = simbench('pattern', 70000, 0, 3);
+%!   assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
+%!   wire = simbench('wire', 'usb3');
+%!   f = usb3acq_frames(wire);
+%!   assert(f(1:3, 1:3), [87 618 1; 87 617 4464; 87 616 39293]);
+%!   assert(wire(25:32), uint8([83 0 0 0 0 0 179 254]));
+%!   assert(rows(f), 4);
+%!   assert(simbench('register', 'usb3', 1, 619), 5);
+%!   T = simbench('transcript', 'usb3');
+%!   first = find(strcmp({T.fn}, 'FT_InitializeOverlapped'));
+%!   assert(numel(first), 1);
+%!   overlapped = T(first + 1:end);
+%!   expected = cases{c, 2};
+%!   assert({overlapped(1:end - 1).fn}', expected(:, 1));
+%!   assert([overlapped(1:end - 1).status]', [expected{:, 2}]');
+%!   assert([overlapped(1:end - 1).repeat]', [expected{:, 3}]');
+%!   assert(overlapped(1).args, [130 24]);
+%!   assert(overlapped(end).fn, 'FT_ReleaseOverlapped');
+%! end
+
+%!test
+%! % A failed set-up write stops the set-up, but the stream is still read and its outcome alone
+%! % sets ok. The device is armed beforehand (free-running), so the stream carries the entries
+%! % that follow the ones already taken.
+%! for k = 1:3
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   [ok, w0, w1, w2, w3] = supflow(h, 42, 4);
+%!   assert(ok, 1);
+%!   simbench('clear_transcript');
+%!   simbench('fault', 'usb3', 'FT_WritePipe', k, 4);
+%!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 42, 4);');
+%!   assert(simbench('fired', 'usb3', 'FT_WritePipe'), 1);
+%!   assert(text, sprintf("   ---- Transmission ERROR in supget during WriteUSB! ----\n   ftStatus: 4\n"));
+%!   assert(ok, 1);
+%!   [p0, p1, p2, p3] = simbench('pattern', 42, 4, 4);
+%!   assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
+%!   T = simbench('transcript', 'usb3');
+%!   % k write attempts, the k-th failing, then the stream request
+%!   assert(usb3acq_calls(T, 'FT_WritePipe'), k + 1);
+%!   assert(T(find(strcmp({T.fn}, 'FT_WritePipe'), 1, 'last')).out, uint8([83 0 0 0 0 0 179 254]));
+%! end
+
+%!test
+%! % Failures of the stream read: ok 0, zero rows of the requested length, the stream's own
+%! % lines (if any) and then the command's. Write calls 1 to 3 are the set-up, 4 the stream request.
+%! transfer = "   ---- Transfer ERROR in supflow during ReadFifo! ----\n";
+%! cases = {
+%!   'FT_WritePipe', 4, ["SetStream failed! \n\t ftStatus : 4 \n" transfer]
+%!   'FT_InitializeOverlapped', 1, ["\tFT_InitializeOverlapped Failed!\n" transfer]
+%!   'FT_ReadPipe', 4, transfer
+%!   'FT_GetOverlappedResult', 1, transfer
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', Inf);
+%!   simbench('set', 'pending_polls', 2);
+%!   simbench('fault', 'usb3', cases{c, 1}, cases{c, 2}, 4);
+%!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 1, 6);');
+%!   usb3acq_expect(simbench('fired', 'usb3', cases{c, 1}), 1, cases{c, 1});
+%!   usb3acq_expect(text, sprintf(cases{c, 3}), cases{c, 1});
+%!   usb3acq_expect(ok, 0, cases{c, 1});
+%!   usb3acq_expect([w0; w1; w2; w3], zeros(4, 6), cases{c, 1});
+%! end
+
+%!test
+%! % Samples at both ends of the word: a full-scale square wave (set-up 0x3C0000, channel 2)
+%! % comes back as 0 and 65535, never negative; a full FIFO of 65535 entries streams in one read.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supflow(h, 3932160, 65535);
+%! assert(ok, 1);
+%! [p0, p1, p2, p3] = simbench('pattern', 3932160, 0, 65535);
+%! assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
+%! assert([min(w2) max(w2)], [0 65535]);
+%! [reads, calls] = usb3acq_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
+%! assert(calls(end).args, [130 524280]);
+
+%!test
+%! % A count of 0 still arms the device and sends the stream request: ok 1 and empty rows.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supflow(h, 1, 0);
+%! assert(ok, 1);
+%! assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
+%! f = usb3acq_frames(simbench('wire', 'usb3'));
+%! assert(f(:, 1)', [87 87 87 83]);
+
+%!test
+%! % A handle of 2^63 and above reaches the driver with all its bits.
+%! simbench('reset');
+%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
+%! h = usb3acq_open();
+%! assert(h >= 2^63);
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supflow(h, 5, 2);
+%! assert(ok, 1);
+
+%!test
+%! % Counts whose transfer length (8 bytes an entry) would wrap in 32 bits, and negative ones, are
+%! % refused before anything is allocated or sent: ok 0, empty rows. 536870911 entries are the
+%! % most one transfer carries.
+%! cases = {
+%!   536870912,  "   ---- supflow: 536870912 entries requested, one transfer carries at most 536870911! ----\n"
+%!   4294967296, "   ---- supflow: 4294967296 entries requested, one transfer carries at most 536870911! ----\n"
+%!   -1,         "   ---- supflow: the entry count -1 is negative! ----\n"
+%! };
+%! for c = 1:rows(cases)
+%!   simbench('reset'); h = usb3acq_open();
+%!   n = cases{c, 1};
+%!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 0, n);');
+%!   assert(text, cases{c, 2});
+%!   assert(ok, 0);
+%!   assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
+%!   assert(numel(simbench('transcript', 'usb3')), 0);
+%! end

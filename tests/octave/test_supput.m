@@ -1,0 +1,97 @@
+## supput against the simulated bench: one register write, acknowledged, its frame on the wire
+## and the conversions of its inputs.
+
+%!test
+%! simbench('reset');
+%! handle = usb3_open();
+%! simbench('clear_transcript');
+%! ok = [];
+%! text = evalc('ok = supput(handle, 300, 4660);');
+%! assert(ok, 1);
+%! assert(text, '');
+%! assert(simbench('register', 'usb3', 1, 300), 4660);
+%! T = simbench('transcript', 'usb3');
+%! assert({T.fn}, {'FT_WritePipe', 'FT_ReadPipe'});
+%! assert(T(1).args, [2 8]);
+%! assert(T(1).out, usb3_write_frame(300, 4660));
+%! assert(T(2).args, [130 8]);
+%! assert(T(2).in(1:2), uint8([204 204]));
+
+## The worked frame: the start code 0x997D to 616 sends 57 00 68 02 7D 99 0E 63.
+%!test
+%! simbench('reset');
+%! handle = usb3_open();
+%! simbench('clear_transcript');
+%! assert(supput(handle, 616, hex2dec('997D')), 1);
+%! assert(simbench('wire', 'usb3'), uint8([87 0 104 2 125 153 14 99]));
+
+## Address and data conversion: truncated toward zero, then the low 16 bits.
+%!test
+%! c = {
+%!   65536, 0
+%!   -1,    65535
+%!   3.9,   3
+%!   65535, 65535
+%!   -65536.5, 0
+%!   NaN,   0
+%!   uint8(200), 200
+%!   int32(-3), 65533
+%! };
+%! simbench('reset');
+%! handle = usb3_open();
+%! for i = 1:rows(c)
+%!   label = disp(c{i, 1});
+%!   simbench('clear_transcript');
+%!   usb3_expect(supput(handle, 300, c{i, 1}), 1, label);
+%!   usb3_expect(simbench('wire', 'usb3'), usb3_write_frame(300, c{i, 2}), label);
+%!   usb3_expect(simbench('register', 'usb3', 1, 300), c{i, 2}, label);
+%!   simbench('clear_transcript');
+%!   usb3_expect(supput(handle, c{i, 1}, 1234), 1, label);
+%!   usb3_expect(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
+%! end
+
+## With no output requested the write still happens.
+%!test
+%! simbench('reset');
+%! handle = usb3_open();
+%! evalc('supput(handle, 301, 17);');
+%! assert(simbench('register', 'usb3', 1, 301), 17);
+
+## Handles of 2^63 and above.
+%!test
+%! simbench('reset');
+%! simbench('set', 'usb3_handle_base', 2^63 + 4096);
+%! handle = usb3_open();
+%! assert(supput(uint64(handle), 302, 5), 1);
+%! assert(simbench('register', 'usb3', 1, 302), 5);
+%! assert(simbench('transcript', 'usb3')(end).handle, 2^63 + 4096);
+
+## A handle the driver does not know: ok 0 and the link's two lines; nothing is read.
+%!test
+%! simbench('reset');
+%! handle = usb3_open();
+%! simbench('clear_transcript');
+%! ok = [];
+%! text = evalc('ok = supput(handle + 4096, 300, 1);');
+%! assert(ok, 0);
+%! assert(text, "   ---- Transmission ERROR in supget during WriteUSB! ----\n   ftStatus: 1\n");
+%! assert(usb3_calls(), {'FT_WritePipe'});
+
+## Argument errors come before any driver call.
+%!test
+%! simbench('reset');
+%! c = {
+%!   1, {1, 2},         'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
+%!   2, {1, 2},         'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
+%!   0, {1, 2, 3, 4},   'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
+%!   2, {1, 2, 3},      'MATLAB:yprime:maxlhs',           'Too many output arguments.'
+%!   1, {1, 2, []},     'supput:emptyInput',              "Input 'data' has no elements."
+%!   1, {1, [], 3},     'supput:emptyInput',              "Input 'address' has no elements."
+%!   1, {[], 2, 3},     'supput:emptyInput',              "Input 'handle' has no elements."
+%!   1, {1, 2, 1i},     'supput:complexInput',            "Input 'data' must be real."
+%!   1, {1, 2, 'x'},    'supput:notNumeric',              "Input 'data' must be numeric."
+%! };
+%! for i = 1:rows(c)
+%!   expect_error(@() usb3_with_outputs(c{i, 1}, @supput, c{i, 2}{:}), c{i, 3}, c{i, 4});
+%! end
+%! assert(isempty(simbench('transcript', 'usb3')));

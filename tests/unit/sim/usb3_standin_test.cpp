@@ -1,0 +1,554 @@
+// The USB 3 side of the bench through the stand-in D3XX library's exported calls: the device
+// list, opening and handle checks, the register, FIFO, stream and block frames and what the
+// device answers, the settings that shape the answers, overlapped reads, faults, tampering and
+// the transcript.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d3xx_api.h"
+#include "device_model.h"
+#include "simbench.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using simbench::BlockSample;
+using simbench::CheckWord;
+using simbench::FifoEntry;
+using simbench::PatternEntry;
+
+Bytes Frame(std::initializer_list<uint16_t> words) {
+    Bytes bytes;
+    for (uint16_t w : words) {
+        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    return bytes;
+}
+
+uint16_t Word(const Bytes &bytes, size_t index) {
+    return static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+}
+
+// Any three words with their right check word.
+Bytes Checked(uint16_t w0, uint16_t w1, uint16_t w2) {
+    uint16_t w[3] = {w0, w1, w2};
+    return Frame({w0, w1, w2, CheckWord(0xFFFF, w, 3)});
+}
+
+Bytes ReadFrame(uint16_t address) {
+    uint16_t w[3] = {0x0052, address, 0};
+    return Frame({w[0], w[1], w[2], CheckWord(0xFFFF, w, 3)});
+}
+
+Bytes WriteFrame(uint16_t address, uint16_t data) {
+    uint16_t w[3] = {0x0057, address, data};
+    return Frame({w[0], w[1], w[2], CheckWord(0xFFFF, w, 3)});
+}
+
+Bytes BlockFrame(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3) {
+    uint16_t w[5] = {0x5959, p0, first, last, p3};
+    return Frame({w[0], w[1], w[2], w[3], w[4], CheckWord(0xFFFF, w, 5)});
+}
+
+const Bytes kFifoFrame = {0x46, 0, 0, 0, 0, 0, 0xE7, 0xFE};
+const Bytes kStreamFrame = {0x53, 0, 0, 0, 0, 0, 0xB3, 0xFE};
+
+Bytes EntryBytes(const FifoEntry &e) { return Frame({e.w[0], e.w[1], e.w[2], e.w[3]}); }
+
+std::vector<simbench_call> Transcript() {
+    std::vector<simbench_call> calls(simbench_transcript_count(SIMBENCH_USB3));
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(simbench_transcript_entry(SIMBENCH_USB3, i, &calls[i]), 0);
+    return calls;
+}
+
+Bytes Wire() {
+    Bytes wire(simbench_wire(SIMBENCH_USB3, nullptr, 0));
+    simbench_wire(SIMBENCH_USB3, wire.data(), wire.size());
+    return wire;
+}
+
+class Usb3Bench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simbench_reset();
+        ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+        ASSERT_EQ(simbench_set("pipe_timeout_ms", 20), 0);
+        ASSERT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &handle), FT3_OK);
+    }
+    void TearDown() override { simbench_reset(); }
+
+    uint32_t Write(Bytes bytes) {
+        uint32_t sent = 0;
+        return FT_WritePipe(handle, kPipeOut, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                            &sent, nullptr);
+    }
+    // Reads into a buffer prefilled with 0xEE; *got holds the whole buffer, *count the bytes.
+    uint32_t Read(uint32_t length, Bytes *got, uint32_t *count = nullptr) {
+        got->assign(length, 0xEE);
+        uint32_t transferred = 12345;
+        uint32_t status = FT_ReadPipe(handle, kPipeIn, got->data(), length, &transferred, nullptr);
+        if (count) *count = transferred;
+        return status;
+    }
+    // One register transaction; the answer's four words.
+    std::array<uint16_t, 4> Transact(const Bytes &request) {
+        EXPECT_EQ(Write(request), FT3_OK);
+        Bytes answer;
+        uint32_t count = 0;
+        EXPECT_EQ(Read(8, &answer, &count), FT3_OK);
+        EXPECT_EQ(count, 8u);
+        return {Word(answer, 0), Word(answer, 1), Word(answer, 2), Word(answer, 3)};
+    }
+    void Arm(uint32_t setup, uint16_t count) {
+        Transact(WriteFrame(0x269, static_cast<uint16_t>(setup & 0xFFFF)));
+        Transact(WriteFrame(0x26A, static_cast<uint16_t>(setup >> 16)));
+        Transact(WriteFrame(0x26B, count));
+        Transact(WriteFrame(0x268, 0x997D));
+    }
+
+    FT_HANDLE handle = nullptr;
+};
+
+TEST_F(Usb3Bench, DeviceListRecordsAndTheRoomTheCallerGives) {
+    ASSERT_EQ(FT_Close(handle), FT3_OK);
+    simbench_device devices[3];
+    for (size_t k = 0; k < 3; ++k) simbench_device_defaults(SIMBENCH_USB3, k + 1, &devices[k]);
+    const std::string full(32, 'D');  // fills the field: no terminating zero
+    std::strcpy(devices[1].description, full.c_str());
+    devices[2].open = 1;
+    ASSERT_EQ(simbench_devices(SIMBENCH_USB3, devices, 3), 0) << simbench_last_error();
+
+    uint32_t count = 0;
+    ASSERT_EQ(FT_CreateDeviceInfoList(&count), FT3_OK);
+    ASSERT_EQ(count, 3u);
+    D3xxDeviceRecord records[4];
+    std::memset(records, 0xAB, sizeof records);
+    ASSERT_EQ(FT_GetDeviceInfoList(records, &count), FT3_OK);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(records[0].Flags, 4u);
+    EXPECT_EQ(records[0].Type, 600u);
+    EXPECT_EQ(records[0].ID, 0x0403601Fu);
+    EXPECT_EQ(records[0].LocId, 1u);
+    EXPECT_STREQ(records[0].SerialNumber, "SIM30001");
+    EXPECT_STREQ(records[0].Description, "FTDI SuperSpeed-FIFO Bridge");
+    EXPECT_EQ(records[0].ftHandle, 0u);
+    EXPECT_EQ(std::memcmp(records[1].Description, full.data(), 32), 0);
+    EXPECT_EQ(records[1].ftHandle, 0u);
+    EXPECT_EQ(records[2].Flags, 4u | FT3_FLAGS_OPENED);
+    EXPECT_NE(records[2].ftHandle, 0u);
+    const uint8_t *guard = reinterpret_cast<const uint8_t *>(&records[3]);
+    for (size_t i = 0; i < sizeof records[3]; ++i) ASSERT_EQ(guard[i], 0xAB) << i;
+
+    // Room for one record: one is written, the count handed back is the list's.
+    std::memset(records, 0xAB, sizeof records);
+    count = 1;
+    ASSERT_EQ(FT_GetDeviceInfoList(records, &count), FT3_OK);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(records[0].LocId, 1u);
+    guard = reinterpret_cast<const uint8_t *>(&records[1]);
+    for (size_t i = 0; i < sizeof records[1]; ++i) ASSERT_EQ(guard[i], 0xAB) << i;
+
+    // The handle of a device left open closes it; its record then shows it closed.
+    count = 3;
+    ASSERT_EQ(FT_GetDeviceInfoList(records, &count), FT3_OK);
+    ASSERT_EQ(FT_Close(reinterpret_cast<FT_HANDLE>(records[2].ftHandle)), FT3_OK);
+    ASSERT_EQ(FT_GetDeviceInfoList(records, &count), FT3_OK);
+    EXPECT_EQ(records[2].Flags, 4u);
+    EXPECT_EQ(records[2].ftHandle, 0u);
+}
+
+TEST_F(Usb3Bench, CreateChecksItsArgumentsAndNeverReusesHandles) {
+    const uint64_t base = 0x7F3A00001000;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), base);
+    FT_HANDLE other = nullptr;
+    EXPECT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &other), FT3_DEVICE_NOT_OPENED);
+    EXPECT_EQ(FT_Create(reinterpret_cast<void *>(1), FT3_OPEN_BY_INDEX, &other),
+              FT3_DEVICE_NOT_FOUND);
+    ASSERT_EQ(FT_Close(handle), FT3_OK);
+    EXPECT_EQ(FT_Create(nullptr, 0x08, &other), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_Create(nullptr, 0, &other), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(other, nullptr);
+    ASSERT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &other), FT3_OK);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(other), base + 4096);
+    uint32_t version = 0;
+    EXPECT_EQ(FT_GetDriverVersion(other, &version), FT3_OK);
+    EXPECT_EQ(version, 0x01030004u);
+    handle = other;
+}
+
+TEST_F(Usb3Bench, HandlesFromAHighBaseSurviveTheTripThroughADouble) {
+    ASSERT_EQ(FT_Close(handle), FT3_OK);
+    ASSERT_EQ(simbench_set("usb3_handle_base", 9223372036854779904.0), 0);  // 2^63 + 4096
+    ASSERT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &handle), FT3_OK);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), (uint64_t{1} << 63) + 4096);
+    EXPECT_EQ(Transact(ReadFrame(0))[2], simbench::kStatusIdentity);
+}
+
+TEST_F(Usb3Bench, UnknownAndClosedHandlesAreRejectedByEveryCall) {
+    FT_HANDLE closed = handle;
+    ASSERT_EQ(FT_Close(closed), FT3_OK);
+    uint8_t buffer[8] = {0x52, 0, 0, 0, 0, 0, 0xB7, 0xFE};
+    uint32_t n = 0, version = 0;
+    OVERLAPPED ov{};
+    for (FT_HANDLE h : {closed, reinterpret_cast<FT_HANDLE>(0x1234), static_cast<FT_HANDLE>(nullptr)}) {
+        EXPECT_EQ(FT_GetDriverVersion(h, &version), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_Close(h), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_WritePipe(h, kPipeOut, buffer, 8, &n, nullptr), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_ReadPipe(h, kPipeIn, buffer, 8, &n, nullptr), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_InitializeOverlapped(h, &ov), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_GetOverlappedResult(h, &ov, &n, 0), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_ReleaseOverlapped(h, &ov), FT3_INVALID_HANDLE);
+    }
+    EXPECT_EQ(version, 0u);
+    EXPECT_TRUE(Wire().empty());
+    handle = nullptr;
+}
+
+TEST_F(Usb3Bench, RegisterReadWorkedFrame) {
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 0, 0x1234), 0);
+    const Bytes request = {0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB7, 0xFE};
+    EXPECT_EQ(ReadFrame(0), request);
+    std::array<uint16_t, 4> answer = Transact(request);
+    EXPECT_EQ(answer[0], 0);       // level: nothing held
+    EXPECT_EQ(answer[1], 0xEF5B);  // rotl16(0xFEB7) ^ 0x1234
+    EXPECT_EQ(answer[2], 0x1234);
+    EXPECT_EQ(answer[3], 0xFFFF);  // checksum of an empty FIFO
+    EXPECT_EQ(Wire(), request);
+}
+
+TEST_F(Usb3Bench, StartCodeWorkedFrameArmsTheAcquisition) {
+    Transact(WriteFrame(0x269, 0x1170));
+    Transact(WriteFrame(0x26A, 0x0001));
+    Transact(WriteFrame(0x26B, 3));
+    const Bytes start = {0x57, 0x00, 0x68, 0x02, 0x7D, 0x99, 0x0E, 0x63};
+    EXPECT_EQ(WriteFrame(0x268, 0x997D), start);
+    std::array<uint16_t, 4> ack = Transact(start);
+    EXPECT_EQ(ack, (std::array<uint16_t, 4>{0xCCCC, 0x0057, 0x0268, 0x997D}));
+    uint16_t stored = 0;
+    ASSERT_EQ(simbench_register_get(SIMBENCH_USB3, 1, 0x26B, &stored), 0);
+    EXPECT_EQ(stored, 3);
+
+    std::array<uint16_t, 4> status = Transact(ReadFrame(0));
+    FifoEntry held[3] = {PatternEntry(0x11170, 0), PatternEntry(0x11170, 1), PatternEntry(0x11170, 2)};
+    EXPECT_EQ(status[0], 3);
+    EXPECT_EQ(status[3], simbench::FifoChecksum(0xFFFF, held, 3));
+}
+
+// Frames the device must not answer: a wrong check word, an unknown command with a right one,
+// a read with a non-zero data word, a transfer shorter than a frame, a short block request.
+struct IgnoredCase {
+    const char *name;
+    Bytes request;
+};
+
+class Usb3IgnoredFrame : public Usb3Bench, public ::testing::WithParamInterface<IgnoredCase> {};
+
+TEST_P(Usb3IgnoredFrame, GetsNoAnswerAndTheReadTimesOut) {
+    // An answer still unread is dropped by the new request as well.
+    ASSERT_EQ(Write(ReadFrame(5)), FT3_OK);
+    ASSERT_EQ(Write(GetParam().request), FT3_OK);
+    Bytes got;
+    uint32_t count = 99;
+    EXPECT_EQ(Read(8, &got, &count), 19u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(got, Bytes(8, 0xEE));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Usb3IgnoredFrame,
+    ::testing::Values(IgnoredCase{"bad_check", {0x52, 0, 0, 0, 0, 0, 0xB7, 0xFF}},
+                      IgnoredCase{"unknown_command", Checked(0x0051, 0, 0)},
+                      IgnoredCase{"read_with_data", Checked(0x0052, 0, 1)},
+                      IgnoredCase{"seven_bytes", {0x52, 0, 0, 0, 0, 0, 0xB7}},
+                      IgnoredCase{"block_of_ten", {0x59, 0x59, 0, 0, 0, 0, 3, 0, 0, 0}},
+                      IgnoredCase{"block_bad_check", {0x59, 0x59, 0, 0, 0, 0, 3, 0, 0, 0, 0x6C, 0x6B}}),
+    [](const ::testing::TestParamInfo<IgnoredCase> &param) { return param.param.name; });
+
+TEST_F(Usb3Bench, NewRequestDropsTheUnreadAnswerOfTheLastOne) {
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 5, 0x0505), 0);
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 6, 0x0606), 0);
+    ASSERT_EQ(Write(ReadFrame(5)), FT3_OK);
+    EXPECT_EQ(Transact(ReadFrame(6))[2], 0x0606);
+    Bytes got;
+    EXPECT_EQ(Read(8, &got), 19u);
+}
+
+TEST_F(Usb3Bench, FifoReadTakesEntriesFromTheHead) {
+    const uint32_t setup = 0x00C5A3F1;
+    Arm(setup, 4);
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    Bytes got;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(16, &got, &count), FT3_OK);
+    ASSERT_EQ(count, 16u);
+    Bytes expected = EntryBytes(PatternEntry(setup, 0));
+    Bytes second = EntryBytes(PatternEntry(setup, 1));
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(got, expected);
+
+    // Level and checksum now cover the two entries left.
+    FifoEntry rest[2] = {PatternEntry(setup, 2), PatternEntry(setup, 3)};
+    std::array<uint16_t, 4> status = Transact(ReadFrame(0));
+    EXPECT_EQ(status[0], 2);
+    EXPECT_EQ(status[3], simbench::FifoChecksum(0xFFFF, rest, 2));
+
+    // A read may end inside an entry: the rest of it comes with the next read.
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    ASSERT_EQ(Read(12, &got, &count), FT3_OK);
+    Bytes tail;
+    ASSERT_EQ(Read(4, &tail, &count), FT3_OK);
+    got.insert(got.end(), tail.begin(), tail.end());
+    expected = EntryBytes(rest[0]);
+    second = EntryBytes(rest[1]);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(got, expected);
+
+    // Nothing left: the read waits for its time-out and delivers nothing.
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    EXPECT_EQ(Read(8, &got, &count), 19u);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(Usb3Bench, StreamDeliversEntriesAsTheyAreMade) {
+    ASSERT_EQ(simbench_set("fill_rate", 4000), 0);  // 20 entries in about 5 ms
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 1000), 0);
+    Arm(0x42, 20);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    Bytes got;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(160, &got, &count), FT3_OK);
+    ASSERT_EQ(count, 160u);
+    for (uint32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(Bytes(got.begin() + 8 * i, got.begin() + 8 * i + 8),
+                  EntryBytes(PatternEntry(0x42, i)))
+            << i;
+}
+
+// The three worked block requests and a window whose length is not a multiple of four.
+struct BlockCase {
+    uint16_t p0, first, last, p3;
+    Bytes wire;  // empty: not a worked example
+    uint16_t entries;
+};
+
+class Usb3Block : public Usb3Bench, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(Usb3Block, AcknowledgesAndCapturesTheWindow) {
+    const BlockCase c = GetParam();
+    Bytes request = BlockFrame(c.p0, c.first, c.last, c.p3);
+    if (!c.wire.empty()) {
+        EXPECT_EQ(request, c.wire);
+    }
+    Arm(0, 7);  // a capture in the FIFO beforehand is replaced
+    ASSERT_EQ(Write(request), FT3_OK);
+    Bytes ack;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(2, &ack, &count), FT3_OK);
+    EXPECT_EQ(ack, (Bytes{0xCC, 0xCC}));
+    EXPECT_EQ(Transact(ReadFrame(0))[0], c.entries);
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    Bytes got;
+    ASSERT_EQ(Read(8u * c.entries, &got, &count), FT3_OK);
+    for (uint32_t i = 0; i < 4u * c.entries; ++i)
+        ASSERT_EQ(Word(got, i), BlockSample(c.p0, c.p3, c.first + i)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Usb3Block,
+    ::testing::Values(
+        BlockCase{0, 0, 3, 0, {0x59, 0x59, 0, 0, 0, 0, 0x03, 0, 0, 0, 0x6C, 0x6A}, 1},
+        BlockCase{0, 0, 2047, 0, {0x59, 0x59, 0, 0, 0, 0, 0xFF, 0x07, 0, 0, 0x94, 0x65}, 512},
+        BlockCase{1, 100, 131, 2, {0x59, 0x59, 1, 0, 0x64, 0, 0x83, 0, 2, 0, 0xF6, 0x6A}, 8},
+        BlockCase{0x0ABC, 10, 15, 0x7777, {}, 1}));
+
+TEST_F(Usb3Bench, RefusedBlockRequestLeavesTheFifoAlone) {
+    ASSERT_EQ(simbench_set("block_ack", 0), 0);
+    Arm(0, 7);
+    ASSERT_EQ(Write(BlockFrame(0, 0, 3, 0)), FT3_OK);
+    Bytes ack;
+    ASSERT_EQ(Read(2, &ack), FT3_OK);
+    EXPECT_EQ(ack, (Bytes{0, 0}));
+    EXPECT_EQ(Transact(ReadFrame(0))[0], 7);
+}
+
+TEST_F(Usb3Bench, SettingsShapeWhatTheDeviceReports) {
+    ASSERT_EQ(simbench_set("extra_entries", 2), 0);
+    ASSERT_EQ(simbench_set("checksum_error", 0x0100), 0);
+    Arm(0x99, 4);
+    std::vector<FifoEntry> held;
+    for (uint32_t i = 0; i < 6; ++i) held.push_back(PatternEntry(0x99, i));
+    std::array<uint16_t, 4> status = Transact(ReadFrame(0));
+    EXPECT_EQ(status[0], 6);
+    EXPECT_EQ(status[3], simbench::FifoChecksum(0xFFFF, held.data(), 6) ^ 0x0100);
+
+    // A device that withholds 5 bytes ends the transfer short, without an error.
+    ASSERT_EQ(simbench_set("short_block", 5), 0);
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    Bytes got;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(32, &got, &count), FT3_OK);
+    EXPECT_EQ(count, 27u);
+    EXPECT_EQ(got[27], 0xEE);
+    ASSERT_EQ(simbench_set("short_block", INFINITY), 0);
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    ASSERT_EQ(Read(8, &got, &count), FT3_OK);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(Usb3Bench, PipesOtherThanTheBridgesAreRefused) {
+    Bytes frame = ReadFrame(0);
+    uint32_t n = 0;
+    EXPECT_EQ(FT_WritePipe(handle, kPipeIn, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_WritePipe(handle, 0x03, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeOut, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
+    OVERLAPPED ov{};
+    ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+    EXPECT_EQ(FT_WritePipe(handle, kPipeOut, frame.data(), 8, &n, &ov), FT3_NOT_SUPPORTED);
+    EXPECT_TRUE(Wire().empty());
+}
+
+TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls) {
+    ASSERT_EQ(simbench_set("pending_polls", 3), 0);
+    Arm(0x5, 2);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    OVERLAPPED ov{};
+    ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+    Bytes got(16, 0xEE);
+    uint32_t n = 0;
+    ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 16, &n, &ov), FT3_IO_PENDING);
+    EXPECT_EQ(got, Bytes(16, 0xEE));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_IO_INCOMPLETE);
+    ASSERT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_OK);
+    EXPECT_EQ(n, 16u);
+    Bytes expected = EntryBytes(PatternEntry(5, 0));
+    Bytes second = EntryBytes(PatternEntry(5, 1));
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(got, expected);
+    // Completed: no read is queued on the record any more.
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_INVALID_PARAMETER);
+
+    std::vector<simbench_call> calls = Transcript();
+    bool merged = false;
+    for (const simbench_call &c : calls)
+        merged = merged || (std::string(c.fn) == "FT_GetOverlappedResult" && c.status == 25 && c.repeat == 3);
+    EXPECT_TRUE(merged);
+    ASSERT_EQ(FT_ReleaseOverlapped(handle, &ov), FT3_OK);
+}
+
+TEST_F(Usb3Bench, OverlappedRecordsMustBeInitialisedAndNotReleased) {
+    Bytes got(8);
+    uint32_t n = 0;
+    OVERLAPPED never{};
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, &never), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &never, &n, 0), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReleaseOverlapped(handle, &never), FT3_INVALID_PARAMETER);
+    OVERLAPPED released{};
+    ASSERT_EQ(FT_InitializeOverlapped(handle, &released), FT3_OK);
+    ASSERT_EQ(FT_ReleaseOverlapped(handle, &released), FT3_OK);
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, &released), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReleaseOverlapped(handle, &released), FT3_INVALID_PARAMETER);
+}
+
+TEST_F(Usb3Bench, OverlappedReadCanCompleteAtOnce) {
+    ASSERT_EQ(simbench_set("pending_polls", -1), 0);
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 9, 0x0909), 0);
+    ASSERT_EQ(Write(ReadFrame(9)), FT3_OK);
+    OVERLAPPED ov{};
+    ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+    Bytes got(8);
+    uint32_t n = 0;
+    ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, &ov), FT3_OK);
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(Word(got, 2), 0x0909);
+}
+
+TEST_F(Usb3Bench, FaultsFireOnTheirCallAndAreCounted) {
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_WritePipe", 2, FT3_IO_ERROR, 0), 0);
+    EXPECT_EQ(Write(ReadFrame(1)), FT3_OK);
+    EXPECT_EQ(Write(ReadFrame(2)), FT3_IO_ERROR);
+    EXPECT_EQ(Write(ReadFrame(3)), FT3_OK);
+    EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_WritePipe"), 1u);
+    // The faulted write reached nothing: the wire holds the other two.
+    Bytes wire = ReadFrame(1);
+    Bytes third = ReadFrame(3);
+    wire.insert(wire.end(), third.begin(), third.end());
+    EXPECT_EQ(Wire(), wire);
+
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_ReadPipe", 2, 17, 1), 0);
+    Bytes got;
+    EXPECT_EQ(Read(8, &got), FT3_OK);
+    EXPECT_EQ(Read(8, &got), 17u);
+    EXPECT_EQ(Read(8, &got), 17u);
+    EXPECT_EQ(got, Bytes(8, 0xEE));
+    EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_ReadPipe"), 2u);
+
+    // A faulted open hands out no handle.
+    ASSERT_EQ(FT_Close(handle), FT3_OK);
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_Create", 1, FT3_DEVICE_NOT_FOUND, 0), 0);
+    FT_HANDLE none = nullptr;
+    EXPECT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &none), FT3_DEVICE_NOT_FOUND);
+    EXPECT_EQ(none, nullptr);
+    ASSERT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &handle), FT3_OK);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), 0x7F3A00001000u + 4096);
+
+    simbench_clear_faults();
+    EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_ReadPipe"), 0u);
+    EXPECT_NE(simbench_fault(SIMBENCH_USB3, "FT_Open", 1, 4, 0), 0);  // a D2XX call
+}
+
+TEST_F(Usb3Bench, TamperedReadsAreCutOrCorrupted) {
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 7, 0x0707), 0);
+    ASSERT_EQ(simbench_tamper_truncate(1, 3), 0);
+    ASSERT_EQ(simbench_tamper_xor(2, 1, 0xFFFF), 0);
+    ASSERT_EQ(Write(ReadFrame(7)), FT3_OK);
+    Bytes got;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(8, &got, &count), FT3_OK);
+    EXPECT_EQ(count, 3u);
+    uint16_t check = Word(ReadFrame(7), 3);
+    Bytes untouched = Frame({0, static_cast<uint16_t>(simbench::Rotl16(check) ^ 0x0707), 0x0707, 0xFFFF});
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), Bytes(untouched.begin(), untouched.begin() + 3));
+    EXPECT_EQ(Bytes(got.begin() + 3, got.end()), Bytes(5, 0xEE));
+    // The xor was armed for the second read from then on, which is this one.
+    std::array<uint16_t, 4> answer = Transact(ReadFrame(7));
+    EXPECT_EQ(answer[1], static_cast<uint16_t>(~(simbench::Rotl16(check) ^ 0x0707)));
+    EXPECT_EQ(answer[2], 0x0707);
+}
+
+TEST_F(Usb3Bench, TranscriptRecordsArgumentsBytesAndMergesRepeats) {
+    simbench_clear_transcript();
+    uint32_t version = 0, count = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(FT_GetDriverVersion(handle, &version), FT3_OK);
+    ASSERT_EQ(FT_CreateDeviceInfoList(&count), FT3_OK);
+    Bytes answer;
+    ASSERT_EQ(Write(ReadFrame(0)), FT3_OK);
+    ASSERT_EQ(Read(8, &answer), FT3_OK);
+    std::vector<simbench_call> calls = Transcript();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_STREQ(calls[0].fn, "FT_GetDriverVersion");
+    EXPECT_EQ(calls[0].repeat, 3u);
+    EXPECT_EQ(calls[0].handle, reinterpret_cast<uintptr_t>(handle));
+    ASSERT_EQ(calls[0].arg_count, 1u);
+    EXPECT_EQ(calls[0].args[0], 0x01030004);
+    EXPECT_STREQ(calls[1].fn, "FT_CreateDeviceInfoList");
+    EXPECT_EQ(calls[1].args[0], 1);
+    EXPECT_STREQ(calls[2].fn, "FT_WritePipe");
+    ASSERT_EQ(calls[2].arg_count, 2u);
+    EXPECT_EQ(calls[2].args[0], 2);
+    EXPECT_EQ(calls[2].args[1], 8);
+    EXPECT_EQ(Bytes(calls[2].out, calls[2].out + calls[2].out_count), ReadFrame(0));
+    EXPECT_STREQ(calls[3].fn, "FT_ReadPipe");
+    EXPECT_EQ(calls[3].args[0], 0x82);
+    EXPECT_EQ(Bytes(calls[3].in, calls[3].in + calls[3].in_count), answer);
+    EXPECT_EQ(calls[3].repeat, 1u);
+}
+
+}  // namespace

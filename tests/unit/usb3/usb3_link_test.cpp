@@ -1,0 +1,475 @@
+// The USB 3 link against the scripted driver of fake_d3xx_host.h: the frames it puts on the wire
+// byte for byte, the words it hands back, and the exact console lines of every failure path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_d3xx_host.h"
+#include "usb3_link.h"
+
+namespace {
+
+using fake::Step;
+using fake::Words;
+using Bytes = std::vector<uint8_t>;
+using Names = std::vector<std::string>;
+
+FT_HANDLE const kHandle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(0x7F3A00001000u));
+
+class Usb3Link : public ::testing::Test {
+protected:
+    void SetUp() override { fake::Reset(); }
+    void TearDown() override { EXPECT_EQ(fake::StepsLeft(), 0u) << "script steps never used"; }
+};
+
+// ---- check words and FIFO checksums ----------------------------------------------------------
+
+// The worked frames and request frames, the empty run, and the one read address whose check word
+// is 0.
+struct CheckWordCase {
+    const char *what;
+    std::vector<uint16_t> words;
+    uint16_t expected;
+};
+
+TEST(CheckWord, WorkedFramesAndEdges)
+{
+    const CheckWordCase cases[] = {
+        {"empty run returns the seed", {}, 0xFFFF},
+        {"read of register 0", {0x0052, 0x0000, 0x0000}, 0xFEB7},
+        {"valid answer check for data 0x1234", {0x0052, 0x0000, 0x0000, 0x1234}, 0xEF5B},
+        {"write of 0x997D to 616", {0x0057, 0x0268, 0x997D}, 0x630E},
+        {"stream request", {0x0053, 0x0000, 0x0000}, 0xFEB3},
+        {"FIFO read request", {0x0046, 0x0000, 0x0000}, 0xFEE7},
+        {"read of register 0xFF5B", {0x0052, 0xFF5B, 0x0000}, 0x0000},
+    };
+    for (const CheckWordCase &c : cases) {
+        EXPECT_EQ(ComputeCheckWord(kCheckSeed, c.words.data(), static_cast<uint32_t>(c.words.size())),
+                  c.expected)
+            << c.what;
+    }
+    const uint16_t word = 0x0001;
+    EXPECT_EQ(ComputeCheckWord(0x1234, &word, 0), 0x1234) << "a count of 0 returns any seed";
+    EXPECT_EQ(ComputeCheckWord(0x8000, &word, 1), 0x0000) << "bit 15 rotates into bit 0";
+}
+
+struct FifoChecksumCase {
+    const char *what;
+    std::vector<uint16_t> entryWords;
+    uint16_t expected;
+};
+
+TEST(FifoChecksum, ExamplesAndOrder)
+{
+    const FifoChecksumCase cases[] = {
+        {"no entry", {}, 0xFFFF},
+        {"one entry {1, 2, 3, 4}", {1, 2, 3, 4}, 0xFFFB},
+        {"{1, 2, 3, 4} then {0, 0, 0, 0}", {1, 2, 3, 4, 0, 0, 0, 0}, 0xFFF7},
+        {"words inside an entry reordered", {4, 3, 2, 1}, 0xFFFB},
+        {"entries reordered", {0, 0, 0, 0, 1, 2, 3, 4}, 0xFFFB},
+    };
+    for (const FifoChecksumCase &c : cases) {
+        EXPECT_EQ(ComputeFifoChecksum(kCheckSeed, c.entryWords.data(),
+                                      static_cast<uint32_t>(c.entryWords.size() / 4)),
+                  c.expected)
+            << c.what;
+    }
+}
+
+// ---- ReadUSB ---------------------------------------------------------------------------------
+
+const Bytes kReadRegister0 = {0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB7, 0xFE};
+
+TEST_F(Usb3Link, ReadUsbImmediateSendsTheFrameAndReturnsTheAnswerWords)
+{
+    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({7, 0xEF5B, 0x1234, 0xABCD})}});
+    uint32_t data = 99, level = 99;
+    uint16_t checksum = 99;
+    EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadImmediate), 0u);
+    EXPECT_EQ(data, 0x1234u);
+    EXPECT_EQ(level, 7u);
+    EXPECT_EQ(checksum, 0xABCD);
+    EXPECT_EQ(fake::Console(), "");
+    ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
+    const fake::Call &write = fake::Calls()[0];
+    const fake::Call &read = fake::Calls()[1];
+    EXPECT_EQ(write.handle, kHandle);
+    EXPECT_EQ(write.pipe, 0x02);
+    EXPECT_EQ(write.out, kReadRegister0);
+    EXPECT_EQ(write.overlapped, nullptr);
+    EXPECT_EQ(read.handle, kHandle);
+    EXPECT_EQ(read.pipe, 0x82);
+    EXPECT_EQ(read.length, 8u);
+    EXPECT_EQ(read.overlapped, nullptr);
+}
+
+TEST_F(Usb3Link, ReadUsbSettlingWaitsThreeMillisecondsBetweenRequestAndAnswer)
+{
+    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0, 0xEF5B, 0x1234, 0})}});
+    uint32_t data = 0, level = 0;
+    uint16_t checksum = 0;
+    EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadSettling), 0u);
+    ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"}));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(fake::Calls()[i].microseconds, 1000u);
+    }
+}
+
+// The transfer failures: both end with data and level at 0 and the checksum word as the caller
+// gave it; a failed request is never followed by a read or a settling wait.
+struct ReadTransferCase {
+    const char *what;
+    std::vector<Step> script;
+    uint32_t status;
+    Names calls;
+    std::string console;
+};
+
+TEST_F(Usb3Link, ReadUsbTransferFailures)
+{
+    const ReadTransferCase cases[] = {
+        {"request write fails",
+         {{"FT_WritePipe", FT3_IO_ERROR}},
+         FT3_IO_ERROR,
+         {"FT_WritePipe"},
+         "FT_WritePipe failed: \nftStatus = 4\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
+        {"answer read fails",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({5, 0xEF5B, 0x1234, 0x4444})}},
+         FT3_TIMEOUT,
+         {"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"},
+         "FT_ReadPipe failed: \nftStatus = 19\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
+    };
+    for (const ReadTransferCase &c : cases) {
+        fake::Reset();
+        fake::Script(c.script);
+        uint32_t data = 11, level = 22;
+        uint16_t checksum = 0x3333;
+        EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadSettling), c.status) << c.what;
+        EXPECT_EQ(data, 0u) << c.what;
+        EXPECT_EQ(level, 0u) << c.what;
+        EXPECT_EQ(checksum, 0x3333) << c.what;
+        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(fake::Console(), c.console) << c.what;
+    }
+}
+
+TEST_F(Usb3Link, ReadUsbRejectsABadCheckWordAndDumpsBothFramesUnsigned)
+{
+    // Register 0x1234: request check word rotl16(0x1234 ^ 0xFF5B) = 0xDADF.
+    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xFFFF, 0x0001, 0x8000, 0x5555})}});
+    uint32_t data = 11, level = 22;
+    uint16_t checksum = 0x3333;
+    EXPECT_EQ(ReadUSB(kHandle, 0x1234, &data, &level, &checksum, kReadImmediate), 32u);
+    EXPECT_EQ(data, 0u);
+    EXPECT_EQ(level, 0u) << "the level word is cleared after the check fails";
+    EXPECT_EQ(checksum, 0x3333);
+    EXPECT_EQ(fake::Console(),
+              "   ---- CRC ERROR in supget during ReadUSB! ----\n"
+              "\t reqBuf16[0] = 82\n"
+              "\t reqBuf16[1] = 4660\n"
+              "\t reqBuf16[2] = 0\n"
+              "\t reqBuf16[3] = 56031\n"
+              "\t ansBuf16[0] = 65535\n"
+              "\t ansBuf16[1] = 1\n"
+              "\t ansBuf16[2] = 32768\n"
+              "\t ansBuf16[3] = 21845\n");
+}
+
+// A read reported as successful that delivers nothing leaves the preset answer {0xFFFF, 0, 0, 0}:
+// rejected everywhere except at 0xFF5B, whose request check word is 0.
+struct EmptyAnswerCase {
+    uint16_t address;
+    uint32_t status;
+    uint32_t level;
+};
+
+TEST_F(Usb3Link, ReadUsbWithAnAnswerThatNeverArrived)
+{
+    const EmptyAnswerCase cases[] = {{0x0000, 32, 0}, {0xFF5A, 32, 0}, {0xFF5B, 0, 0xFFFF}, {0xFF5C, 32, 0}};
+    for (const EmptyAnswerCase &c : cases) {
+        fake::Reset();
+        fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, {}}});
+        uint32_t data = 11, level = 22;
+        uint16_t checksum = 0x3333;
+        EXPECT_EQ(ReadUSB(kHandle, c.address, &data, &level, &checksum, kReadImmediate), c.status)
+            << c.address;
+        EXPECT_EQ(data, 0u) << c.address;
+        EXPECT_EQ(level, c.level) << c.address;
+        EXPECT_EQ(checksum, c.status == 0 ? 0 : 0x3333) << c.address;
+        if (c.status != 0) {
+            EXPECT_NE(fake::Console().find("\t ansBuf16[0] = 65535\n\t ansBuf16[1] = 0\n"),
+                      std::string::npos)
+                << c.address;
+        }
+    }
+}
+
+// ---- WriteUSB --------------------------------------------------------------------------------
+
+const Bytes kWriteStartCode = {0x57, 0x00, 0x68, 0x02, 0x7D, 0x99, 0x0E, 0x63};
+
+TEST_F(Usb3Link, WriteUsbSendsTheFrameAndAcceptsTheAcknowledge)
+{
+    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xCCCC, 0x0057, 0x0268, 0x997D})}});
+    EXPECT_EQ(WriteUSB(kHandle, 0x0268, 0x997D), 0u);
+    EXPECT_EQ(fake::Console(), "");
+    ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
+    EXPECT_EQ(fake::Calls()[0].pipe, 0x02);
+    EXPECT_EQ(fake::Calls()[0].out, kWriteStartCode);
+    EXPECT_EQ(fake::Calls()[0].overlapped, nullptr);
+    EXPECT_EQ(fake::Calls()[1].pipe, 0x82);
+    EXPECT_EQ(fake::Calls()[1].length, 8u);
+    EXPECT_EQ(fake::Calls()[1].overlapped, nullptr);
+}
+
+// Only answer word 0 is tested. The dump shows the buffer the answer was read into, so words the
+// device did not deliver still show the request's own words (address 616, data 39293, check 25358).
+struct WriteCase {
+    const char *what;
+    std::vector<Step> script;
+    uint32_t status;
+    Names calls;
+    std::string console;
+};
+
+TEST_F(Usb3Link, WriteUsbFailures)
+{
+    const std::string transmission = "   ---- Transmission ERROR in supget during WriteUSB! ----\n";
+    const WriteCase cases[] = {
+        {"request write fails",
+         {{"FT_WritePipe", FT3_IO_ERROR}},
+         FT3_IO_ERROR,
+         {"FT_WritePipe"},
+         transmission + "   ftStatus: 4\n"},
+        {"answer read fails",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT}},
+         FT3_TIMEOUT,
+         {"FT_WritePipe", "FT_ReadPipe"},
+         transmission + "   ftStatus: 19\n"},
+        {"acknowledge missing, other words ignored",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xCCCD, 0xFFFF, 1, 2})}},
+         32,
+         {"FT_WritePipe", "FT_ReadPipe"},
+         "   ---- CRC ERROR in supget during WriteUSB! ----\n"
+         "   ---- Received CRC CODE: 52429 ----\n"
+         "   ---- Received CMD     : 65535 ----\n"
+         "   ---- Received ADDR    : 1 ----\n"
+         "   ---- Received DATA    : 2 ----\n"},
+        {"answer of 2 bytes only",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0x1111})}},
+         32,
+         {"FT_WritePipe", "FT_ReadPipe"},
+         "   ---- CRC ERROR in supget during WriteUSB! ----\n"
+         "   ---- Received CRC CODE: 4369 ----\n"
+         "   ---- Received CMD     : 616 ----\n"
+         "   ---- Received ADDR    : 39293 ----\n"
+         "   ---- Received DATA    : 25358 ----\n"},
+        {"no answer bytes at all",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, {}}},
+         32,
+         {"FT_WritePipe", "FT_ReadPipe"},
+         "   ---- CRC ERROR in supget during WriteUSB! ----\n"
+         "   ---- Received CRC CODE: 87 ----\n"
+         "   ---- Received CMD     : 616 ----\n"
+         "   ---- Received ADDR    : 39293 ----\n"
+         "   ---- Received DATA    : 25358 ----\n"},
+    };
+    for (const WriteCase &c : cases) {
+        fake::Reset();
+        fake::Script(c.script);
+        EXPECT_EQ(WriteUSB(kHandle, 0x0268, 0x997D), c.status) << c.what;
+        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(fake::Console(), c.console) << c.what;
+    }
+}
+
+// ---- SetStream and ReadFifo ------------------------------------------------------------------
+
+const Bytes kStreamFrame = {0x53, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB3, 0xFE};
+const Bytes kFifoFrame = {0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE7, 0xFE};
+
+TEST_F(Usb3Link, SetStreamSendsTheStreamFrameAndReturnsTheWriteStatus)
+{
+    for (uint32_t status : {FT3_OK, FT3_IO_ERROR}) {
+        fake::Reset();
+        fake::Script({{"FT_WritePipe", status}});
+        EXPECT_EQ(SetStream(kHandle), status);
+        ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe"}));
+        EXPECT_EQ(fake::Calls()[0].pipe, 0x02);
+        EXPECT_EQ(fake::Calls()[0].out, kStreamFrame);
+        EXPECT_EQ(fake::Console(), "");
+    }
+}
+
+// ReadFifo prints nothing on any path; its checksum covers the whole entries that arrived, and
+// the caller's entries beyond them stay as they were.
+struct ReadFifoCase {
+    const char *what;
+    uint32_t entryCount;
+    std::vector<Step> script;
+    uint32_t status;
+    uint32_t length;
+    uint16_t checksum;
+    std::vector<uint16_t> bufferAfter;  // the caller's 3-entry buffer, preset to 0x7777
+};
+
+TEST_F(Usb3Link, ReadFifo)
+{
+    const uint16_t u = 0x7777;  // untouched
+    const ReadFifoCase cases[] = {
+        {"two entries",
+         2,
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 0, 0, 0, 0})}},
+         0, 16, 0xFFF7, {1, 2, 3, 4, 0, 0, 0, 0, u, u, u, u}},
+        {"no entries: still a request and a zero-length read",
+         0,
+         {{"FT_WritePipe"}, {"FT_ReadPipe"}},
+         0, 0, 0xFFFF, {u, u, u, u, u, u, u, u, u, u, u, u}},
+        {"failed request is not reported when the read succeeds",
+         1,
+         {{"FT_WritePipe", FT3_IO_ERROR}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4})}},
+         0, 8, 0xFFFB, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
+        {"short read: one of three entries and half of the next",
+         3,
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 9, 9})}},
+         0, 24, 0xFFFB, {1, 2, 3, 4, 9, 9, u, u, u, u, u, u}},
+        {"failed read keeps what arrived",
+         3,
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({1, 2, 3, 4})}},
+         FT3_TIMEOUT, 24, 0xFFFB, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
+        {"failed read with nothing",
+         3,
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_IO_ERROR}},
+         FT3_IO_ERROR, 24, 0xFFFF, {u, u, u, u, u, u, u, u, u, u, u, u}},
+        {"a driver reporting more than asked is not summed beyond the buffer",
+         1,
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4}), 24}},
+         0, 8, 0xFFFB, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
+    };
+    for (const ReadFifoCase &c : cases) {
+        fake::Reset();
+        fake::Script(c.script);
+        std::vector<uint16_t> buffer(12, u);
+        uint16_t checksum = 0x1234;
+        EXPECT_EQ(ReadFifo(kHandle, c.entryCount, buffer.data(), &checksum), c.status) << c.what;
+        EXPECT_EQ(checksum, c.checksum) << c.what;
+        EXPECT_EQ(buffer, c.bufferAfter) << c.what;
+        EXPECT_EQ(fake::Console(), "") << c.what;
+        ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"})) << c.what;
+        EXPECT_EQ(fake::Calls()[0].pipe, 0x02) << c.what;
+        EXPECT_EQ(fake::Calls()[0].out, kFifoFrame) << c.what;
+        EXPECT_EQ(fake::Calls()[1].pipe, 0x82) << c.what;
+        EXPECT_EQ(fake::Calls()[1].length, c.length) << c.what;
+        EXPECT_EQ(fake::Calls()[1].overlapped, nullptr) << c.what;
+    }
+}
+
+// ---- ReadStream ------------------------------------------------------------------------------
+
+struct ReadStreamCase {
+    const char *what;
+    std::vector<Step> script;
+    uint32_t status;
+    Names calls;
+    std::string console;
+};
+
+TEST_F(Usb3Link, ReadStreamPaths)
+{
+    const Names pending = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",
+                           "FT_GetOverlappedResult"};
+    const ReadStreamCase cases[] = {
+        {"stream request fails: nothing else happens",
+         {{"FT_WritePipe", FT3_IO_ERROR}},
+         FT3_IO_ERROR,
+         {"FT_WritePipe"},
+         "SetStream failed! \n\t ftStatus : 4 \n"},
+        {"record cannot be initialised: not released",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped", FT3_INVALID_PARAMETER}},
+         FT3_INVALID_PARAMETER,
+         {"FT_WritePipe", "FT_InitializeOverlapped"},
+         "\tFT_InitializeOverlapped Failed!\n"},
+        {"read completes at once: no poll",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}},
+         0,
+         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
+         ""},
+        {"read fails at once: no poll, released, silent",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_ERROR},
+          {"FT_ReleaseOverlapped", FT3_IO_ERROR}},
+         FT3_IO_ERROR,
+         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
+         ""},
+        {"pending read completes on the first poll",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+          {"FT_GetOverlappedResult"}, {"FT_ReleaseOverlapped"}},
+         0,
+         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
+          "FT_ReleaseOverlapped"},
+         ""},
+        {"pending read fails while polled",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+          {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_GetOverlappedResult", FT3_TIMEOUT},
+          {"FT_ReleaseOverlapped"}},
+         FT3_TIMEOUT,
+         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
+          "FT_GetOverlappedResult", "FT_ReleaseOverlapped"},
+         ""},
+    };
+    for (const ReadStreamCase &c : cases) {
+        fake::Reset();
+        fake::Script(c.script);
+        std::vector<uint16_t> buffer(8, 0x7777);
+        EXPECT_EQ(ReadStream(kHandle, 2, buffer.data()), c.status) << c.what;
+        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(fake::Console(), c.console) << c.what;
+        EXPECT_EQ(fake::StepsLeft(), 0u) << c.what;
+        if (c.calls.size() == 1) {
+            EXPECT_EQ(buffer, std::vector<uint16_t>(8, 0x7777)) << "buffer touched: " << c.what;
+        }
+    }
+}
+
+TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
+{
+    const uint32_t incompletePolls = 1000;
+    fake::Script({{"FT_WritePipe"},
+                  {"FT_InitializeOverlapped"},
+                  {"FT_ReadPipe", FT3_IO_PENDING},
+                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, incompletePolls},
+                  {"FT_GetOverlappedResult", FT3_OK, {}, 16},
+                  {"FT_ReleaseOverlapped"}});
+    std::vector<uint16_t> buffer(8, 0);
+    EXPECT_EQ(ReadStream(kHandle, 2, buffer.data()), 0u);
+    const std::vector<fake::Call> &calls = fake::Calls();
+    ASSERT_EQ(calls.size(), 3 + incompletePolls + 1 + 1);
+    EXPECT_EQ(calls[0].out, kStreamFrame);
+    EXPECT_TRUE(calls[1].overlappedWasZero) << "the record is cleared before it is initialised";
+    OVERLAPPED *record = calls[1].overlapped;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(calls[2].pipe, 0x82);
+    EXPECT_EQ(calls[2].length, 16u);
+    EXPECT_EQ(calls[2].overlapped, record);
+    for (size_t i = 3; i < calls.size() - 1; ++i) {
+        EXPECT_EQ(calls[i].fn, "FT_GetOverlappedResult");
+        EXPECT_EQ(calls[i].overlapped, record);
+        EXPECT_EQ(calls[i].wait, 0) << "polls must not block";
+    }
+    EXPECT_EQ(calls.back().fn, "FT_ReleaseOverlapped");
+    EXPECT_EQ(calls.back().overlapped, record);
+    EXPECT_EQ(fake::Console(), "");
+}
+
+TEST_F(Usb3Link, ReadStreamWithNoEntriesStillSendsTheStreamFrame)
+{
+    fake::Script({{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}});
+    uint16_t unused = 0;
+    EXPECT_EQ(ReadStream(kHandle, 0, &unused), 0u);
+    ASSERT_EQ(fake::Calls().size(), 4u);
+    EXPECT_EQ(fake::Calls()[0].out, kStreamFrame);
+    EXPECT_EQ(fake::Calls()[2].length, 0u);
+}
+
+}  // namespace

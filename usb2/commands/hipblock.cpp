@@ -1,0 +1,156 @@
+// hipblock: fetches a window of 16-bit sample words over an open USB 2 bridge with one block
+// request, and returns them as one row.
+//
+// [ok, samples] = hipblock(handle, p0, first, last, p3)
+//
+// The request is four ASCII block lines (Y000 to Y003, the line layout of the USB 2 link) sent
+// here with FT_Write; the device acts on Y003 and then sends last - first + 1 raw words, least
+// significant byte first, collected with one read once the receive queue holds them all. Device
+// and driver failures print nothing and give ok 0; only a window this command refuses is
+// reported on the console.
+#include <cstdint>
+
+#include "ascii_line.h"
+#include "conversions.h"
+#include "d2xx_api.h"
+#include "host.h"
+#include "host_input.h"
+#include "os_wait.h"
+
+namespace {
+
+// A position travels as four hexadecimal digits, so the device knows positions 0 to 0xFFFF
+// only; a window inside them holds at most 65,536 words (131,072 bytes), so its byte count cannot
+// wrap and its buffer stays a modest host allocation.
+constexpr int64_t kLastPosition = 0xFFFF;
+
+constexpr uint32_t kLineSleepMilliseconds = 2;
+constexpr uint32_t kQueuePolls = 10000;
+constexpr uint32_t kPollSleepMilliseconds = 1;
+
+FT_HANDLE DriverHandle(uint64_t handle)
+{
+    return reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(handle));
+}
+
+uint32_t WriteBlockLine(FT_HANDLE ftHandle, uint32_t parameterNumber, int32_t value)
+{
+    uint8_t line[kAsciiLineLength];
+    BuildBlockLine(parameterNumber, value, line);
+    uint32_t bytesWritten = 0;
+    return FT_Write(ftHandle, line, kAsciiLineLength, &bytesWritten);
+}
+
+// Y000 to Y002 go out twice each, then Y003, which starts the transfer, once. A 2 ms pause
+// follows each accepted line; a failed line is neither repeated nor fatal, so only the status of
+// Y003 is returned.
+uint32_t SendBlockRequest(FT_HANDLE ftHandle, const int32_t parameters[4])
+{
+    OsSleepMilliseconds(kLineSleepMilliseconds);
+    for (uint32_t parameterNumber = 0; parameterNumber < 3; ++parameterNumber) {
+        for (int copy = 0; copy < 2; ++copy) {
+            if (WriteBlockLine(ftHandle, parameterNumber, parameters[parameterNumber]) == FT2_OK) {
+                OsSleepMilliseconds(kLineSleepMilliseconds);
+            }
+        }
+    }
+    return WriteBlockLine(ftHandle, 3, parameters[3]);
+}
+
+// True once a poll reports at least bytesAwaited queued; false on a failed poll or after the
+// last poll.
+bool WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited)
+{
+    uint32_t BytesAvailable = 0;
+    for (uint32_t poll = 0; poll < kQueuePolls; ++poll) {
+        OsSleepMilliseconds(kPollSleepMilliseconds);
+        if (FT_GetQueueStatus(ftHandle, &BytesAvailable) != FT2_OK) {
+            return false;
+        }
+        if (BytesAvailable >= bytesAwaited) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A window the command cannot serve is refused on the console, unlike device failures: the fault
+// is in the caller's inputs, and ok 0 alone would read as a silent device problem. A position
+// outside the four digits of its line (a negative one included: -1 goes out as FFFF) would reach
+// the device as another position, and the device would send a window other than the one awaited:
+// a wait that ends in ok 0, samples of the wrong positions with ok 1, or words left queued that
+// the next acquisition would take as its own.
+bool WindowAccepted(int64_t first, int64_t last)
+{
+    if (first < 0 || first > kLastPosition || last < 0 || last > kLastPosition) {
+        mexPrintf("\t hipblock: the window %lld to %lld is refused; positions are 0 to %lld. "
+                  "Nothing was sent.\n",
+                  static_cast<long long>(first), static_cast<long long>(last),
+                  static_cast<long long>(kLastPosition));
+        return false;
+    }
+    if (last < first - 1) {
+        mexPrintf("\t hipblock: last position %lld is below first position %lld - 1; the window "
+                  "is refused. Nothing was sent.\n",
+                  static_cast<long long>(last), static_cast<long long>(first));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if (nrhs != 5) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "5 input arguments required.");
+    }
+    if (nlhs != 2) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "2 output arguments required.");
+    }
+
+    const uint64_t handle = ReadHandleInput(prhs[0], "hipblock", "handle");
+    const int64_t parameter0 = ReadIntegerInput(prhs[1], "hipblock", "parameter 0");
+    const int64_t first = ReadIntegerInput(prhs[2], "hipblock", "first");
+    const int64_t last = ReadIntegerInput(prhs[3], "hipblock", "last");
+    const int64_t parameter3 = ReadIntegerInput(prhs[4], "hipblock", "parameter 3");
+
+    double *ok = CreateDoubleRow(&plhs[0], 1);
+    if (!WindowAccepted(first, last)) {
+        CreateDoubleRow(&plhs[1], 0);
+        ok[0] = 0;
+        return;
+    }
+    const int32_t parameters[4] = {static_cast<int32_t>(Low32(parameter0)),
+                                   static_cast<int32_t>(Low32(first)),
+                                   static_cast<int32_t>(Low32(last)),
+                                   static_cast<int32_t>(Low32(parameter3))};
+    const uint32_t samplesLength = static_cast<uint32_t>(last + 1 - first);
+    const uint32_t bytesAwaited = samplesLength * 2;
+
+    // Host memory, reclaimed when the call ends; at least one word so an empty window still hands
+    // the driver a real buffer.
+    uint8_t *rxBuf = static_cast<uint8_t *>(mxCalloc(bytesAwaited != 0 ? bytesAwaited : 2, 1));
+    double *samples = CreateDoubleRow(&plhs[1], samplesLength);
+    ok[0] = 0;
+    if (rxBuf == nullptr) {
+        return;
+    }
+
+    const FT_HANDLE ftHandle = DriverHandle(handle);
+    if (SendBlockRequest(ftHandle, parameters) != FT2_OK) {
+        return;
+    }
+    if (bytesAwaited != 0 && !WaitForQueuedBytes(ftHandle, bytesAwaited)) {
+        return;
+    }
+    uint32_t bytesDelivered = 0;
+    if (FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered) != FT2_OK) {
+        return;
+    }
+
+    ok[0] = 1;
+    for (uint32_t i = 0; i < samplesLength; ++i) {
+        samples[i] = static_cast<uint16_t>(rxBuf[2 * i] | (rxBuf[2 * i + 1] << 8));
+    }
+}

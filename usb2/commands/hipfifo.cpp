@@ -1,0 +1,151 @@
+// hipfifo: arms one acquisition over an open USB 2 bridge and returns the FIFO entries the device
+// then sends, as four rows of 16-bit words.
+//
+// [ok, row1, row2, row3, row4] = hipfifo(handle, setup, count)
+//
+// The set-up registers go out as ASCII write lines through the link (start code last). The device
+// answers the start code with raw 8-byte entries, which are collected with one read once the
+// driver's receive queue holds them all. Bytes already waiting in the queue are not discarded:
+// they count toward the total and come back as the first entries.
+#include <cstdint>
+#include <cstring>
+
+#include "conversions.h"
+#include "d2xx_api.h"
+#include "host.h"
+#include "host_input.h"
+#include "os_wait.h"
+#include "usb2_link.h"
+
+namespace {
+
+constexpr uint16_t kRegisterSetupLow = 0x269;
+constexpr uint16_t kRegisterSetupHigh = 0x26A;
+constexpr uint16_t kRegisterEntryCount = 0x26B;
+constexpr uint16_t kRegisterStart = 0x268;
+constexpr uint16_t kStartCode = 0x997D;
+
+constexpr uint32_t kEntryBytes = 8;
+constexpr uint32_t kReceiveWords = 32767;
+// 8,191 whole entries fit the 65,534-byte buffer.
+constexpr int64_t kMaxEntries = (kReceiveWords * 2) / kEntryBytes;
+
+constexpr uint32_t kQueuePolls = 500;
+constexpr uint32_t kPollSleepMilliseconds = 1;
+
+FT_HANDLE DriverHandle(uint64_t handle)
+{
+    return reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(handle));
+}
+
+// The four set-up writes in the device's order; the first failed write ends the block, so the
+// start code is never sent after an incomplete set-up.
+uint32_t WriteSetupBlock(FT_HANDLE ftHandle, uint32_t setupValue, uint16_t entryCount)
+{
+    uint32_t ftStatus = WriteRegAscii(ftHandle, kRegisterSetupLow, static_cast<uint16_t>(setupValue));
+    if (ftStatus == FT2_OK) {
+        ftStatus = WriteRegAscii(ftHandle, kRegisterSetupHigh, static_cast<uint16_t>(setupValue >> 16));
+    }
+    if (ftStatus == FT2_OK) {
+        ftStatus = WriteRegAscii(ftHandle, kRegisterEntryCount, entryCount);
+    }
+    if (ftStatus == FT2_OK) {
+        ftStatus = WriteRegAscii(ftHandle, kRegisterStart, kStartCode);
+    }
+    return ftStatus;
+}
+
+// True once a poll reports at least bytesAwaited queued; false on a failed poll or after the
+// last poll. *BytesAvailable keeps the latest count for the time-out report.
+bool WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited, uint32_t *BytesAvailable)
+{
+    for (uint32_t poll = 0; poll < kQueuePolls; ++poll) {
+        OsSleepMilliseconds(kPollSleepMilliseconds);
+        if (FT_GetQueueStatus(ftHandle, BytesAvailable) != FT2_OK) {
+            return false;
+        }
+        if (*BytesAvailable >= bytesAwaited) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint16_t LittleEndianWord(const uint8_t *bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    // Bytes a short read does not reach keep this pattern: zeros, with 0xFFFF as the first word,
+    // so a first entry that never arrived stands out.
+    uint8_t rxBuf[kReceiveWords * 2];
+    std::memset(rxBuf, 0, sizeof rxBuf);
+    rxBuf[0] = 0xFF;
+    rxBuf[1] = 0xFF;
+
+    if (nrhs != 3) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "3 input arguments required.");
+    }
+    if (nlhs != 5) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "5 output arguments required.");
+    }
+
+    const uint64_t handle = ReadHandleInput(prhs[0], "hipfifo", "handle");
+    const uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], "hipfifo", "set-up value"));
+    const int64_t requestedCount = ReadIntegerInput(prhs[2], "hipfifo", "count");
+
+    double *ok = CreateDoubleRow(&plhs[0], 1);
+
+    // A count the buffer cannot hold is refused before anything is sent: the device would be
+    // armed for entries that could never be read. Empty rows, since no length was served.
+    if (requestedCount < 0 || requestedCount > kMaxEntries) {
+        for (int row = 1; row <= 4; ++row) {
+            CreateDoubleRow(&plhs[row], 0);
+        }
+        mexPrintf("\t hipfifo: a count of %lld entries is refused; 0 to %lld fit the receive "
+                  "buffer. Nothing was sent.\n",
+                  static_cast<long long>(requestedCount), static_cast<long long>(kMaxEntries));
+        ok[0] = 0;
+        return;
+    }
+    const uint32_t entryCount = Low32(requestedCount);
+
+    double *rows[4];
+    for (int row = 0; row < 4; ++row) {
+        rows[row] = CreateDoubleRow(&plhs[row + 1], entryCount);
+    }
+
+    const FT_HANDLE ftHandle = DriverHandle(handle);
+    const uint32_t ftStatus = WriteSetupBlock(ftHandle, setupValue, Low16(requestedCount));
+
+    uint32_t BytesAvailable = 0;
+    const uint32_t bytesAwaited = entryCount * kEntryBytes;
+    bool allQueued = ftStatus == FT2_OK;
+    if (allQueued && bytesAwaited != 0) {
+        allQueued = WaitForQueuedBytes(ftHandle, bytesAwaited, &BytesAvailable);
+    }
+    if (!allQueued) {
+        mexPrintf("\t Timeout during hipfifo.\n");
+        mexPrintf("\t BytesAvailable = %d\n", static_cast<int>(BytesAvailable));
+        ok[0] = 0;
+        return;
+    }
+
+    uint32_t bytesDelivered = 0;
+    if (FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered) != FT2_OK) {
+        ok[0] = 0;
+        return;
+    }
+
+    ok[0] = 1;
+    for (uint32_t entry = 0; entry < entryCount; ++entry) {
+        const uint8_t *entryBytes = rxBuf + entry * kEntryBytes;
+        for (int word = 0; word < 4; ++word) {
+            rows[word][entry] = LittleEndianWord(entryBytes + 2 * word);
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// The USB 2 request line layout shared by the register link and the block command. The device
+// reads exactly nine bytes per line, so every field is cut to its width from the formatted text:
+// an out-of-range value keeps its leading digits rather than growing the line.
+#include "ascii_line.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// The formatted text is never shorter than the field: every format pads with zeros to at least
+// the field's width.
+void CopyField(const char *text, uint32_t width, uint8_t *field)
+{
+    for (uint32_t i = 0; i < width; ++i) {
+        field[i] = static_cast<uint8_t>(text[i]);
+    }
+}
+
+}  // namespace
+
+void BuildReadLine(int32_t address, uint8_t line[kAsciiLineLength])
+{
+    // A negative address prints as its 32-bit two's complement, so -1 gives FFF.
+    char text[16];
+    std::snprintf(text, sizeof text, "%03X", static_cast<unsigned>(static_cast<uint32_t>(address)));
+    line[0] = 'R';
+    CopyField(text, 3, &line[1]);
+    line[4] = '0';
+    line[5] = '1';
+    line[6] = '2';
+    line[7] = '3';
+    line[8] = kCarriageReturn;
+}
+
+void BuildWriteLine(uint16_t address, uint16_t data, uint8_t line[kAsciiLineLength])
+{
+    // Address and data are printed together: an address above 0xFFF takes four characters and
+    // pushes the last data digit out of the line.
+    char text[16];
+    std::snprintf(text, sizeof text, "%03X%04X", static_cast<unsigned>(address),
+                  static_cast<unsigned>(data));
+    line[0] = 'W';
+    CopyField(text, 7, &line[1]);
+    line[8] = kCarriageReturn;
+}
+
+void BuildBlockLine(uint32_t parameterNumber, int32_t value, uint8_t line[kAsciiLineLength])
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(static_cast<uint32_t>(value)));
+    line[0] = 'Y';
+    line[1] = '0';
+    line[2] = '0';
+    line[3] = static_cast<uint8_t>('0' + parameterNumber);
+    CopyField(text, 4, &line[4]);
+    line[8] = kCarriageReturn;
+}

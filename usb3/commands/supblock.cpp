@@ -1,0 +1,181 @@
+// supblock: [ok, samples] = supblock(handle, parameter0, first, last, parameter3)
+// Asks the device behind an open USB 3 bridge for the samples first..last with one 12-byte block
+// request, waits (at most 100 status reads) until its FIFO holds exactly the window's entries,
+// reads them with the link's ReadFifo and accepts them only when the FIFO checksums agree. The
+// request and its 2-byte acknowledgement go straight to the driver; everything else goes
+// through the USB 3 link, which prints its own failures.
+#include <cstdint>
+
+#include "conversions.h"
+#include "host.h"
+#include "host_input.h"
+#include "usb3_acquisition.h"
+#include "usb3_link.h"
+
+namespace {
+
+using namespace usb3_acquisition;
+
+constexpr const char *kCommand = "supblock";
+
+constexpr uint16_t kBlockCommand = 0x5959;  // "YY"
+constexpr uint32_t kRequestWords = 6;
+constexpr uint32_t kRequestBytes = 12;
+constexpr uint32_t kAcknowledgeBytes = 2;
+constexpr uint32_t kMaxLevelReads = 100;
+constexpr uint32_t kSamplesPerEntry = 4;
+
+// Windows up to this size are received on the stack; larger ones in a buffer from the host's
+// allocator, which reclaims it when the call ends.
+constexpr uint32_t kFixedBufferSamples = 2048;
+
+// The request names its window by 16-bit positions, so no window spans more samples than this
+// (16,384 entries, well within what the level word can report).
+constexpr uint64_t kMaxWindowSamples = 65536;
+
+// Works out the window on the full input values, so that a last index below the first or a huge
+// window is recognised instead of wrapping into some other count. A window of 1 to 3 samples
+// holds no whole entry: the device would queue nothing and every sample would come back as 0.
+bool WindowAccepted(int64_t first, int64_t last, uint32_t *count)
+{
+    if (last < first && last != first - 1) {
+        mexPrintf("   ---- supblock: the last index %lld is below the first index %lld! ----\n",
+                  static_cast<long long>(last), static_cast<long long>(first));
+        return false;
+    }
+    uint64_t span = last < first ? 0 : static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
+    if (last >= first && span >= kMaxWindowSamples) {
+        mexPrintf("   ---- supblock: the window %lld to %lld is longer than the %llu samples a "
+                  "request can address! ----\n",
+                  static_cast<long long>(first), static_cast<long long>(last),
+                  static_cast<unsigned long long>(kMaxWindowSamples));
+        return false;
+    }
+    uint32_t samples = last < first ? 0 : static_cast<uint32_t>(span + 1);
+    if (samples != 0 && samples < kSamplesPerEntry) {
+        mexPrintf("   ---- supblock: a window of %u samples is shorter than one FIFO entry of %u! ----\n",
+                  samples, kSamplesPerEntry);
+        return false;
+    }
+    *count = samples;
+    return true;
+}
+
+// Sends the block request and reads the acknowledgement into its word 0, so that words 1 to 3
+// still hold what was sent when a refusal is reported. The frame is sent as it lies in memory:
+// little-endian words, like every frame of the link. Returns 0 when the device accepted, the
+// driver's status of a failed transfer, or kStatusAnswerRejected.
+uint32_t RequestBlock(FT_HANDLE handle, uint16_t parameter0, uint16_t first, uint16_t last,
+                      uint16_t parameter3)
+{
+    uint16_t reqBuf16[kRequestWords] = {kBlockCommand, parameter0, first, last, parameter3, 0};
+    reqBuf16[kRequestWords - 1] = ComputeCheckWord(kCheckSeed, reqBuf16, kRequestWords - 1);
+    uint32_t ulBytesTransferred = 0;
+    uint8_t *frame = reinterpret_cast<uint8_t *>(reqBuf16);
+
+    uint32_t ftStatus = FT_WritePipe(handle, kPipeOut, frame, kRequestBytes, &ulBytesTransferred,
+                                     nullptr);
+    if (ftStatus == 0) {
+        ftStatus = FT_ReadPipe(handle, kPipeIn, frame, kAcknowledgeBytes, &ulBytesTransferred,
+                               nullptr);
+    }
+    if (ftStatus != 0) {
+        mexPrintf("   ---- Transmission ERROR in FT_ReadPipe! ----\n");
+        mexPrintf("   ftStatus: %d\n", static_cast<int>(ftStatus));
+        return ftStatus;
+    }
+    if (reqBuf16[0] != kAcknowledgeCode) {
+        mexPrintf("   ---- CRC ERROR in supget during FT_ReadPipe! ----\n");
+        for (uint32_t i = 0; i < 4; ++i) {
+            mexPrintf("   ---- %d ----\n", static_cast<int>(reqBuf16[i]));
+        }
+        return kStatusAnswerRejected;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if (nrhs != 5) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "5 input arguments required.");
+        return;
+    }
+    if (nlhs != 2) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "2 output arguments required.");
+        return;
+    }
+    FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(
+        static_cast<uintptr_t>(ReadHandleInput(prhs[0], kCommand, "handle")));
+    int64_t parameter0 = ReadIntegerInput(prhs[1], kCommand, "parameter 0");
+    int64_t first = ReadIntegerInput(prhs[2], kCommand, "first");
+    int64_t last = ReadIntegerInput(prhs[3], kCommand, "last");
+    int64_t parameter3 = ReadIntegerInput(prhs[4], kCommand, "parameter 3");
+
+    double *ok = CreateDoubleRow(&plhs[0], 1);
+    uint32_t count = 0;
+    if (!WindowAccepted(first, last, &count)) {
+        CreateDoubleRow(&plhs[1], 0);
+        return;
+    }
+    uint32_t entryCount = count / kSamplesPerEntry;
+
+    // Samples beyond the last whole entry, and any a short read leaves unfilled, keep these
+    // contents: zeros, first word 0xFFFF.
+    uint16_t fixedBuffer[kFixedBufferSamples] = {};
+    uint16_t *entryWords = fixedBuffer;
+    if (count > kFixedBufferSamples) {
+        uint32_t bufferEntries = (count + kSamplesPerEntry - 1) / kSamplesPerEntry;
+        entryWords = static_cast<uint16_t *>(mxCalloc(bufferEntries * kEntryBytes, 1));
+        if (entryWords == nullptr) {
+            mexPrintf("   ---- supblock: no memory for %u samples! ----\n", count);
+            CreateDoubleRow(&plhs[1], 0);
+            return;
+        }
+    }
+    entryWords[0] = 0xFFFF;
+    // Both outputs exist before the first exchange, so every failure returns a zero row.
+    double *samples = CreateDoubleRow(&plhs[1], count);
+
+    uint32_t ftStatus = RequestBlock(handle, Low16(parameter0), Low16(first), Low16(last),
+                                     Low16(parameter3));
+    if (ftStatus != 0) {
+        return;
+    }
+    // An empty window (last = first - 1) has nothing to wait for once the device has accepted it.
+    if (count == 0) {
+        *ok = 1;
+        return;
+    }
+
+    uint32_t levelWord = 0;
+    uint16_t deviceChecksum = 0;
+    ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
+    if (ftStatus != 0 || levelWord < entryCount) {
+        return;
+    }
+    // The device's checksum then covers entries beyond the window, so the window cannot be
+    // verified: reported rather than read.
+    if (levelWord > entryCount) {
+        mexPrintf("   ---- supblock: the FIFO holds %u entries, the window has %u! ----\n",
+                  levelWord, entryCount);
+        return;
+    }
+
+    uint16_t hostChecksum = 0;
+    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum);
+    if (ftStatus != 0) {
+        mexPrintf("   ---- Transfer ERROR in supblok during ReadFifo! ----\n");
+        mexPrintf("   ---- ftStatus = %d\n", static_cast<int>(ftStatus));
+        return;
+    }
+    if (hostChecksum != deviceChecksum) {
+        mexPrintf("   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n");
+        return;
+    }
+    *ok = 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        samples[i] = entryWords[i];
+    }
+}

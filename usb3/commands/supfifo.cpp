@@ -1,0 +1,145 @@
+// supfifo: [ok, w0, w1, w2, w3] = supfifo(handle, setup, count)
+// Arms a FIFO acquisition on an open USB 3 bridge through the set-up registers, waits until the
+// device reports at least count entries, reads them in one block and accepts them only when the
+// host's FIFO checksum equals the device's. Every exchange goes through the USB 3 link, which
+// prints its own failures; this command prints only what the link cannot know about.
+#include <cstdint>
+
+#include "conversions.h"
+#include "host.h"
+#include "host_input.h"
+#include "usb3_acquisition.h"
+#include "usb3_link.h"
+
+namespace {
+
+using namespace usb3_acquisition;
+
+constexpr const char *kCommand = "supfifo";
+
+// Counts up to this many entries are received on the stack; larger ones (up to what the level
+// word can report) in a buffer from the host's allocator, which reclaims it when the call ends.
+constexpr uint32_t kFixedBufferEntries = 512;
+
+// A plug-in cannot be interrupted from the prompt, so a device that never fills must not hold
+// the user for ever. Each level read waits at least 3 ms for the device to settle, so this many
+// reads last at least 90 s: a full FIFO of 65,535 entries captured at 1,000 entries per second
+// (65.5 s) still fits.
+constexpr uint32_t kMaxLevelReads = 30000;
+
+uint32_t WriteSetupRegisters(FT_HANDLE handle, uint32_t setupValue, uint32_t entryCount)
+{
+    uint32_t ftStatus = WriteUSB(handle, kRegisterSetupLow, static_cast<uint16_t>(setupValue));
+    if (ftStatus == 0) {
+        ftStatus = WriteUSB(handle, kRegisterSetupHigh, static_cast<uint16_t>(setupValue >> 16));
+    }
+    if (ftStatus == 0) {
+        ftStatus = WriteUSB(handle, kRegisterEntryCount, static_cast<uint16_t>(entryCount));
+    }
+    // The start code goes last: it arms the acquisition.
+    if (ftStatus == 0) {
+        ftStatus = WriteUSB(handle, kRegisterStart, kStartCode);
+    }
+    return ftStatus;
+}
+
+// A count outside 0..65535 can never be reached by the level word (and a negative one or one
+// beyond 32 bits would otherwise wrap into a different count): turned away before anything is
+// sent or allocated.
+bool CountAccepted(int64_t count)
+{
+    if (count < 0) {
+        mexPrintf("   ---- supfifo: the entry count %lld is negative! ----\n",
+                  static_cast<long long>(count));
+        return false;
+    }
+    if (count > static_cast<int64_t>(kMaxLevelEntries)) {
+        mexPrintf("   ---- supfifo: %lld entries requested, the FIFO level reports at most %u! ----\n",
+                  static_cast<long long>(count), kMaxLevelEntries);
+        return false;
+    }
+    return true;
+}
+
+void CreateRows(mxArray *plhs[], uint32_t columns, double *rows[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        rows[k] = CreateDoubleRow(&plhs[1 + k], columns);
+    }
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if (nrhs != 3) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "3 input arguments required.");
+        return;
+    }
+    if (nlhs != 5) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "5 output arguments required.");
+        return;
+    }
+    FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(
+        static_cast<uintptr_t>(ReadHandleInput(prhs[0], kCommand, "handle")));
+    uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], kCommand, "setup"));
+    int64_t count = ReadIntegerInput(prhs[2], kCommand, "count");
+
+    double *ok = CreateDoubleRow(&plhs[0], 1);
+    double *rows[4];
+    if (!CountAccepted(count)) {
+        CreateRows(plhs, 0, rows);
+        return;
+    }
+    uint32_t entryCount = static_cast<uint32_t>(count);
+
+    // Entries that a short read leaves unfilled keep these contents: zeros, first word 0xFFFF.
+    uint16_t fixedBuffer[kFixedBufferEntries * kWordsPerEntry] = {};
+    uint16_t *entryWords = fixedBuffer;
+    if (entryCount > kFixedBufferEntries) {
+        entryWords = static_cast<uint16_t *>(mxCalloc(entryCount * kEntryBytes, 1));
+        if (entryWords == nullptr) {
+            mexPrintf("   ---- supfifo: no memory for %u entries! ----\n", entryCount);
+            CreateRows(plhs, 0, rows);
+            return;
+        }
+    }
+    entryWords[0] = 0xFFFF;
+    // All outputs exist before the first exchange, so every failure returns zero rows.
+    CreateRows(plhs, entryCount, rows);
+
+    uint32_t ftStatus = WriteSetupRegisters(handle, setupValue, entryCount);
+    if (ftStatus != 0) {
+        return;
+    }
+    // Nothing to wait for and nothing to fetch: the device is armed, and that is all asked for.
+    if (entryCount == 0) {
+        *ok = 1;
+        return;
+    }
+
+    uint32_t levelWord = 0;
+    uint16_t deviceChecksum = 0;
+    ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
+    if (ftStatus != 0) {
+        return;
+    }
+    if (levelWord < entryCount) {
+        mexPrintf("   ---- Timeout in supfifo: FIFO level %u of %u entries after %u reads! ----\n",
+                  levelWord, entryCount, kMaxLevelReads);
+        return;
+    }
+
+    uint16_t hostChecksum = 0;
+    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum);
+    if (ftStatus != 0) {
+        mexPrintf("   ---- Transfer ERROR in supfifo during ReadFifo! ----\n");
+        return;
+    }
+    if (hostChecksum != deviceChecksum) {
+        mexPrintf("   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n");
+        return;
+    }
+    *ok = 1;
+    SpreadEntries(entryWords, entryCount, rows);
+}

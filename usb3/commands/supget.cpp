@@ -1,0 +1,31 @@
+// supget: reads one device register over an open USB 3 bridge.
+//   [ok, value] = supget(handle, address)
+// One immediate register read through the USB 3 link; the link prints every failure, so the
+// command prints nothing of its own. value is 0 whenever ok is 0.
+#include "conversions.h"
+#include "host.h"
+#include "host_input.h"
+#include "usb3_link.h"
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    if (nrhs != 2) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "2 input arguments required.");
+    }
+    if (nlhs != 2) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "2 output arguments required.");
+    }
+    double *ok = CreateDoubleRow(&plhs[0], 1);
+    double *value = CreateDoubleRow(&plhs[1], 1);
+    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
+        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "supget", "handle")));
+    uint16_t address = Low16(ReadIntegerInput(prhs[1], "supget", "address"));
+
+    uint32_t dataWord = 0;
+    uint32_t levelWord = 0;
+    uint16_t fifoChecksumWord = 0;
+    uint32_t ftStatus =
+        ReadUSB(ftHandle, address, &dataWord, &levelWord, &fifoChecksumWord, kReadImmediate);
+    ok[0] = ftStatus == FT3_OK ? 1.0 : 0.0;
+    value[0] = static_cast<double>(dataWord);
+}

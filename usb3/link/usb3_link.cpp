@@ -1,0 +1,214 @@
+// The USB 3 link: register transactions (one 8-byte request frame on pipe 0x02, one 8-byte answer
+// on pipe 0x82) and FIFO block transfers, compiled into every USB 3 data command. Frames are arrays
+// of 16-bit words handed to the driver as bytes, which puts them on the wire little-endian on the
+// little-endian hosts the bridges run on. Nothing is kept between calls and nothing is retried;
+// the caller decides what a failure means. The console lines name supget whichever command carries
+// the link, because scripts and users already match on them.
+#include "usb3_link.h"
+
+#include "host.h"
+#include "os_wait.h"
+
+namespace {
+
+constexpr uint16_t kReadCommand = 0x0052;    // 'R'
+constexpr uint16_t kWriteCommand = 0x0057;   // 'W'
+constexpr uint16_t kStreamCommand = 0x0053;  // 'S'
+constexpr uint16_t kFifoCommand = 0x0046;    // 'F'
+constexpr uint32_t kFrameBytes = 8;
+constexpr uint32_t kEntryBytes = 8;
+constexpr uint32_t kWordsPerEntry = 4;
+constexpr uint64_t kSettlingWaitMicroseconds = 1000;
+constexpr int kSettlingWaits = 3;
+
+uint16_t Rotl16(uint16_t value) { return static_cast<uint16_t>((value << 1) | (value >> 15)); }
+
+uint8_t *Bytes(uint16_t *words) { return reinterpret_cast<uint8_t *>(words); }
+
+void PrintReadTransferError(const char *call, uint32_t ftStatus)
+{
+    mexPrintf("%s failed: \n", call);
+    mexPrintf("ftStatus = %d\n", static_cast<int>(ftStatus));
+    mexPrintf("   ---- Transfer ERROR in supget during ReadUSB! ----\n");
+}
+
+void PrintWriteTransferError(uint32_t ftStatus)
+{
+    mexPrintf("   ---- Transmission ERROR in supget during WriteUSB! ----\n");
+    mexPrintf("   ftStatus: %d\n", static_cast<int>(ftStatus));
+}
+
+void PrintReadCheckError(const uint16_t *reqBuf16, const uint16_t *ansBuf16)
+{
+    mexPrintf("   ---- CRC ERROR in supget during ReadUSB! ----\n");
+    for (int i = 0; i < 4; ++i) {
+        mexPrintf("\t reqBuf16[%d] = %d\n", i, static_cast<int>(reqBuf16[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        mexPrintf("\t ansBuf16[%d] = %d\n", i, static_cast<int>(ansBuf16[i]));
+    }
+}
+
+// Request and FIFO frames: command, address, data, then the check word over those three.
+void BuildFrame(uint16_t *frame, uint16_t command, uint16_t address, uint16_t data)
+{
+    frame[0] = command;
+    frame[1] = address;
+    frame[2] = data;
+    frame[3] = ComputeCheckWord(kCheckSeed, frame, 3);
+}
+
+}  // namespace
+
+uint16_t ComputeCheckWord(uint16_t seed, const uint16_t *words, uint32_t count)
+{
+    uint16_t h = seed;
+    for (uint32_t i = 0; i < count; ++i) {
+        h = static_cast<uint16_t>(Rotl16(h) ^ words[i]);
+    }
+    return h;
+}
+
+uint16_t ComputeFifoChecksum(uint16_t seed, const uint16_t *entryWords, uint32_t entryCount)
+{
+    uint16_t h = seed;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        const uint16_t *entry = entryWords + static_cast<size_t>(i) * kWordsPerEntry;
+        uint16_t x = static_cast<uint16_t>(entry[0] ^ entry[1] ^ entry[2] ^ entry[3]);
+        h = static_cast<uint16_t>(Rotl16(h) ^ x);
+    }
+    return h;
+}
+
+void WaitMicroseconds(uint64_t microseconds) { OsWaitMicroseconds(microseconds); }
+
+uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_t *levelWord,
+                 uint16_t *fifoChecksumWord, ReadUsbForm form)
+{
+    uint32_t ulBytesTransferred = 0;
+    uint16_t reqBuf16[4];
+    BuildFrame(reqBuf16, kReadCommand, address, 0x0000);
+    // An answer the driver reports as read but never fills keeps this preset, which then fails
+    // the check (except at the one address whose request check word is 0).
+    uint16_t ansBuf16[4] = {0xFFFF, 0x0000, 0x0000, 0x0000};
+
+    uint32_t ftStatus =
+        FT_WritePipe(handle, kPipeOut, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    if (ftStatus != FT3_OK) {
+        PrintReadTransferError("FT_WritePipe", ftStatus);
+        *dataWord = 0;
+        *levelWord = 0;
+        return ftStatus;
+    }
+    if (form == kReadSettling) {
+        for (int i = 0; i < kSettlingWaits; ++i) {
+            WaitMicroseconds(kSettlingWaitMicroseconds);
+        }
+    }
+    ftStatus =
+        FT_ReadPipe(handle, kPipeIn, Bytes(ansBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    if (ftStatus != FT3_OK) {
+        PrintReadTransferError("FT_ReadPipe", ftStatus);
+        *dataWord = 0;
+        *levelWord = 0;
+        return ftStatus;
+    }
+    *levelWord = ansBuf16[0];
+    // The answer's check word continues the request's hash over the returned data word.
+    uint16_t expected = static_cast<uint16_t>(Rotl16(reqBuf16[3]) ^ ansBuf16[2]);
+    if (ansBuf16[1] == expected) {
+        *dataWord = ansBuf16[2];
+        *fifoChecksumWord = ansBuf16[3];
+        return FT3_OK;
+    }
+    PrintReadCheckError(reqBuf16, ansBuf16);
+    *dataWord = 0;
+    *levelWord = 0;
+    return kStatusAnswerRejected;
+}
+
+uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data)
+{
+    uint32_t ulBytesTransferred = 0;
+    // The answer is read into the request's own buffer, so words the device does not deliver
+    // still hold the request's words when they are shown.
+    uint16_t reqBuf16[4];
+    BuildFrame(reqBuf16, kWriteCommand, address, data);
+
+    uint32_t ftStatus =
+        FT_WritePipe(handle, kPipeOut, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    if (ftStatus != FT3_OK) {
+        PrintWriteTransferError(ftStatus);
+        return ftStatus;
+    }
+    ftStatus =
+        FT_ReadPipe(handle, kPipeIn, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    if (ftStatus != FT3_OK) {
+        PrintWriteTransferError(ftStatus);
+        return ftStatus;
+    }
+    if (reqBuf16[0] == kAcknowledgeCode) {
+        return FT3_OK;
+    }
+    mexPrintf("   ---- CRC ERROR in supget during WriteUSB! ----\n");
+    mexPrintf("   ---- Received CRC CODE: %d ----\n", static_cast<int>(reqBuf16[0]));
+    mexPrintf("   ---- Received CMD     : %d ----\n", static_cast<int>(reqBuf16[1]));
+    mexPrintf("   ---- Received ADDR    : %d ----\n", static_cast<int>(reqBuf16[2]));
+    mexPrintf("   ---- Received DATA    : %d ----\n", static_cast<int>(reqBuf16[3]));
+    return kStatusAnswerRejected;
+}
+
+uint32_t SetStream(FT_HANDLE handle)
+{
+    uint16_t frame[4];
+    BuildFrame(frame, kStreamCommand, 0, 0);
+    uint32_t ulBytesTransferred = 0;
+    return FT_WritePipe(handle, kPipeOut, Bytes(frame), kFrameBytes, &ulBytesTransferred, nullptr);
+}
+
+uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
+                  uint16_t *fifoChecksum)
+{
+    uint16_t frame[4];
+    BuildFrame(frame, kFifoCommand, 0, 0);
+    uint32_t ulBytesTransferred = 0;
+    // The request's status is not examined: the read that follows tells whether a block came.
+    FT_WritePipe(handle, kPipeOut, Bytes(frame), kFrameBytes, &ulBytesTransferred, nullptr);
+
+    uint32_t length = entryCount * kEntryBytes;
+    uint32_t ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords),
+                                    length, &ulBytesTransferred, nullptr);
+    // Only whole entries that arrived are summed; a trailing partial entry is left out, and a
+    // count the driver reports beyond what was asked never reaches past the caller's buffer.
+    uint32_t arrived = ulBytesTransferred < length ? ulBytesTransferred : length;
+    *fifoChecksum = ComputeFifoChecksum(kCheckSeed, entryWords, arrived / kEntryBytes);
+    return ftStatus;
+}
+
+uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords)
+{
+    uint32_t ftStatus = SetStream(handle);
+    if (ftStatus != FT3_OK) {
+        mexPrintf("SetStream failed! \n");
+        mexPrintf("\t ftStatus : %d \n", static_cast<int>(ftStatus));
+        return ftStatus;
+    }
+
+    OVERLAPPED overlapped = {};
+    uint32_t ulBytesTransferred = 0;
+    ftStatus = FT_InitializeOverlapped(handle, &overlapped);
+    if (ftStatus != FT3_OK) {
+        mexPrintf("\tFT_InitializeOverlapped Failed!\n");
+        return ftStatus;
+    }
+    ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords),
+                           entryCount * kEntryBytes, &ulBytesTransferred, &overlapped);
+    // A queued read is polled without pause: the caller wants the block as soon as it is there.
+    if (ftStatus == FT3_IO_PENDING) {
+        do {
+            ftStatus = FT_GetOverlappedResult(handle, &overlapped, &ulBytesTransferred, 0);
+        } while (ftStatus == FT3_IO_INCOMPLETE);
+    }
+    FT_ReleaseOverlapped(handle, &overlapped);
+    return ftStatus;
+}
