@@ -8,7 +8,9 @@
 
 namespace simbench {
 
-const char *FamilyName(Family family) { return family == Family::Usb3 ? "usb3" : "usb2"; }
+const char *FamilyName(Family family) {
+    return family == Family::Usb3 ? "usb3" : "usb2";
+}
 
 bool ParseFamily(const char *text, Family *family) {
     if (std::strcmp(text, "usb3") == 0) {
@@ -116,11 +118,15 @@ bool ReceiveQueue::NextArrival(Clock::time_point *when) const {
     return false;
 }
 
-void ReceiveQueue::Clear() { segments_.clear(); }
+void ReceiveQueue::Clear() {
+    segments_.clear();
+}
 
 // ---- Bench ----
 
-Bench::Bench() { Reset(); }
+Bench::Bench() {
+    Reset();
+}
 
 void Bench::Reset() {
     settings = Settings();
@@ -224,7 +230,9 @@ uint64_t Bench::Fired(Family family, const std::string &fname) const {
     return fired;
 }
 
-void Bench::ClearFaults() { faults_.clear(); }
+void Bench::ClearFaults() {
+    faults_.clear();
+}
 
 bool Bench::TamperFor(Tamper *tamper) {
     bool applies = false;

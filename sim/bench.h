@@ -26,7 +26,9 @@ namespace simbench {
 
 enum class Family { Usb3 = 0, Usb2 = 1 };
 constexpr int kFamilyCount = 2;
-inline int FamilyIndex(Family family) { return static_cast<int>(family); }
+inline int FamilyIndex(Family family) {
+    return static_cast<int>(family);
+}
 const char *FamilyName(Family family);
 bool ParseFamily(const char *text, Family *family);
 // The driver calls a family's stand-in library exports (the names faults may name).
@@ -103,7 +105,7 @@ public:
     // One FT_GetQueueStatus poll: counts down the hold of every held segment.
     void Poll();
     size_t Arrived(Clock::time_point now) const;  // bytes the host can read now
-    size_t Total() const;                          // arrived or still on their way
+    size_t Total() const;                         // arrived or still on their way
     size_t Take(uint8_t *out, size_t max, Clock::time_point now);
     // When the next byte not yet arrived will arrive; false when none is on its way or the next
     // one waits for polls.
@@ -136,7 +138,7 @@ struct BridgeConfig {
 struct Usb2Link {
     ReceiveQueue rx;
     BridgeConfig bridge;
-    std::vector<uint8_t> line;  // bytes of a line not yet complete
+    std::vector<uint8_t> line;                   // bytes of a line not yet complete
     uint16_t blockParameters[4] = {0, 0, 0, 0};  // set one line at a time, used by Y003
 };
 
@@ -153,10 +155,10 @@ struct DeviceSlot {
 struct Fault {
     Family family;
     std::string fname;
-    uint64_t k = 1;        // 1-based, counted from when the fault was armed
+    uint64_t k = 1;  // 1-based, counted from when the fault was armed
     uint32_t status = 0;
     bool always = false;
-    uint64_t calls = 0;    // calls of fname seen since armed
+    uint64_t calls = 0;  // calls of fname seen since armed
     uint64_t fired = 0;
 };
 
@@ -191,10 +193,10 @@ struct CallRecord {
 // ---- Overlapped records handed to the USB 3 stand-in ----
 struct OverlappedState {
     uint64_t handle = 0;
-    bool reading = false;    // a read is queued on the record
+    bool reading = false;  // a read is queued on the record
     uint8_t *buffer = nullptr;
     uint32_t length = 0;
-    uint32_t pollsLeft = 0;  // 25 answers still to give
+    uint32_t pollsLeft = 0;        // 25 answers still to give
     Clock::time_point deadline{};  // when the read times out
     bool tampered = false;
     Tamper tamper;

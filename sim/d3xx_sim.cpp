@@ -80,6 +80,8 @@ uint32_t CompleteRead(Call &call, uint8_t *buffer, uint32_t length, Clock::time_
     uint32_t status =
         simbench::Usb3Deliver(call.bench, call.lock, call.record.handle, length, deadline, &bytes);
     if (tamper) simbench::ApplyTamper(*tamper, &bytes);
+    // A cut read is reported as complete, even when the device also fell short.
+    if (tamper && tamper->truncate && status == simbench::kStatusTimeout) status = FT3_OK;
     if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
     if (transferred) *transferred = static_cast<uint32_t>(bytes.size());
     call.record.in = bytes;

@@ -28,10 +28,14 @@ int Noise(uint64_t seed, uint64_t index, uint32_t amplitude) {
 
 double Shape(unsigned shape, double t) {
     switch (shape & 3u) {
-    case 0: return std::sin(kTwoPi * t);
-    case 1: return 1.0 - 4.0 * std::fabs(t - 0.5);
-    case 2: return t < 0.5 ? 1.0 : -1.0;
-    default: return 2.0 * t - 1.0;
+        case 0:
+            return std::sin(kTwoPi * t);
+        case 1:
+            return 1.0 - 4.0 * std::fabs(t - 0.5);
+        case 2:
+            return t < 0.5 ? 1.0 : -1.0;
+        default:
+            return 2.0 * t - 1.0;
     }
 }
 
@@ -41,7 +45,9 @@ uint16_t ClampWord(double value) {
     return static_cast<uint16_t>(value);
 }
 
-double Fraction(double x) { return x - std::floor(x); }
+double Fraction(double x) {
+    return x - std::floor(x);
+}
 
 }  // namespace
 
@@ -105,7 +111,8 @@ void DeviceModel::Advance(Clock::time_point now) {
         double elapsedNs = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
         double count = std::floor(elapsedNs * fillRate_ / 1e9);
-        if (count < static_cast<double>(target_)) due = count <= 0 ? 0 : static_cast<uint64_t>(count);
+        if (count < static_cast<double>(target_))
+            due = count <= 0 ? 0 : static_cast<uint64_t>(count);
     }
     while (produced_ < due) {
         // A full FIFO (or one held at the cap) ends the acquisition: later entries are lost.
@@ -230,8 +237,8 @@ bool DeviceModel::WhenLevel(uint32_t level, Clock::time_point *when) {
         return true;
     }
     double seconds = static_cast<double>(produced_ + needed) / fillRate_;
-    *when = start_ + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(seconds)) +
+    *when = start_ +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
             std::chrono::microseconds(1);
     return true;
 }

@@ -117,8 +117,8 @@ public:
 
     // A block request: clears the FIFO and captures (last - first + 1) / 4 entries of the window
     // (none when last < first).
-    void StartBlock(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3,
-                    Clock::time_point now, const AcquisitionSettings &settings);
+    void StartBlock(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3, Clock::time_point now,
+                    const AcquisitionSettings &settings);
     uint16_t BlockParameter(int k) const { return block_[k]; }
 
     // FIFO state at `now` (entries due by then are added first).
@@ -149,8 +149,8 @@ private:
     Source source_ = Source::None;
     Clock::time_point start_{};
     double fillRate_ = 0;
-    uint64_t produced_ = 0;   // entries the acquisition has produced so far
-    uint64_t target_ = 0;     // entries it will produce in all
+    uint64_t produced_ = 0;  // entries the acquisition has produced so far
+    uint64_t target_ = 0;    // entries it will produce in all
     int64_t levelCap_ = -1;
     uint32_t armedSetup_ = 0;
     uint32_t armedCount_ = 0;

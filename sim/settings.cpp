@@ -49,37 +49,46 @@ const SettingInfo *Find(const std::string &name) {
     return nullptr;
 }
 
-bool IsInteger(double v) { return std::isfinite(v) && v == std::floor(v); }
+bool IsInteger(double v) {
+    return std::isfinite(v) && v == std::floor(v);
+}
 
 // Empty when `value` fits the range, else what the range is.
 std::string CheckRange(Range range, double value) {
     if (std::isnan(value)) return "a number, not NaN";
     switch (range) {
-    case Range::PositiveOrInf:
-        return value > 0 ? "" : "a positive number or Inf";
-    case Range::CapOrNone:
-        return IsInteger(value) && value >= -1 && value <= 4294967295.0 ? ""
-               : "a whole number of entries, or -1 for no cap";
-    case Range::Count:
-        return IsInteger(value) && value >= 0 && value <= 4294967295.0 ? ""
-               : "a whole number from 0 to 4294967295";
-    case Range::CountOrInf:
-        return (IsInteger(value) || std::isinf(value)) && value >= 0 ? ""
-               : "a whole number of bytes from 0 (Inf = everything)";
-    case Range::Word:
-        return IsInteger(value) && value >= 0 && value <= 65535 ? ""
-               : "a whole number from 0 to 65535";
-    case Range::PollsOrImmediate:
-        return IsInteger(value) && value >= -1 && value <= 4294967295.0 ? ""
-               : "a whole number of polls, or -1 for a read that completes at once";
-    case Range::Milliseconds:
-        return std::isfinite(value) && value >= 0 && value <= 3600e3 ? ""
-               : "a finite number of milliseconds from 0 to 3600000";
-    case Range::RateOrDerived:
-        return value >= 0 ? "" : "0 (derived from the bridge), a positive rate or Inf";
-    case Range::Handle:
-        return IsInteger(value) && value >= 1 && value <= 18446744069414584320.0 ? ""
-               : "a whole number from 1 to 2^64 - 2^32";
+        case Range::PositiveOrInf:
+            return value > 0 ? "" : "a positive number or Inf";
+        case Range::CapOrNone:
+            return IsInteger(value) && value >= -1 && value <= 4294967295.0
+                       ? ""
+                       : "a whole number of entries, or -1 for no cap";
+        case Range::Count:
+            return IsInteger(value) && value >= 0 && value <= 4294967295.0
+                       ? ""
+                       : "a whole number from 0 to 4294967295";
+        case Range::CountOrInf:
+            return (IsInteger(value) || std::isinf(value)) && value >= 0
+                       ? ""
+                       : "a whole number of bytes from 0 (Inf = everything)";
+        case Range::Word:
+            return IsInteger(value) && value >= 0 && value <= 65535
+                       ? ""
+                       : "a whole number from 0 to 65535";
+        case Range::PollsOrImmediate:
+            return IsInteger(value) && value >= -1 && value <= 4294967295.0
+                       ? ""
+                       : "a whole number of polls, or -1 for a read that completes at once";
+        case Range::Milliseconds:
+            return std::isfinite(value) && value >= 0 && value <= 3600e3
+                       ? ""
+                       : "a finite number of milliseconds from 0 to 3600000";
+        case Range::RateOrDerived:
+            return value >= 0 ? "" : "0 (derived from the bridge), a positive rate or Inf";
+        case Range::Handle:
+            return IsInteger(value) && value >= 1 && value <= 18446744069414584320.0
+                       ? ""
+                       : "a whole number from 1 to 2^64 - 2^32";
     }
     return "a valid value";
 }
@@ -117,18 +126,32 @@ std::vector<std::string> SettingNames() {
 }
 
 bool IsDriverCall(Family family, const std::string &fname) {
-    static const char *const usb3[] = {
-        "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList",    "FT_Create",
-        "FT_GetDriverVersion",     "FT_Close",                "FT_WritePipe",
-        "FT_ReadPipe",             "FT_GetOverlappedResult",  "FT_InitializeOverlapped",
-        "FT_ReleaseOverlapped"};
-    static const char *const usb2[] = {
-        "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Open",
-        "FT_GetDriverVersion",     "FT_SetLatencyTimer",   "FT_GetLatencyTimer",
-        "FT_ResetDevice",          "FT_CyclePort",         "FT_ResetPort",
-        "FT_Close",                "FT_SetBaudRate",       "FT_SetDataCharacteristics",
-        "FT_SetBitMode",           "FT_GetQueueStatus",    "FT_Read",
-        "FT_Write"};
+    static const char *const usb3[] = {"FT_CreateDeviceInfoList",
+                                       "FT_GetDeviceInfoList",
+                                       "FT_Create",
+                                       "FT_GetDriverVersion",
+                                       "FT_Close",
+                                       "FT_WritePipe",
+                                       "FT_ReadPipe",
+                                       "FT_GetOverlappedResult",
+                                       "FT_InitializeOverlapped",
+                                       "FT_ReleaseOverlapped"};
+    static const char *const usb2[] = {"FT_CreateDeviceInfoList",
+                                       "FT_GetDeviceInfoList",
+                                       "FT_Open",
+                                       "FT_GetDriverVersion",
+                                       "FT_SetLatencyTimer",
+                                       "FT_GetLatencyTimer",
+                                       "FT_ResetDevice",
+                                       "FT_CyclePort",
+                                       "FT_ResetPort",
+                                       "FT_Close",
+                                       "FT_SetBaudRate",
+                                       "FT_SetDataCharacteristics",
+                                       "FT_SetBitMode",
+                                       "FT_GetQueueStatus",
+                                       "FT_Read",
+                                       "FT_Write"};
     if (family == Family::Usb3) {
         for (const char *name : usb3)
             if (fname == name) return true;

@@ -33,9 +33,12 @@ int Safe(Body body) {
 }
 
 bool ToFamily(int family, Family *out) {
-    if (family == SIMBENCH_USB3) *out = Family::Usb3;
-    else if (family == SIMBENCH_USB2) *out = Family::Usb2;
-    else return false;
+    if (family == SIMBENCH_USB3)
+        *out = Family::Usb3;
+    else if (family == SIMBENCH_USB2)
+        *out = Family::Usb2;
+    else
+        return false;
     return true;
 }
 
@@ -49,7 +52,9 @@ void CopyText(char *out, size_t room, const std::string &text) {
 
 extern "C" {
 
-const char *simbench_last_error(void) { return lastError.c_str(); }
+const char *simbench_last_error(void) {
+    return lastError.c_str();
+}
 
 void simbench_reset(void) {
     Bench &bench = simbench::TheBench();
@@ -204,8 +209,9 @@ int simbench_register_get(int family, size_t device, uint32_t address, uint16_t 
     Bench &bench = simbench::TheBench();
     std::lock_guard<std::mutex> lock(bench.mutex);
     simbench::DeviceSlot *slot = bench.Device(f, device);
-    if (!slot) return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
-                           std::to_string(device));
+    if (!slot)
+        return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
+                    std::to_string(device));
     *value = slot->model.PeekRegister(static_cast<uint16_t>(address), simbench::Clock::now());
     return 0;
 }
@@ -217,8 +223,9 @@ int simbench_register_set(int family, size_t device, uint32_t address, uint16_t 
     Bench &bench = simbench::TheBench();
     std::lock_guard<std::mutex> lock(bench.mutex);
     simbench::DeviceSlot *slot = bench.Device(f, device);
-    if (!slot) return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
-                           std::to_string(device));
+    if (!slot)
+        return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
+                    std::to_string(device));
     slot->model.PokeRegister(static_cast<uint16_t>(address), value);
     return 0;
 }
@@ -227,8 +234,7 @@ void simbench_pattern(uint32_t setup, uint32_t first, size_t count, uint16_t *w0
                       uint16_t *w2, uint16_t *w3) {
     uint16_t *rows[4] = {w0, w1, w2, w3};
     for (size_t i = 0; i < count; ++i) {
-        simbench::FifoEntry entry =
-            simbench::PatternEntry(setup, static_cast<uint32_t>(first + i));
+        simbench::FifoEntry entry = simbench::PatternEntry(setup, static_cast<uint32_t>(first + i));
         for (int k = 0; k < 4; ++k)
             if (rows[k]) rows[k][i] = entry.w[k];
     }
@@ -281,15 +287,16 @@ int simbench_transcript_entry(int family, size_t index, simbench_call *call) {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
         const std::vector<simbench::CallRecord> &transcript = bench.Transcript(f);
-        if (index >= transcript.size()) return Fail("no transcript element " + std::to_string(index));
+        if (index >= transcript.size())
+            return Fail("no transcript element " + std::to_string(index));
         const simbench::CallRecord &record = transcript[index];
         std::memset(call, 0, sizeof *call);
         CopyText(call->fn, sizeof call->fn, record.fn);
         call->handle = record.handle;
         call->status = record.status;
         call->arg_count = std::min<size_t>(record.args.size(), 8);
-        std::copy(record.args.begin(), record.args.begin() + static_cast<std::ptrdiff_t>(call->arg_count),
-                  call->args);
+        std::copy(record.args.begin(),
+                  record.args.begin() + static_cast<std::ptrdiff_t>(call->arg_count), call->args);
         call->out = record.out.data();
         call->out_count = record.out.size();
         call->in = record.in.data();

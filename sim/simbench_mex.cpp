@@ -31,8 +31,8 @@ void NeedArguments(const char *verb, int nrhs, int least, int most) {
     if (nrhs - 1 < least || nrhs - 1 > most) {
         std::string want = least == most ? std::to_string(least)
                                          : std::to_string(least) + " to " + std::to_string(most);
-        ControlError("simbench:badArgument", std::string(verb) + " takes " +
-                                                 want + " argument(s) after the verb, not " +
+        ControlError("simbench:badArgument", std::string(verb) + " takes " + want +
+                                                 " argument(s) after the verb, not " +
                                                  std::to_string(nrhs - 1));
     }
 }
@@ -55,8 +55,8 @@ std::string TextArgument(const char *verb, const mxArray *value, const char *wha
     for (size_t i = 0; i < n; ++i) {
         unsigned code = CharCode(chars[i]);
         if (code > 255)
-            ControlError("simbench:badArgument", std::string(verb) + ": " +
-                                                     what + " holds a character above 255");
+            ControlError("simbench:badArgument",
+                         std::string(verb) + ": " + what + " holds a character above 255");
         text.push_back(static_cast<char>(code));
     }
     return text;
@@ -65,8 +65,8 @@ std::string TextArgument(const char *verb, const mxArray *value, const char *wha
 double ScalarArgument(const char *verb, const mxArray *value, const char *what) {
     if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsComplex(value) ||
         mxGetNumberOfElements(value) != 1)
-        ControlError("simbench:badArgument", std::string(verb) + ": " + what +
-                                                 " must be a real numeric scalar");
+        ControlError("simbench:badArgument",
+                     std::string(verb) + ": " + what + " must be a real numeric scalar");
     return mxGetScalar(value);
 }
 
@@ -76,8 +76,7 @@ int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what
     if (!(v >= low && v <= high) || v != std::floor(v)) {
         char range[96];
         std::snprintf(range, sizeof range, "a whole number from %.0f to %.0f", low, high);
-        ControlError("simbench:badArgument",
-                     std::string(verb) + ": " + what + " must be " + range);
+        ControlError("simbench:badArgument", std::string(verb) + ": " + what + " must be " + range);
     }
     return static_cast<int64_t>(v);
 }
@@ -86,20 +85,22 @@ std::string BytesArgument(const char *verb, const mxArray *value, const char *wh
     if (mxIsChar(value)) return TextArgument(verb, value, what);
     if (mxIsEmpty(value)) return std::string();
     if (!mxIsNumeric(value) || mxIsComplex(value))
-        ControlError("simbench:badArgument", std::string(verb) + ": " + what +
-                                                 " must be char, uint8 or [] ");
+        ControlError("simbench:badArgument",
+                     std::string(verb) + ": " + what + " must be char, uint8 or [] ");
     std::string bytes;
     size_t n = mxGetNumberOfElements(value);
     for (size_t i = 0; i < n; ++i) {
         double v;
-        if (mxIsUint8(value)) v = static_cast<const uint8_t *>(mxGetData(value))[i];
-        else if (mxIsDouble(value)) v = mxGetPr(value)[i];
+        if (mxIsUint8(value))
+            v = static_cast<const uint8_t *>(mxGetData(value))[i];
+        else if (mxIsDouble(value))
+            v = mxGetPr(value)[i];
         else
-            ControlError("simbench:badArgument", std::string(verb) + ": " +
-                                                     what + " must be char, uint8 or double");
+            ControlError("simbench:badArgument",
+                         std::string(verb) + ": " + what + " must be char, uint8 or double");
         if (!(v >= 0 && v <= 255) || v != std::floor(v))
-            ControlError("simbench:badArgument", std::string(verb) + ": " +
-                                                     what + " must hold byte values 0 to 255");
+            ControlError("simbench:badArgument",
+                         std::string(verb) + ": " + what + " must hold byte values 0 to 255");
         bytes.push_back(static_cast<char>(static_cast<uint8_t>(v)));
     }
     return bytes;
@@ -116,7 +117,8 @@ size_t DeviceArgument(const char *verb, int family, const mxArray *value) {
         ControlError("simbench:noDevice", std::string(verb) + ": the " +
                                               (family == SIMBENCH_USB2 ? "usb2" : "usb3") +
                                               " device list is empty");
-    return static_cast<size_t>(IntegerArgument(verb, value, "device", 1, static_cast<double>(count)));
+    return static_cast<size_t>(
+        IntegerArgument(verb, value, "device", 1, static_cast<double>(count)));
 }
 
 }  // namespace simbench
@@ -135,21 +137,23 @@ Family FamilyArgument(const char *verb, const mxArray *value) {
     std::string text = TextArgument(verb, value, "family");
     Family family;
     if (!simbench::ParseFamily(text.c_str(), &family))
-        ControlError("simbench:badArgument", std::string(verb) +
-                                                 ": family must be 'usb3' or 'usb2', not '" +
-                                                 text + "'");
+        ControlError("simbench:badArgument",
+                     std::string(verb) + ": family must be 'usb3' or 'usb2', not '" + text + "'");
     return family;
 }
 
-int CFamily(Family family) { return family == Family::Usb3 ? SIMBENCH_USB3 : SIMBENCH_USB2; }
+int CFamily(Family family) {
+    return family == Family::Usb3 ? SIMBENCH_USB3 : SIMBENCH_USB2;
+}
 
 void CheckC(const char *verb, int result) {
     if (result != 0)
-        ControlError("simbench:badArgument",
-                     std::string(verb) + ": " + simbench_last_error());
+        ControlError("simbench:badArgument", std::string(verb) + ": " + simbench_last_error());
 }
 
-mxArray *Scalar(double value) { return mxCreateDoubleScalar(value); }
+mxArray *Scalar(double value) {
+    return mxCreateDoubleScalar(value);
+}
 
 mxArray *DoubleRow(const std::vector<double> &values) {
     mxArray *row = mxCreateDoubleMatrix(1, values.size(), mxREAL);
@@ -163,7 +167,9 @@ mxArray *ByteRow(const uint8_t *bytes, size_t count) {
     return row;
 }
 
-double HandleDouble(uint64_t handle) { return static_cast<double>(handle); }
+double HandleDouble(uint64_t handle) {
+    return static_cast<double>(handle);
+}
 
 // ---- devices ----
 
@@ -172,8 +178,7 @@ const char *const kDeviceFields[] = {"Description", "SerialNumber", "Flags", "Ty
 
 uint32_t Word32Field(const mxArray *value, const char *field, size_t k) {
     std::string what = std::string("field ") + field + " of device " + std::to_string(k);
-    return static_cast<uint32_t>(
-        IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0));
+    return static_cast<uint32_t>(IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0));
 }
 
 void VerbDevices(int nrhs, const mxArray *prhs[]) {
@@ -197,22 +202,29 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
         for (size_t i = 0; i < n; ++i) {
             size_t k = i + 1;
             simbench::DeviceLayout layout = simbench::DefaultLayout(family, k);
+            const std::string device = " of device " + std::to_string(k);
             const mxArray *v;
             if ((v = mxGetField(list, i, "Description")) && !(mxIsEmpty(v) && !mxIsChar(v)))
-                layout.description = TextArgument("devices", v, "Description");
+                layout.description =
+                    TextArgument("devices", v, ("field Description" + device).c_str());
             if ((v = mxGetField(list, i, "SerialNumber")) && !(mxIsEmpty(v) && !mxIsChar(v)))
-                layout.serialNumber = TextArgument("devices", v, "SerialNumber");
-            if ((v = mxGetField(list, i, "Flags")) && !mxIsEmpty(v)) layout.flags = Word32Field(v, "Flags", k);
-            if ((v = mxGetField(list, i, "Type")) && !mxIsEmpty(v)) layout.type = Word32Field(v, "Type", k);
-            if ((v = mxGetField(list, i, "ID")) && !mxIsEmpty(v)) layout.id = Word32Field(v, "ID", k);
-            if ((v = mxGetField(list, i, "LocId")) && !mxIsEmpty(v)) layout.locId = Word32Field(v, "LocId", k);
+                layout.serialNumber =
+                    TextArgument("devices", v, ("field SerialNumber" + device).c_str());
+            if ((v = mxGetField(list, i, "Flags")) && !mxIsEmpty(v))
+                layout.flags = Word32Field(v, "Flags", k);
+            if ((v = mxGetField(list, i, "Type")) && !mxIsEmpty(v))
+                layout.type = Word32Field(v, "Type", k);
+            if ((v = mxGetField(list, i, "ID")) && !mxIsEmpty(v))
+                layout.id = Word32Field(v, "ID", k);
+            if ((v = mxGetField(list, i, "LocId")) && !mxIsEmpty(v))
+                layout.locId = Word32Field(v, "LocId", k);
             if ((v = mxGetField(list, i, "Open")) && !mxIsEmpty(v))
-                layout.open = IntegerArgument("devices", v, "Open", 0, 1) != 0;
+                layout.open =
+                    IntegerArgument("devices", v, ("field Open" + device).c_str(), 0, 1) != 0;
             layouts.push_back(layout);
         }
     } else if (!(mxIsDouble(list) && mxIsEmpty(list))) {
-        ControlError("simbench:badDevice",
-                     "devices: the list must be a struct array or []");
+        ControlError("simbench:badDevice", "devices: the list must be a struct array or []");
     }
     std::string why;
     {
@@ -264,7 +276,8 @@ void VerbFault(int nrhs, const mxArray *prhs[]) {
     bool always = false;
     if (nrhs > 5) {
         std::string mode = TextArgument("fault", prhs[5], "mode");
-        if (mode == "always") always = true;
+        if (mode == "always")
+            always = true;
         else if (mode != "once")
             ControlError("simbench:badArgument",
                          "fault: mode must be 'once' or 'always', not '" + mode + "'");
@@ -294,8 +307,8 @@ void VerbTamper(int nrhs, const mxArray *prhs[]) {
     if (how == "truncate") {
         NeedArguments("tamper", nrhs, 4, 4);
         int64_t bytes = IntegerArgument("tamper", prhs[4], "nbytes", 0, 4294967295.0);
-        CheckC("tamper", simbench_tamper_truncate(static_cast<uint64_t>(k),
-                                                  static_cast<uint32_t>(bytes)));
+        CheckC("tamper",
+               simbench_tamper_truncate(static_cast<uint64_t>(k), static_cast<uint32_t>(bytes)));
     } else if (how == "xor") {
         NeedArguments("tamper", nrhs, 5, 5);
         int64_t word = IntegerArgument("tamper", prhs[4], "word", 0, 2147483647.0);
@@ -317,27 +330,29 @@ void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     int64_t address = IntegerArgument("register", prhs[3], "address", 0, 65535);
     if (nrhs > 4) {
         int64_t value = IntegerArgument("register", prhs[4], "value", 0, 65535);
-        if (nlhs > 0)
-            ControlError("simbench:badArgument", "register: setting returns nothing");
-        CheckC("register", simbench_register_set(CFamily(family), device,
-                                                 static_cast<uint32_t>(address),
-                                                 static_cast<uint16_t>(value)));
+        if (nlhs > 0) ControlError("simbench:badArgument", "register: setting returns nothing");
+        CheckC("register",
+               simbench_register_set(CFamily(family), device, static_cast<uint32_t>(address),
+                                     static_cast<uint16_t>(value)));
         return;
     }
     uint16_t value = 0;
-    CheckC("register", simbench_register_get(CFamily(family), device,
-                                             static_cast<uint32_t>(address), &value));
+    CheckC("register",
+           simbench_register_get(CFamily(family), device, static_cast<uint32_t>(address), &value));
     plhs[0] = Scalar(value);
 }
 
-constexpr double kMaxPatternCount = 16777216;  // 2^24 values per call
+constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyond any FIFO or window
 
 void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     NeedArguments("pattern", nrhs, 3, 3);
     if (nlhs > 4) ControlError("simbench:badArgument", "pattern gives at most 4 rows");
-    uint32_t setup = static_cast<uint32_t>(IntegerArgument("pattern", prhs[1], "setup", 0, 4294967295.0));
-    uint32_t first = static_cast<uint32_t>(IntegerArgument("pattern", prhs[2], "first", 0, 4294967295.0));
-    size_t count = static_cast<size_t>(IntegerArgument("pattern", prhs[3], "count", 0, kMaxPatternCount));
+    uint32_t setup =
+        static_cast<uint32_t>(IntegerArgument("pattern", prhs[1], "setup", 0, 4294967295.0));
+    uint32_t first =
+        static_cast<uint32_t>(IntegerArgument("pattern", prhs[2], "first", 0, 4294967295.0));
+    size_t count =
+        static_cast<size_t>(IntegerArgument("pattern", prhs[3], "count", 0, kMaxPatternCount));
     if (uint64_t{first} + count > 4294967296.0)
         ControlError("simbench:badArgument", "pattern: entries run to 2^32 - 1 at most");
     std::vector<uint16_t> rows[4];
@@ -355,8 +370,10 @@ void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 void VerbBlockPattern(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     NeedArguments("block_pattern", nrhs, 4, 4);
     uint16_t p0 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[1], "p0", 0, 65535));
-    uint32_t first = static_cast<uint32_t>(IntegerArgument("block_pattern", prhs[2], "first", 0, 4294967295.0));
-    size_t count = static_cast<size_t>(IntegerArgument("block_pattern", prhs[3], "count", 0, kMaxPatternCount));
+    uint32_t first =
+        static_cast<uint32_t>(IntegerArgument("block_pattern", prhs[2], "first", 0, 4294967295.0));
+    size_t count = static_cast<size_t>(
+        IntegerArgument("block_pattern", prhs[3], "count", 0, kMaxPatternCount));
     uint16_t p3 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[4], "p3", 0, 65535));
     if (uint64_t{first} + count > 4294967296.0)
         ControlError("simbench:badArgument", "block_pattern: positions run to 2^32 - 1 at most");
@@ -409,15 +426,15 @@ void VerbWire(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 // Verbs that give no output raise an error when one is asked for, so a typo such as
 // x = simbench('rest') does not pass silently.
 void NoOutput(const char *verb, int nlhs) {
-    if (nlhs > 0)
-        ControlError("simbench:badArgument", std::string(verb) + " returns nothing");
+    if (nlhs > 0) ControlError("simbench:badArgument", std::string(verb) + " returns nothing");
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs < 1)
-        ControlError("simbench:badArgument", "the first argument names a verb (see sim/CONTROL.md)");
+        ControlError("simbench:badArgument",
+                     "the first argument names a verb (see sim/CONTROL.md)");
     std::string verbText = TextArgument("verb", prhs[0], "the verb");
     const char *verb = verbText.c_str();
     if (verbText == "reset") {

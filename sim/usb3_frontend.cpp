@@ -35,27 +35,27 @@ void RegisterFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::
     if (CheckWord(0xFFFF, w, 3) != w[3]) return;
     DeviceModel &model = slot.model;
     switch (w[0]) {
-    case kCommandRead: {
-        if (w[2] != 0) return;
-        uint16_t data = model.ReadRegister(w[1], now);
-        uint16_t level = static_cast<uint16_t>(model.Level(now));
-        uint16_t checksum = static_cast<uint16_t>(
-            model.Checksum(now) ^ static_cast<uint16_t>(bench.settings.checksumError));
-        Answer(slot, level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum);
-        break;
-    }
-    case kCommandWrite:
-        model.WriteRegister(w[1], w[2], now, bench.settings.Acquisition());
-        Answer(slot, kWriteAcknowledge, kCommandWrite, w[1], w[2]);
-        break;
-    case kCommandFifo:
-        if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Fifo;
-        break;
-    case kCommandStream:
-        if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Stream;
-        break;
-    default:
-        break;
+        case kCommandRead: {
+            if (w[2] != 0) return;
+            uint16_t data = model.ReadRegister(w[1], now);
+            uint16_t level = static_cast<uint16_t>(model.Level(now));
+            uint16_t checksum = static_cast<uint16_t>(
+                model.Checksum(now) ^ static_cast<uint16_t>(bench.settings.checksumError));
+            Answer(slot, level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum);
+            break;
+        }
+        case kCommandWrite:
+            model.WriteRegister(w[1], w[2], now, bench.settings.Acquisition());
+            Answer(slot, kWriteAcknowledge, kCommandWrite, w[1], w[2]);
+            break;
+        case kCommandFifo:
+            if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Fifo;
+            break;
+        case kCommandStream:
+            if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Stream;
+            break;
+        default:
+            break;
     }
 }
 
@@ -124,7 +124,8 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         size_t n = std::min<size_t>(link.pending.size(), target - delivered->size());
         delivered->insert(delivered->end(), link.pending.begin(),
                           link.pending.begin() + static_cast<std::ptrdiff_t>(n));
-        link.pending.erase(link.pending.begin(), link.pending.begin() + static_cast<std::ptrdiff_t>(n));
+        link.pending.erase(link.pending.begin(),
+                           link.pending.begin() + static_cast<std::ptrdiff_t>(n));
         if (delivered->size() == target) return 0;
         if (now >= deadline) return kStatusTimeout;
         Clock::time_point wake = deadline;

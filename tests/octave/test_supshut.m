@@ -33,8 +33,8 @@
 %!   end
 %!   ok = [];
 %!   text = evalc('ok = supshut(handle);');
-%!   assert(ok, 0, c{i, 1});
-%!   assert(text, sprintf("Close failed! \n\t ftStatus : %d \n", c{i, 2}), c{i, 1});
+%!   usb3_expect(ok, 0, c{i, 1});
+%!   usb3_expect(text, sprintf("Close failed! \n\t ftStatus : %d \n", c{i, 2}), c{i, 1});
 %! end
 
 ## Called as a statement the close still happens, and ok still goes to ans.

@@ -7,5 +7,5 @@ function handle = usb3_open(description)
   ok = 0;
   handle = 0;
   evalc('[ok, handle, name] = supopen(description);');
-  assert(ok, 1, sprintf('supopen(''%s'') did not open the bridge', description));
+  assert(isequal(ok, 1), 'supopen(''%s'') did not open the bridge', description);
 end

@@ -138,10 +138,8 @@ TEST_P(DeviceAcquisitionStop, StopsWhereTheSettingsSay) {
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceAcquisitionStop,
                          ::testing::Values(StopCase{0, -1, 0, kFifoCapacity},
                                            StopCase{65535, -1, 5, kFifoCapacity},
-                                           StopCase{10, -1, 3, 13},
-                                           StopCase{10, 4, 0, 4},
-                                           StopCase{10, 0, 0, 0},
-                                           StopCase{10, 10, 0, 10},
+                                           StopCase{10, -1, 3, 13}, StopCase{10, 4, 0, 4},
+                                           StopCase{10, 0, 0, 0}, StopCase{10, 10, 0, 10},
                                            StopCase{10, 11, 2, 11}));
 
 TEST(DeviceAcquisition, FullFifoSetsItsStatusBit) {

@@ -60,7 +60,9 @@ Bytes BlockFrame(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3) {
 const Bytes kFifoFrame = {0x46, 0, 0, 0, 0, 0, 0xE7, 0xFE};
 const Bytes kStreamFrame = {0x53, 0, 0, 0, 0, 0, 0xB3, 0xFE};
 
-Bytes EntryBytes(const FifoEntry &e) { return Frame({e.w[0], e.w[1], e.w[2], e.w[3]}); }
+Bytes EntryBytes(const FifoEntry &e) {
+    return Frame({e.w[0], e.w[1], e.w[2], e.w[3]});
+}
 
 std::vector<simbench_call> Transcript() {
     std::vector<simbench_call> calls(simbench_transcript_count(SIMBENCH_USB3));
@@ -198,7 +200,8 @@ TEST_F(Usb3Bench, UnknownAndClosedHandlesAreRejectedByEveryCall) {
     uint8_t buffer[8] = {0x52, 0, 0, 0, 0, 0, 0xB7, 0xFE};
     uint32_t n = 0, version = 0;
     OVERLAPPED ov{};
-    for (FT_HANDLE h : {closed, reinterpret_cast<FT_HANDLE>(0x1234), static_cast<FT_HANDLE>(nullptr)}) {
+    for (FT_HANDLE h :
+         {closed, reinterpret_cast<FT_HANDLE>(0x1234), static_cast<FT_HANDLE>(nullptr)}) {
         EXPECT_EQ(FT_GetDriverVersion(h, &version), FT3_INVALID_HANDLE);
         EXPECT_EQ(FT_Close(h), FT3_INVALID_HANDLE);
         EXPECT_EQ(FT_WritePipe(h, kPipeOut, buffer, 8, &n, nullptr), FT3_INVALID_HANDLE);
@@ -237,7 +240,8 @@ TEST_F(Usb3Bench, StartCodeWorkedFrameArmsTheAcquisition) {
     EXPECT_EQ(stored, 3);
 
     std::array<uint16_t, 4> status = Transact(ReadFrame(0));
-    FifoEntry held[3] = {PatternEntry(0x11170, 0), PatternEntry(0x11170, 1), PatternEntry(0x11170, 2)};
+    FifoEntry held[3] = {PatternEntry(0x11170, 0), PatternEntry(0x11170, 1),
+                         PatternEntry(0x11170, 2)};
     EXPECT_EQ(status[0], 3);
     EXPECT_EQ(status[3], simbench::FifoChecksum(0xFFFF, held, 3));
 }
@@ -269,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCase{"read_with_data", Checked(0x0052, 0, 1)},
                       IgnoredCase{"seven_bytes", {0x52, 0, 0, 0, 0, 0, 0xB7}},
                       IgnoredCase{"block_of_ten", {0x59, 0x59, 0, 0, 0, 0, 3, 0, 0, 0}},
-                      IgnoredCase{"block_bad_check", {0x59, 0x59, 0, 0, 0, 0, 3, 0, 0, 0, 0x6C, 0x6B}}),
+                      IgnoredCase{"block_bad_check",
+                                  {0x59, 0x59, 0, 0, 0, 0, 3, 0, 0, 0, 0x6C, 0x6B}}),
     [](const ::testing::TestParamInfo<IgnoredCase> &param) { return param.param.name; });
 
 TEST_F(Usb3Bench, NewRequestDropsTheUnreadAnswerOfTheLastOne) {
@@ -425,7 +430,8 @@ TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls) {
     uint32_t n = 0;
     ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 16, &n, &ov), FT3_IO_PENDING);
     EXPECT_EQ(got, Bytes(16, 0xEE));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_IO_INCOMPLETE);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_IO_INCOMPLETE);
     ASSERT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_OK);
     EXPECT_EQ(n, 16u);
     Bytes expected = EntryBytes(PatternEntry(5, 0));
@@ -438,7 +444,8 @@ TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls) {
     std::vector<simbench_call> calls = Transcript();
     bool merged = false;
     for (const simbench_call &c : calls)
-        merged = merged || (std::string(c.fn) == "FT_GetOverlappedResult" && c.status == 25 && c.repeat == 3);
+        merged = merged ||
+                 (std::string(c.fn) == "FT_GetOverlappedResult" && c.status == 25 && c.repeat == 3);
     EXPECT_TRUE(merged);
     ASSERT_EQ(FT_ReleaseOverlapped(handle, &ov), FT3_OK);
 }
@@ -514,7 +521,8 @@ TEST_F(Usb3Bench, TamperedReadsAreCutOrCorrupted) {
     ASSERT_EQ(Read(8, &got, &count), FT3_OK);
     EXPECT_EQ(count, 3u);
     uint16_t check = Word(ReadFrame(7), 3);
-    Bytes untouched = Frame({0, static_cast<uint16_t>(simbench::Rotl16(check) ^ 0x0707), 0x0707, 0xFFFF});
+    Bytes untouched =
+        Frame({0, static_cast<uint16_t>(simbench::Rotl16(check) ^ 0x0707), 0x0707, 0xFFFF});
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), Bytes(untouched.begin(), untouched.begin() + 3));
     EXPECT_EQ(Bytes(got.begin() + 3, got.end()), Bytes(5, 0xEE));
     // The xor was armed for the second read from then on, which is this one.

@@ -38,22 +38,26 @@ function summarize(title, rows, names)
 end
 
 function save_plot(file, heading, rows, names, samples)
+  % Headless: gnuplot draws into a PNG without a display.
+  warning('off', 'Octave:gnuplot-graphics');
   graphics_toolkit('gnuplot');
-  figureHandle = figure('visible', 'off');
+  figureHandle = figure('visible', 'off', 'position', [0 0 900 900]);
+  panels = numel(rows) + 1;
   for k = 1:numel(rows)
-    subplot(numel(rows) + 1, 1, k);
-    plot(rows{k});
+    subplot(panels, 1, k);
+    plot(0:numel(rows{k}) - 1, rows{k});
+    xlim([0 numel(rows{k}) - 1]);
     ylabel(names{k});
-    axis([1 numel(rows{k}) 0 65535]);
     if k == 1
       title(heading);
     end
   end
-  subplot(numel(rows) + 1, 1, numel(rows) + 1);
-  plot(samples);
-  ylabel('block');
-  xlabel('sample');
-  print(figureHandle, file, '-dpngcairo', '-r90');
+  subplot(panels, 1, panels);
+  plot(0:numel(samples) - 1, samples, 'r');
+  xlim([0 numel(samples) - 1]);
+  ylabel('block window');
+  xlabel('entry / sample index');
+  print(figureHandle, file, '-dpngcairo', '-r100');
   close(figureHandle);
   printf('  plot saved to %s\n', file);
 end
