@@ -15,5 +15,15 @@ int64_t IntegerFromDouble(double value);
 // The double a handle returns to the host as: the nearest double to its unsigned value.
 double HandleToDouble(uint64_t handle);
 
+// Both driver libraries take their handle as an opaque pointer holding the handle's value.
+inline void *DriverHandleFromValue(uint64_t handle)
+{
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(handle));
+}
+inline uint64_t DriverHandleValue(const void *handle)
+{
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+}
+
 inline uint16_t Low16(int64_t value) { return static_cast<uint16_t>(static_cast<uint64_t>(value)); }
 inline uint32_t Low32(int64_t value) { return static_cast<uint32_t>(static_cast<uint64_t>(value)); }

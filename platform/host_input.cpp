@@ -114,6 +114,11 @@ uint64_t ReadHandleInput(const mxArray *input, const char *command, const char *
     return element.isNegative ? 0 : element.magnitudeBits;
 }
 
+void *ReadDriverHandle(const mxArray *input, const char *command, const char *inputName)
+{
+    return DriverHandleFromValue(ReadHandleInput(input, command, inputName));
+}
+
 int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *inputName)
 {
     CheckNumericScalarSource(input, command, inputName);
@@ -131,4 +136,11 @@ double *CreateDoubleRow(mxArray **slot, uint32_t columns)
 {
     *slot = mxCreateDoubleMatrix(1, columns, mxREAL);
     return mxGetPr(*slot);
+}
+
+void CreateDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t columns, double *rows[])
+{
+    for (uint32_t k = 0; k < rowCount; ++k) {
+        rows[k] = CreateDoubleRow(&slots[k], columns);
+    }
 }

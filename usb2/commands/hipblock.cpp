@@ -28,11 +28,6 @@ constexpr uint32_t kLineSleepMilliseconds = 2;
 constexpr uint32_t kQueuePolls = 10000;
 constexpr uint32_t kPollSleepMilliseconds = 1;
 
-FT_HANDLE DriverHandle(uint64_t handle)
-{
-    return reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(handle));
-}
-
 uint32_t WriteBlockLine(FT_HANDLE ftHandle, uint32_t parameterNumber, int32_t value)
 {
     uint8_t line[kAsciiLineLength];
@@ -109,7 +104,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "2 output arguments required.");
     }
 
-    const uint64_t handle = ReadHandleInput(prhs[0], "hipblock", "handle");
+    const FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hipblock", "handle");
     const int64_t parameter0 = ReadIntegerInput(prhs[1], "hipblock", "parameter 0");
     const int64_t first = ReadIntegerInput(prhs[2], "hipblock", "first");
     const int64_t last = ReadIntegerInput(prhs[3], "hipblock", "last");
@@ -137,7 +132,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         return;
     }
 
-    const FT_HANDLE ftHandle = DriverHandle(handle);
     if (SendBlockRequest(ftHandle, parameters) != FT2_OK) {
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "conversions.h"
 #include "d2xx_api.h"
+#include "device_registers.h"
 #include "host.h"
 #include "host_input.h"
 #include "os_wait.h"
@@ -19,24 +20,12 @@
 
 namespace {
 
-constexpr uint16_t kRegisterSetupLow = 0x269;
-constexpr uint16_t kRegisterSetupHigh = 0x26A;
-constexpr uint16_t kRegisterEntryCount = 0x26B;
-constexpr uint16_t kRegisterStart = 0x268;
-constexpr uint16_t kStartCode = 0x997D;
-
-constexpr uint32_t kEntryBytes = 8;
 constexpr uint32_t kReceiveWords = 32767;
 // 8,191 whole entries fit the 65,534-byte buffer.
 constexpr int64_t kMaxEntries = (kReceiveWords * 2) / kEntryBytes;
 
 constexpr uint32_t kQueuePolls = 500;
 constexpr uint32_t kPollSleepMilliseconds = 1;
-
-FT_HANDLE DriverHandle(uint64_t handle)
-{
-    return reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(handle));
-}
 
 // The four set-up writes in the device's order; the first failed write ends the block, so the
 // start code is never sent after an incomplete set-up.
@@ -94,7 +83,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "5 output arguments required.");
     }
 
-    const uint64_t handle = ReadHandleInput(prhs[0], "hipfifo", "handle");
+    const FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hipfifo", "handle");
     const uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], "hipfifo", "set-up value"));
     const int64_t requestedCount = ReadIntegerInput(prhs[2], "hipfifo", "count");
 
@@ -102,10 +91,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     // A count the buffer cannot hold is refused before anything is sent: the device would be
     // armed for entries that could never be read. Empty rows, since no length was served.
+    double *rows[4];
     if (requestedCount < 0 || requestedCount > kMaxEntries) {
-        for (int row = 1; row <= 4; ++row) {
-            CreateDoubleRow(&plhs[row], 0);
-        }
+        CreateDoubleRows(plhs + 1, 4, 0, rows);
         mexPrintf("\t hipfifo: a count of %lld entries is refused; 0 to %lld fit the receive "
                   "buffer. Nothing was sent.\n",
                   static_cast<long long>(requestedCount), static_cast<long long>(kMaxEntries));
@@ -114,12 +102,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
     const uint32_t entryCount = Low32(requestedCount);
 
-    double *rows[4];
-    for (int row = 0; row < 4; ++row) {
-        rows[row] = CreateDoubleRow(&plhs[row + 1], entryCount);
-    }
+    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    const FT_HANDLE ftHandle = DriverHandle(handle);
     const uint32_t ftStatus = WriteSetupBlock(ftHandle, setupValue, Low16(requestedCount));
 
     uint32_t BytesAvailable = 0;

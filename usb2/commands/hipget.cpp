@@ -17,8 +17,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nlhs != 2) {
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "2 output arguments required.");
     }
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "hipget", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hipget", "handle");
     int32_t address = static_cast<int32_t>(Low32(ReadIntegerInput(prhs[1], "hipget", "address")));
 
     double *ok = CreateDoubleRow(&plhs[0], 1);

@@ -116,7 +116,7 @@ void CloseIfOpen(const D2xxDeviceRecord &record)
     }
     mexPrintf("Device is open.\n");
     mexPrintf("Closing device...\n");
-    FT_HANDLE oldHandle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(record.ftHandle));
+    FT_HANDLE oldHandle = DriverHandleFromValue(record.ftHandle);
     uint32_t ftStatus = FT_Close(oldHandle);
     if (ftStatus != FT2_OK) {
         mexPrintf("\t FT_Close = %d \n", static_cast<int>(ftStatus));
@@ -131,7 +131,7 @@ void ReportFailedOpen(FT_HANDLE ftHandle)
     mexPrintf("Connection failed! \n");
     mexPrintf("Resetting device...! \n");
     mexPrintf("\t ftHandle=0x%x\n",
-              static_cast<unsigned>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ftHandle))));
+              static_cast<unsigned>(static_cast<uint32_t>(DriverHandleValue(ftHandle))));
 }
 
 void PrintIfFailed(const char *line, uint32_t ftStatus)
@@ -212,7 +212,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     double *ok = CreateDoubleRow(&plhs[0], 1);
     double *handleOut = CreateDoubleRow(&plhs[1], 1);
     ok[0] = opened ? 1.0 : 0.0;
-    handleOut[0] = opened ? HandleToDouble(reinterpret_cast<uintptr_t>(ftHandle)) : 0.0;
+    handleOut[0] = opened ? HandleToDouble(DriverHandleValue(ftHandle)) : 0.0;
     plhs[2] = mxCreateString(description);
 
     std::free(records);

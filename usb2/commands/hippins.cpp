@@ -17,8 +17,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nlhs > 1) {
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Too many output arguments.");
     }
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "hippins", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hippins", "handle");
     uint8_t mask = static_cast<uint8_t>(Low16(ReadIntegerInput(prhs[1], "hippins", "mask")));
     uint8_t mode = static_cast<uint8_t>(Low16(ReadIntegerInput(prhs[2], "hippins", "mode")));
 

@@ -17,8 +17,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nlhs > 1) {
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Too many output arguments.");
     }
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "hipput", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hipput", "handle");
     uint16_t address = Low16(ReadIntegerInput(prhs[1], "hipput", "address"));
     uint16_t data = Low16(ReadIntegerInput(prhs[2], "hipput", "data"));
 

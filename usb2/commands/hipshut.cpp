@@ -15,8 +15,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nlhs > 1) {
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Too many output arguments.");
     }
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "hipshut", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hipshut", "handle");
 
     double *ok = CreateDoubleRow(&plhs[0], 1);
     uint32_t ftStatus = FT_Close(ftHandle);

@@ -9,12 +9,9 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
-#include "usb3_acquisition.h"
 #include "usb3_link.h"
 
 namespace {
-
-using namespace usb3_acquisition;
 
 constexpr const char *kCommand = "supblock";
 
@@ -106,8 +103,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "2 output arguments required.");
         return;
     }
-    FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], kCommand, "handle")));
+    FT_HANDLE handle = ReadDriverHandle(prhs[0], kCommand, "handle");
     int64_t parameter0 = ReadIntegerInput(prhs[1], kCommand, "parameter 0");
     int64_t first = ReadIntegerInput(prhs[2], kCommand, "first");
     int64_t last = ReadIntegerInput(prhs[3], kCommand, "last");

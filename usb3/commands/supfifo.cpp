@@ -8,12 +8,9 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
-#include "usb3_acquisition.h"
 #include "usb3_link.h"
 
 namespace {
-
-using namespace usb3_acquisition;
 
 constexpr const char *kCommand = "supfifo";
 
@@ -61,13 +58,6 @@ bool CountAccepted(int64_t count)
     return true;
 }
 
-void CreateRows(mxArray *plhs[], uint32_t columns, double *rows[4])
-{
-    for (int k = 0; k < 4; ++k) {
-        rows[k] = CreateDoubleRow(&plhs[1 + k], columns);
-    }
-}
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -80,15 +70,14 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "5 output arguments required.");
         return;
     }
-    FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], kCommand, "handle")));
+    FT_HANDLE handle = ReadDriverHandle(prhs[0], kCommand, "handle");
     uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], kCommand, "setup"));
     int64_t count = ReadIntegerInput(prhs[2], kCommand, "count");
 
     double *ok = CreateDoubleRow(&plhs[0], 1);
     double *rows[4];
     if (!CountAccepted(count)) {
-        CreateRows(plhs, 0, rows);
+        CreateDoubleRows(plhs + 1, 4, 0, rows);
         return;
     }
     uint32_t entryCount = static_cast<uint32_t>(count);
@@ -100,13 +89,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         entryWords = static_cast<uint16_t *>(mxCalloc(entryCount * kEntryBytes, 1));
         if (entryWords == nullptr) {
             mexPrintf("   ---- supfifo: no memory for %u entries! ----\n", entryCount);
-            CreateRows(plhs, 0, rows);
+            CreateDoubleRows(plhs + 1, 4, 0, rows);
             return;
         }
     }
     entryWords[0] = 0xFFFF;
     // All outputs exist before the first exchange, so every failure returns zero rows.
-    CreateRows(plhs, entryCount, rows);
+    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
     uint32_t ftStatus = WriteSetupRegisters(handle, setupValue, entryCount);
     if (ftStatus != 0) {

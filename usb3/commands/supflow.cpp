@@ -9,12 +9,9 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
-#include "usb3_acquisition.h"
 #include "usb3_link.h"
 
 namespace {
-
-using namespace usb3_acquisition;
 
 constexpr const char *kCommand = "supflow";
 
@@ -35,13 +32,6 @@ bool CountAccepted(int64_t count)
         return false;
     }
     return true;
-}
-
-void CreateRows(mxArray *plhs[], uint32_t columns, double *rows[4])
-{
-    for (int k = 0; k < 4; ++k) {
-        rows[k] = CreateDoubleRow(&plhs[1 + k], columns);
-    }
 }
 
 // The outcome of these writes is not examined: the stream is read whatever they returned, and
@@ -69,15 +59,14 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "5 output arguments required.");
         return;
     }
-    FT_HANDLE handle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], kCommand, "handle")));
+    FT_HANDLE handle = ReadDriverHandle(prhs[0], kCommand, "handle");
     uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], kCommand, "setup"));
     int64_t count = ReadIntegerInput(prhs[2], kCommand, "count");
 
     double *ok = CreateDoubleRow(&plhs[0], 1);
     double *rows[4];
     if (!CountAccepted(count)) {
-        CreateRows(plhs, 0, rows);
+        CreateDoubleRows(plhs + 1, 4, 0, rows);
         return;
     }
     uint32_t entryCount = static_cast<uint32_t>(count);
@@ -93,11 +82,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         entryWords = buffer != nullptr ? static_cast<uint16_t *>(mxGetData(buffer)) : nullptr;
         if (entryWords == nullptr) {
             mexPrintf("   ---- supflow: no memory for %u entries! ----\n", entryCount);
-            CreateRows(plhs, 0, rows);
+            CreateDoubleRows(plhs + 1, 4, 0, rows);
             return;
         }
     }
-    CreateRows(plhs, entryCount, rows);
+    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
     WriteShortSetup(handle, setupValue);
     uint32_t ftStatus = ReadStream(handle, entryCount, entryWords);

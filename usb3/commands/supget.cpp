@@ -17,8 +17,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
     double *ok = CreateDoubleRow(&plhs[0], 1);
     double *value = CreateDoubleRow(&plhs[1], 1);
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "supget", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "supget", "handle");
     uint16_t address = Low16(ReadIntegerInput(prhs[1], "supget", "address"));
 
     uint32_t dataWord = 0;

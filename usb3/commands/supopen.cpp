@@ -54,11 +54,6 @@ const char *FlagLabel(uint32_t flags)
     return "";
 }
 
-FT_HANDLE HandleOf(uint64_t value)
-{
-    return reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(value));
-}
-
 unsigned Low32Bits(uint64_t value) { return static_cast<unsigned>(value & 0xFFFFFFFFu); }
 
 // Builds and fetches the driver's list, printing the count. A failure at any step leaves a list
@@ -166,7 +161,7 @@ bool OpenDevice(const DeviceList &list, uint32_t choice, FT_HANDLE *ftHandle, ch
     if (record.ftHandle != 0) {
         mexPrintf("Device is open.\n");
         mexPrintf("Closing device...\n");
-        uint32_t closeStatus = FT_Close(HandleOf(record.ftHandle));
+        uint32_t closeStatus = FT_Close(DriverHandleFromValue(record.ftHandle));
         if (closeStatus != FT3_OK) {
             mexPrintf("\t FT_Close = %d \n", static_cast<int>(closeStatus));
         }
@@ -176,11 +171,11 @@ bool OpenDevice(const DeviceList &list, uint32_t choice, FT_HANDLE *ftHandle, ch
     // the driver wrote something). Nothing is closed then: the former handle, if any, is closed
     // already, and a failed create yields no handle.
     FT_HANDLE created = nullptr;
-    uint32_t ftStatus = FT_Create(reinterpret_cast<void *>(static_cast<uintptr_t>(choice - 1)),
+    uint32_t ftStatus = FT_Create(DriverHandleFromValue(choice - 1),
                                   FT3_OPEN_BY_INDEX, &created);
     if (ftStatus != FT3_OK) {
         mexPrintf("Connection failed! \n");
-        mexPrintf("\t ftHandle=0x%x\n", Low32Bits(reinterpret_cast<uintptr_t>(created)));
+        mexPrintf("\t ftHandle=0x%x\n", Low32Bits(DriverHandleValue(created)));
         mexPrintf("\t FT_Create = %d \n", static_cast<int>(ftStatus));
         return false;
     }
@@ -234,7 +229,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     plhs[0] = mxCreateDoubleScalar(opened ? 1.0 : 0.0);
     plhs[1] = mxCreateDoubleScalar(
-        opened ? HandleToDouble(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ftHandle)))
+        opened ? HandleToDouble(DriverHandleValue(ftHandle))
                : 0.0);
     plhs[2] = mxCreateString(opened ? description : kNoDevice);
     mxFree(text);

@@ -16,8 +16,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Too many output arguments.");
     }
     double *ok = CreateDoubleRow(&plhs[0], 1);
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "supput", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "supput", "handle");
     uint16_t address = Low16(ReadIntegerInput(prhs[1], "supput", "address"));
     uint16_t data = Low16(ReadIntegerInput(prhs[2], "supput", "data"));
 

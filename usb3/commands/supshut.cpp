@@ -17,8 +17,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Too many output arguments.");
     }
     double *ok = CreateDoubleRow(&plhs[0], 1);
-    FT_HANDLE ftHandle = reinterpret_cast<FT_HANDLE>(
-        static_cast<uintptr_t>(ReadHandleInput(prhs[0], "supshut", "handle")));
+    FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "supshut", "handle");
 
     uint32_t ftStatus = FT_Close(ftHandle);
     if (ftStatus == FT3_OK) {

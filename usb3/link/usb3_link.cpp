@@ -16,8 +16,6 @@ constexpr uint16_t kWriteCommand = 0x0057;   // 'W'
 constexpr uint16_t kStreamCommand = 0x0053;  // 'S'
 constexpr uint16_t kFifoCommand = 0x0046;    // 'F'
 constexpr uint32_t kFrameBytes = 8;
-constexpr uint32_t kEntryBytes = 8;
-constexpr uint32_t kWordsPerEntry = 4;
 constexpr uint64_t kSettlingWaitMicroseconds = 1000;
 constexpr int kSettlingWaits = 3;
 
@@ -211,4 +209,30 @@ uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords)
     }
     FT_ReleaseOverlapped(handle, &overlapped);
     return ftStatus;
+}
+
+uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxReads,
+                          uint32_t *levelWord, uint16_t *fifoChecksumWord)
+{
+    uint32_t dataWord = 0;
+    *levelWord = 0;
+    for (uint32_t reads = 0; reads < maxReads; ++reads) {
+        uint32_t ftStatus = ReadUSB(handle, kRegisterStatus, &dataWord, levelWord,
+                                    fifoChecksumWord, kReadSettling);
+        if (ftStatus != 0 || *levelWord >= entryCount) {
+            return ftStatus;
+        }
+    }
+    return 0;
+}
+
+void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows[4])
+{
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        const uint16_t *entry = entryWords + static_cast<uint64_t>(i) * kWordsPerEntry;
+        rows[0][i] = entry[0];
+        rows[1][i] = entry[1];
+        rows[2][i] = entry[2];
+        rows[3][i] = entry[3];
+    }
 }

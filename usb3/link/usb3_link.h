@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "d3xx_api.h"
+#include "device_registers.h"
 
 constexpr uint32_t kStatusAnswerRejected = 32;
 constexpr uint16_t kAcknowledgeCode = 0xCCCC;
@@ -43,3 +44,17 @@ uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
 // Sends the stream request, then reads entryCount entries with one overlapped read polled to
 // completion on the calling thread.
 uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords);
+
+// What the acquisition commands share: the level wait on register 0 and the spreading of FIFO
+// entries into the four host rows. The level word is 16 bits wide, so no wait can ever see more entries than this.
+constexpr uint32_t kMaxLevelEntries = 65535;
+
+// Reads register 0 with the settling form of ReadUSB until the level reaches entryCount, a read
+// fails or maxReads reads have been made. Returns the failed read's status, or 0; *levelWord is
+// the last level seen (0 after a failed read) and *fifoChecksumWord the device's FIFO checksum of
+// the last good read. The caller tells a reached level from an exhausted wait by *levelWord.
+uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxReads,
+                          uint32_t *levelWord, uint16_t *fifoChecksumWord);
+
+// Spreads entries (four little-endian words each) over the four host rows, one row per word.
+void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows[4]);
