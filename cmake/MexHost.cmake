@@ -46,17 +46,23 @@ function(add_mex_plugin name)
   endif()
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/platform")
   target_link_libraries(${name} PRIVATE ${PLUGIN_DRIVER})
-  if(NOT APPLE AND NOT WIN32)
+  if(MEX_HOST STREQUAL "octave" AND NOT APPLE AND NOT WIN32)
     # Only the two host entry points leave the plug-in, so plug-ins loaded into one global symbol
-    # scope never bind to each other's helpers.
+    # scope never bind to each other's helpers. (matlab_add_mex applies MATLAB's own export list.)
     target_link_options(${name} PRIVATE "-Wl,--version-script=${FTBRIDGE_PLUGIN_EXPORTS}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${FTBRIDGE_PLUGIN_EXPORTS}")
   endif()
+  # The driver library is found through the run path, the same in the build tree and once
+  # installed (plug-ins in mex/, the simulated libraries beside it in lib/): the simulated
+  # libraries relative to the plug-in, a vendor library named by path in its own folder. The
+  # build uses the install run path as it is, so CMake never pads it for a later rewrite (padding
+  # leaves empty entries, which the loader reads as the current folder).
+  string(REPLACE "${FTBRIDGE_SIM_LIBRARY_DIR}" "$ORIGIN/../lib" plugin_rpath "${FTBRIDGE_DRIVER_RPATH}")
   set_target_properties(${name} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
       RUNTIME_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
-      BUILD_RPATH "${FTBRIDGE_DRIVER_RPATH}"
-      INSTALL_RPATH "$ORIGIN")
+      BUILD_WITH_INSTALL_RPATH ON
+      INSTALL_RPATH "${plugin_rpath}")
   list(GET PLUGIN_SOURCES 0 first_source)
   get_filename_component(source_dir "${first_source}" DIRECTORY)
   if(NOT IS_ABSOLUTE "${source_dir}")
