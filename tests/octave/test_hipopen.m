@@ -269,3 +269,21 @@
 %! assert(ok, 1);
 %! assert(strfind(text, sprintf('Connected!\n\t Driver version = 0.0.0\n')) > 0);
 %! hipshut(h);
+
+%!test
+%! % A handle of 2^63 and above leaves hipopen exactly and reaches the driver with all its bits
+%! % from every command that takes it back.
+%! simbench('reset');
+%! simbench('set', 'usb2_handle_base', 2^63 + 2^12);
+%! [ok, h] = open_quietly('Single RS232-HS', 0);
+%! assert({ok, h}, {1, 2^63 + 2^12});
+%! simbench('clear_transcript');
+%! text = evalc(['done = zeros(1, 4);' ...
+%!               'done(1) = hipput(h, 5, 42);' ...
+%!               '[done(2), v] = hipget(h, 5);' ...
+%!               'done(3) = hippins(h, 255, 1);' ...
+%!               'done(4) = hipshut(h);']);
+%! assert({done, v}, {ones(1, 4), 42});
+%! [names, calls] = usb2_calls();
+%! assert(unique([calls.handle]), h);
+%! assert(unique(names), sort({'FT_Write', 'FT_GetQueueStatus', 'FT_Read', 'FT_SetBitMode', 'FT_Close'}));

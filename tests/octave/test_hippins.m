@@ -44,5 +44,6 @@
 %! assert(simbench('fired', 'usb2', 'FT_SetBitMode'), 1);
 %! assert({ok, text}, {0, sprintf('\t ftStatus : 4 \n')});
 %! hipshut(h);
-%! text = evalc('ok = hippins(h, 255, 1);');
-%! assert({ok, text}, {0, sprintf('\t ftStatus : 1 \n')});
+%! % The ok output is made even when none is asked for.
+%! text = evalc('hippins(h, 255, 1)');
+%! assert(text, sprintf('\t ftStatus : 1 \nans = 0\n'));

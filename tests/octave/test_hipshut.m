@@ -28,14 +28,16 @@
 %! assert({ok, text}, {0, sprintf('Close failed! \n\t ftStatus : 1 \n')});
 
 %!test
-%! % Without an output the close is still made; a status the driver returns is printed as it is.
+%! % A status the driver returns is printed as it is; without an output the close is still made
+%! % and ok is still set.
 %! simbench('reset');
 %! h = usb2_open_bridge();
 %! simbench('fault', 'usb2', 'FT_Close', 1, 4);
 %! text = evalc('ok = hipshut(h);');
 %! assert(simbench('fired', 'usb2', 'FT_Close'), 1);
 %! assert({ok, text}, {0, sprintf('Close failed! \n\t ftStatus : 4 \n')});
-%! evalc('hipshut(h);');
+%! text = evalc('hipshut(h)');
+%! assert(text, sprintf('Connection closed. \nans = 1\n'));
 %! [names, calls] = usb2_calls();
 %! assert(names, {'FT_Close', 'FT_Close'});
 %! assert([calls.status], [4, 0]);

@@ -142,14 +142,17 @@
 %! end
 
 %!test
-%! % Window sizes: 1 to 3 samples hold no whole entry, more than 65536 samples cannot be
-%! % addressed by 16-bit positions, and a last index below first - 1 is no window: each is
+%! % Window sizes: 1 to 3 samples hold no whole entry, positions outside 0..65535 would reach the
+%! % device as other positions, and a last index below first - 1 is no window: each is
 %! % refused before anything is sent, with an empty row. last = first - 1 is an empty window:
 %! % the request is sent and acknowledged, and ok is 1 with an empty row.
 %! cases = {
 %!   10, 12,    "   ---- supblock: a window of 3 samples is shorter than one FIFO entry of 4! ----\n", 0
 %!   10, 10,    "   ---- supblock: a window of 1 samples is shorter than one FIFO entry of 4! ----\n", 0
-%!   0, 65536,  "   ---- supblock: the window 0 to 65536 is longer than the 65536 samples a request can address! ----\n", 0
+%!   0, 65536,  "   ---- supblock: the window 0 to 65536 is refused, positions are 0 to 65535! ----\n", 0
+%!   65536, 65539, "   ---- supblock: the window 65536 to 65539 is refused, positions are 0 to 65535! ----\n", 0
+%!   -4, -1,    "   ---- supblock: the window -4 to -1 is refused, positions are 0 to 65535! ----\n", 0
+%!   65534, 65541, "   ---- supblock: the window 65534 to 65541 is refused, positions are 0 to 65535! ----\n", 0
 %!   10, 8,     "   ---- supblock: the last index 8 is below the first index 10! ----\n", 0
 %!   10, 5,     "   ---- supblock: the last index 5 is below the first index 10! ----\n", 0
 %!   10, 9,     "", 1

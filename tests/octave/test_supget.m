@@ -53,7 +53,7 @@
 %! for i = 1:rows(c)
 %!   simbench('clear_transcript');
 %!   [ok, value] = supget(handle, c{i, 1});
-%!   label = disp(c{i, 1});
+%!   label = num2str(c{i, 1});
 %!   usb3_expect(ok, 1, label);
 %!   usb3_expect(simbench('wire', 'usb3'), usb3_read_frame(c{i, 2}), label);
 %! end

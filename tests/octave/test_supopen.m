@@ -93,13 +93,13 @@
 %! evalc('assert(supshut(handle), 1)');
 
 ## The detailed list: one flag label by the first bit that holds (4, then 2, then 1), Type in
-## decimal, ID in eight upper-case hex digits, the open handle's low 32 bits. No text matches, so
+## unsigned decimal, ID in eight upper-case hex digits, the open handle's low 32 bits. No text matches, so
 ## the prompt follows the whole list, and answer 0 quits without another line.
 %!test
 %! simbench('reset');
 %! devices('Description', {'Alpha', 'Beta', 'Gamma', 'Delta', 'Epsilon'}, ...
 %!         'SerialNumber', {'S1', 'S2', 'S3', 'S4', 'S5'}, ...
-%!         'Flags', {4, 2, 0, 0, 6}, 'Type', {600, 601, 7, 0, 4294967}, ...
+%!         'Flags', {4, 2, 0, 0, 6}, 'Type', {600, 601, 7, 0, 4294967295}, ...
 %!         'ID', {hex2dec('0403601F'), 171, 0, hex2dec('FFFFFFFF'), 1}, ...
 %!         'Open', {false, false, true, false, true});
 %! [ok, handle, name, text, prompts] = open_answering('alpha', 0);
@@ -118,7 +118,7 @@
 %!             listed(1, 2, '[USB 2]', 601, 171, 0, 'S2', 'Beta') ...
 %!             listed(2, 1, '[OPENED]', 7, 0, open_handles(3), 'S3', 'Gamma') ...
 %!             listed(3, 0, '', 0, hex2dec('FFFFFFFF'), 0, 'S4', 'Delta') ...
-%!             listed(4, 7, '[USB 3]', 4294967, 1, open_handles(5), 'S5', 'Epsilon') ...
+%!             listed(4, 7, '[USB 3]', 4294967295, 1, open_handles(5), 'S5', 'Epsilon') ...
 %!             "\n\n\t(1) Alpha\n\t(2) Beta\n\t(3) Gamma\n\t(4) Delta\n\t(5) Epsilon\n"];
 %! assert(text, expected);
 %! assert(usb3_calls(), {'FT_CreateDeviceInfoList', 'FT_GetDeviceInfoList'});
@@ -177,7 +177,8 @@
 %! assert({ok, name}, {0, '<none>'});
 
 ## Answers at the prompt: truncated toward zero and taken as unsigned; 0, negative, beyond the
-## count, not a number, or an input() that fails all open nothing and print nothing more.
+## count (also where the 32-bit value would wrap onto a list number), not a number, or an input()
+## that fails all open nothing and print nothing more.
 %!test
 %! simbench('reset');
 %! c = {
@@ -190,6 +191,9 @@
 %!   -0.5,       0, []
 %!   3,          0, []
 %!   4294967295, 0, []
+%!   4294967297, 0, []
+%!   -4294967295, 0, []
+%!   -4294967294, 0, []
 %!   NaN,        0, []
 %!   Inf,        0, []
 %!   [],         0, []
@@ -202,7 +206,7 @@
 %!   simbench('reset');
 %!   devices('Description', {'One', 'Two'});
 %!   [ok, handle, name, text, prompts] = open_answering('neither', c{i, 1});
-%!   label = disp(c{i, 1});
+%!   label = num2str(c{i, 1});
 %!   usb3_expect(ok, c{i, 2}, label);
 %!   assert(prompts, {prompt});
 %!   create = calls_named('FT_Create');

@@ -40,7 +40,7 @@
 %! simbench('reset');
 %! handle = usb3_open();
 %! for i = 1:rows(c)
-%!   label = disp(c{i, 1});
+%!   label = num2str(c{i, 1});
 %!   simbench('clear_transcript');
 %!   usb3_expect(supput(handle, 300, c{i, 1}), 1, label);
 %!   usb3_expect(simbench('wire', 'usb3'), usb3_write_frame(300, c{i, 2}), label);
@@ -50,12 +50,13 @@
 %!   usb3_expect(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
 %! end
 
-## With no output requested the write still happens.
+## With no output requested the write still happens, and ok still goes to ans.
 %!test
 %! simbench('reset');
 %! handle = usb3_open();
-%! evalc('supput(handle, 301, 17);');
+%! text = evalc('supput(handle, 301, 17)');
 %! assert(simbench('register', 'usb3', 1, 301), 17);
+%! assert(! isempty(strfind(text, 'ans = 1')), 'no ans from a call with no output: %s', text);
 
 ## Handles of 2^63 and above.
 %!test

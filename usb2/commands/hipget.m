@@ -16,10 +16,10 @@
 %
 %   ok 0 means no valid reply in all attempts: the device did not answer, answered with
 %   something other than four upper-case hexadecimal digits ("Error found in string"), or the
-%   driver rejected the handle ("Error at FT_GetQueueStatus").
+%   driver rejected the handle ("Error  at FT_GetQueueStatus").
 %
 %   Example
-%     [ok, h] = hipopen('Single RS232-HS', 0);
+%     [ok, h, name] = hipopen('Single RS232-HS', 0);
 %     [ok, v] = hipget(h, 616);
 %
 %   See also HIPPUT, HIPOPEN.

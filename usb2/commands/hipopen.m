@@ -10,7 +10,9 @@
 %   printed but the bridge stays open.
 %
 %   Inputs
-%     text    character row: the Description of the bridge to open ('' matches none)
+%     text    character row: the Description of the bridge to open; a text that names no
+%             bridge (for example '?') leads to the prompt when ASK allows it. '' has no
+%             rows and is refused ("Input must be a row vector.").
 %     ask     number: non-zero allows the prompt, 0 skips it (0.5 counts as 0)
 %
 %   Outputs
@@ -18,8 +20,9 @@
 %     handle       the bridge's handle, to pass to the other hip* commands; 0 when ok is 0
 %     description  the opened bridge's Description; '<none>' when ok is 0
 %
-%   ok 0 means nothing is open: no bridge matched and none was chosen (answer 0, an answer
-%   beyond the list, no bridge attached), or the open itself failed ("Connection failed!").
+%   ok 0 means nothing is open: no bridge matched and none was chosen (answer 0, a negative
+%   answer, an answer beyond the list, no bridge attached), or the open itself failed
+%   ("Connection failed!").
 %
 %   Example
 %     [ok, h, name] = hipopen('Single RS232-HS', 1);

@@ -15,7 +15,7 @@
 %   ok 0 means the driver rejected the call; its status is printed.
 %
 %   Example
-%     [ok, h] = hipopen('Single RS232-HS', 0);
+%     [ok, h, name] = hipopen('Single RS232-HS', 0);
 %     ok = hippins(h, 255, 64);
 %
 %   See also HIPOPEN, HIPSHUT.

@@ -15,7 +15,7 @@
 %   ok 0 means the driver rejected the write (for example a closed handle); nothing is printed.
 %
 %   Example
-%     [ok, h] = hipopen('Single RS232-HS', 0);
+%     [ok, h, name] = hipopen('Single RS232-HS', 0);
 %     hipput(h, 617, 3);
 %
 %   See also HIPGET, HIPOPEN.

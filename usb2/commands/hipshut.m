@@ -14,7 +14,7 @@
 %   prints "Close failed!" and the driver's status.
 %
 %   Example
-%     [ok, h] = hipopen('Single RS232-HS', 0);
+%     [ok, h, name] = hipopen('Single RS232-HS', 0);
 %     hipshut(h);
 %
 %   See also HIPOPEN.

@@ -26,29 +26,29 @@ constexpr uint32_t kSamplesPerEntry = 4;
 // allocator, which reclaims it when the call ends.
 constexpr uint32_t kFixedBufferSamples = 2048;
 
-// The request names its window by 16-bit positions, so no window spans more samples than this
+// The request names its window by 16-bit positions: a position beyond them (a negative one
+// included) would reach the device as another position, and the device would serve a window other
+// than the one asked for. So positions are 0 to 65535, and no window spans more than 65536 samples
 // (16,384 entries, well within what the level word can report).
-constexpr uint64_t kMaxWindowSamples = 65536;
+constexpr int64_t kLastPosition = 0xFFFF;
 
-// Works out the window on the full input values, so that a last index below the first or a huge
-// window is recognised instead of wrapping into some other count. A window of 1 to 3 samples
-// holds no whole entry: the device would queue nothing and every sample would come back as 0.
+// Works out the window on the full input values, so that a last index below the first is
+// recognised instead of wrapping into some other count. A window of 1 to 3 samples holds no whole
+// entry: the device would queue nothing and every sample would come back as 0.
 bool WindowAccepted(int64_t first, int64_t last, uint32_t *count)
 {
+    if (first < 0 || first > kLastPosition || last < 0 || last > kLastPosition) {
+        mexPrintf("   ---- supblock: the window %lld to %lld is refused, positions are 0 to %lld! ----\n",
+                  static_cast<long long>(first), static_cast<long long>(last),
+                  static_cast<long long>(kLastPosition));
+        return false;
+    }
     if (last < first && last != first - 1) {
         mexPrintf("   ---- supblock: the last index %lld is below the first index %lld! ----\n",
                   static_cast<long long>(last), static_cast<long long>(first));
         return false;
     }
-    uint64_t span = last < first ? 0 : static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
-    if (last >= first && span >= kMaxWindowSamples) {
-        mexPrintf("   ---- supblock: the window %lld to %lld is longer than the %llu samples a "
-                  "request can address! ----\n",
-                  static_cast<long long>(first), static_cast<long long>(last),
-                  static_cast<unsigned long long>(kMaxWindowSamples));
-        return false;
-    }
-    uint32_t samples = last < first ? 0 : static_cast<uint32_t>(span + 1);
+    uint32_t samples = last < first ? 0 : static_cast<uint32_t>(last - first + 1);
     if (samples != 0 && samples < kSamplesPerEntry) {
         mexPrintf("   ---- supblock: a window of %u samples is shorter than one FIFO entry of %u! ----\n",
                   samples, kSamplesPerEntry);

@@ -21,13 +21,13 @@
 %   ok 0 means the request failed or was not acknowledged, a status read failed, the FIFO did
 %   not reach the window's entries within 100 reads (nothing is printed then), the FIFO holds
 %   more entries than the window, the block read failed or the checksums differ; samples is
-%   then all zeros. Windows of 1 to 3 samples (no whole entry), longer than 65536 samples (more
-%   than a 16-bit position can address) or with last below first - 1 are refused before
-%   anything is sent, with an empty row. last = first - 1 is an empty window: ok 1 and an empty
+%   then all zeros. Windows of 1 to 3 samples (no whole entry), with a position outside 0 to
+%   65535 (the request carries 16-bit positions) or with last below first - 1 are refused
+%   before anything is sent, with an empty row. last = first - 1 is an empty window: ok 1 and an empty
 %   row once the device has acknowledged the request.
 %
 %   Example
-%     [ok, h] = supopen('FTDI SuperSpeed-FIFO Bridge');
+%     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');
 %     [ok, s] = supblock(h, 2, 0, 2047, 31);
 %     if ok, plot(s); end
 %     supshut(h);

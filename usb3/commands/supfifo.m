@@ -22,7 +22,7 @@
 %   0 only arms the device: ok 1 and empty rows once the four writes succeeded.
 %
 %   Example
-%     [ok, h] = supopen('FTDI SuperSpeed-FIFO Bridge');
+%     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');
 %     [ok, w0, w1, w2, w3] = supfifo(h, 3932160, 1000);
 %     if ok, plot([w0; w1; w2; w3]'); end
 %     supshut(h);

@@ -20,7 +20,7 @@
 %   fit a 32-bit length, is refused before anything is sent, with empty rows.
 %
 %   Example
-%     [ok, h] = supopen('FTDI SuperSpeed-FIFO Bridge');
+%     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');
 %     [ok, w0, w1, w2, w3] = supflow(h, 3932160, 100000);
 %     supshut(h);
 %

@@ -99,9 +99,11 @@ void PrintDeviceList(const DeviceList &list)
         CopyField(serialNumber, record.SerialNumber, kSerialNumberBytes);
         CopyField(description, record.Description, kDescriptionBytes);
         mexPrintf("\t Device[%d]\n", static_cast<int>(i));
-        mexPrintf("\t\t Flags: 0x%x %s | Type: %d | ID: 0x%08X | ftHandle=0x%x\n",
+        // Type is an unsigned field: printed as such, it reads the same as a signed decimal for
+        // every value up to 2^31 - 1 and never turns negative above it.
+        mexPrintf("\t\t Flags: 0x%x %s | Type: %u | ID: 0x%08X | ftHandle=0x%x\n",
                   static_cast<unsigned>(record.Flags), FlagLabel(record.Flags),
-                  static_cast<int>(record.Type), static_cast<unsigned>(record.ID),
+                  static_cast<unsigned>(record.Type), static_cast<unsigned>(record.ID),
                   Low32Bits(record.ftHandle));
         mexPrintf("\t\t SerialNumber=%s\n", serialNumber);
         mexPrintf("\t\t Description=%s\n", description);
@@ -140,8 +142,10 @@ uint32_t AskForDevice()
     uint32_t choice = 0;
     if (failure == nullptr && answer != nullptr && (mxIsNumeric(answer) || mxIsLogical(answer)) &&
         !mxIsEmpty(answer)) {
-        // Truncated toward zero and taken as unsigned: a negative answer lands beyond the count.
-        choice = Low32(IntegerFromDouble(mxGetScalar(answer)));
+        // Truncated toward zero. A negative answer, or one past the 32-bit range, names no
+        // device and counts as 0: taken modulo 2^32 it could land on a list number.
+        int64_t number = IntegerFromDouble(mxGetScalar(answer));
+        choice = number >= 0 && number <= static_cast<int64_t>(UINT32_MAX) ? Low32(number) : 0;
     }
     if (failure != nullptr) {
         mxDestroyArray(failure);
@@ -221,7 +225,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         choice = AskForDevice();
     }
 
-    // Answer 0 quits; an answer beyond the valid records (negative ones included) opens nothing.
+    // Answer 0 quits; an answer beyond the valid records opens nothing.
     FT_HANDLE ftHandle = nullptr;
     char description[kDescriptionBytes + 1] = "";
     bool opened = choice != 0 && choice <= list.count &&

@@ -17,9 +17,9 @@
 %                  supflow, supblock and supshut; 0 when ok is 0
 %     description  the opened bridge's Description; '<none>' when ok is 0
 %
-%   ok is 0 when the list could not be read, when the answer was 0, beyond the
-%   list or not a number, or when the driver refused to open the bridge. The
-%   console shows why.
+%   ok is 0 when the list could not be read, when the answer was 0, negative,
+%   beyond the list or not a number, or when the driver refused to open the
+%   bridge. The console shows why.
 %
 %   Example
 %     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');

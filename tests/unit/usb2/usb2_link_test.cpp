@@ -277,6 +277,18 @@ TEST_F(ReadRegAsciiTest, AFailedDrainEndsTheAttemptAndTheNextOneDrainsAgain)
     EXPECT_EQ(bridge.writtenLines.size(), 1u);
 }
 
+// A driver that reports bytes waiting but hands none over: the drain must give up rather than
+// ask again for ever, and each attempt still sends its line.
+TEST_F(ReadRegAsciiTest, ADrainThatGetsNoBytesEndsAndTheReadGoesOn)
+{
+    Queue("1234567");
+    bridge.maxDeliveredPerRead = 0;
+    bridge.defaultReply = "0042\r";
+    EXPECT_EQ(Read(0x268), kStatusNoValidReply);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(bridge.writtenLines.size(), kAttempts);
+}
+
 TEST_F(ReadRegAsciiTest, ADeviceThatNeverAnswersGetsTenAttemptsOfTenSends)
 {
     EXPECT_EQ(Read(0x268), kStatusNoValidReply);
