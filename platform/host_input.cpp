@@ -47,6 +47,20 @@ ElementZero ReadElementZero(const mxArray *input)
 {
     ElementZero element{false, 0.0, false, 0};
     const void *data = mxGetData(input);
+    if (mxIsSparse(input)) {
+        // A sparse array stores only its non-zeros, column by column: element 0 is the first
+        // stored value when that value sits in row 0 of column 0, and 0 otherwise.
+        const mwIndex *columnStarts = mxGetJc(input);
+        const mwIndex *rowsOfValues = mxGetIr(input);
+        bool stored = columnStarts[1] > columnStarts[0] && rowsOfValues[columnStarts[0]] == 0;
+        if (mxIsLogical(input)) {
+            element.magnitudeBits = stored && static_cast<const mxLogical *>(data)[columnStarts[0]] ? 1 : 0;
+        } else {
+            element.isFloating = true;
+            element.floatingValue = stored ? static_cast<const double *>(data)[columnStarts[0]] : 0.0;
+        }
+        return element;
+    }
     switch (mxGetClassID(input)) {
     case mxDOUBLE_CLASS:
         element.isFloating = true;

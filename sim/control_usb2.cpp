@@ -15,14 +15,8 @@ using simbench::ControlError;
 using simbench::DeviceArgument;
 using simbench::IntegerArgument;
 using simbench::NeedArguments;
+using simbench::NeedOutputs;
 using simbench::TextArgument;
-
-void Outputs(const char *verb, int nlhs, int most) {
-    if (nlhs > most)
-        ControlError("simbench:badArgument", std::string(verb) + " gives " +
-                                                 std::to_string(most) + " output(s), not " +
-                                                 std::to_string(nlhs));
-}
 
 const uint8_t *BytePointer(const std::string &bytes) {
     return reinterpret_cast<const uint8_t *>(bytes.data());
@@ -32,7 +26,7 @@ const uint8_t *BytePointer(const std::string &bytes) {
 // reply at all.
 void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
     NeedArguments("reply", nrhs, 2, 3);
-    Outputs("reply", nlhs, 0);
+    NeedOutputs("reply", nlhs, 0);
     uint64_t k = static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
     std::string bytes = BytesArgument("reply", prhs[2], "bytes");
     bool always = false;
@@ -49,7 +43,7 @@ void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
 
 void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
     NeedArguments("stale", nrhs, 2, 2);
-    Outputs("stale", nlhs, 0);
+    NeedOutputs("stale", nlhs, 0);
     size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
     std::string bytes = BytesArgument("stale", prhs[2], "bytes");
     if (simbench_stale(device, BytePointer(bytes), bytes.size()) != 0)
@@ -58,7 +52,7 @@ void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
 
 void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("queued", nrhs, 1, 1);
-    Outputs("queued", nlhs, 1);
+    NeedOutputs("queued", nlhs, 1);
     size_t device = DeviceArgument("queued", SIMBENCH_USB2, prhs[1]);
     size_t count = 0;
     if (simbench_queued(device, &count) != 0)
@@ -68,7 +62,7 @@ void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
 void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("bridge", nrhs, 1, 1);
-    Outputs("bridge", nlhs, 1);
+    NeedOutputs("bridge", nlhs, 1);
     size_t device = DeviceArgument("bridge", SIMBENCH_USB2, prhs[1]);
     simbench_bridge_config config;
     if (simbench_bridge(device, &config) != 0)

@@ -16,14 +16,20 @@ bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, cons
 namespace simbench {
 
 // All raise "simbench:badArgument" (or the id given) with a message naming the verb.
+constexpr const char *kBadArgument = "simbench:badArgument";
 [[noreturn]] void ControlError(const char *id, const std::string &message);
 void NeedArguments(const char *verb, int nrhs, int least, int most);
-std::string TextArgument(const char *verb, const mxArray *value, const char *what);
-double ScalarArgument(const char *verb, const mxArray *value, const char *what);
+// Refuses more than `most` outputs, so a surplus output is the plug-in's error, not the host's.
+void NeedOutputs(const char *verb, int nlhs, int most);
+std::string TextArgument(const char *verb, const mxArray *value, const char *what,
+                         const char *id = kBadArgument);
+double ScalarArgument(const char *verb, const mxArray *value, const char *what,
+                      const char *id = kBadArgument);
 // An integer-valued real scalar in [low, high].
 int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what, double low,
-                        double high);
-// Bytes from a char row (each character's code, 0-255) or a uint8 / numeric row; [] = none.
+                        double high, const char *id = kBadArgument);
+// Bytes from a char row (each character's code, 0-255) or a full uint8 / double array; an empty
+// one of those = none.
 std::string BytesArgument(const char *verb, const mxArray *value, const char *what);
 size_t DeviceArgument(const char *verb, int family, const mxArray *value);
 

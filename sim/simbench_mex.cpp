@@ -37,6 +37,13 @@ void NeedArguments(const char *verb, int nrhs, int least, int most) {
     }
 }
 
+void NeedOutputs(const char *verb, int nlhs, int most) {
+    if (nlhs > most)
+        ControlError("simbench:badArgument", std::string(verb) + " gives " +
+                                                 std::to_string(most) + " output(s), not " +
+                                                 std::to_string(nlhs));
+}
+
 namespace {
 
 unsigned CharCode(mxChar c) {
@@ -45,48 +52,48 @@ unsigned CharCode(mxChar c) {
 
 }  // namespace
 
-std::string TextArgument(const char *verb, const mxArray *value, const char *what) {
+std::string TextArgument(const char *verb, const mxArray *value, const char *what,
+                         const char *id) {
     if (!mxIsChar(value) || (mxGetM(value) > 1 && mxGetNumberOfElements(value) > 0))
-        ControlError("simbench:badArgument",
-                     std::string(verb) + ": " + what + " must be a char row");
+        ControlError(id, std::string(verb) + ": " + what + " must be a char row");
     const mxChar *chars = mxGetChars(value);
     size_t n = mxGetNumberOfElements(value);
     std::string text;
     for (size_t i = 0; i < n; ++i) {
         unsigned code = CharCode(chars[i]);
         if (code > 255)
-            ControlError("simbench:badArgument",
-                         std::string(verb) + ": " + what + " holds a character above 255");
+            ControlError(id, std::string(verb) + ": " + what + " holds a character above 255");
         text.push_back(static_cast<char>(code));
     }
     return text;
 }
 
-double ScalarArgument(const char *verb, const mxArray *value, const char *what) {
+double ScalarArgument(const char *verb, const mxArray *value, const char *what,
+                      const char *id) {
     if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsComplex(value) ||
         mxGetNumberOfElements(value) != 1)
-        ControlError("simbench:badArgument",
-                     std::string(verb) + ": " + what + " must be a real numeric scalar");
+        ControlError(id, std::string(verb) + ": " + what + " must be a real numeric scalar");
     return mxGetScalar(value);
 }
 
 int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what, double low,
-                        double high) {
-    double v = ScalarArgument(verb, value, what);
+                        double high, const char *id) {
+    double v = ScalarArgument(verb, value, what, id);
     if (!(v >= low && v <= high) || v != std::floor(v)) {
         char range[96];
         std::snprintf(range, sizeof range, "a whole number from %.0f to %.0f", low, high);
-        ControlError("simbench:badArgument", std::string(verb) + ": " + what + " must be " + range);
+        ControlError(id, std::string(verb) + ": " + what + " must be " + range);
     }
     return static_cast<int64_t>(v);
 }
 
 std::string BytesArgument(const char *verb, const mxArray *value, const char *what) {
     if (mxIsChar(value)) return TextArgument(verb, value, what);
-    if (mxIsEmpty(value)) return std::string();
-    if (!mxIsNumeric(value) || mxIsComplex(value))
+    // A sparse array holds only its non-zero elements, so it cannot be read element by element.
+    if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value))
         ControlError("simbench:badArgument",
-                     std::string(verb) + ": " + what + " must be char, uint8 or [] ");
+                     std::string(verb) + ": " + what + " must be char, uint8 or []");
+    if (mxIsEmpty(value)) return std::string();
     std::string bytes;
     size_t n = mxGetNumberOfElements(value);
     for (size_t i = 0; i < n; ++i) {
@@ -176,9 +183,13 @@ double HandleDouble(uint64_t handle) {
 const char *const kDeviceFields[] = {"Description", "SerialNumber", "Flags", "Type",
                                      "ID",          "LocId",        "Open"};
 
+// A field that makes no sense refuses the whole layout, like a layout that fails its checks.
+constexpr const char *kBadDevice = "simbench:badDevice";
+
 uint32_t Word32Field(const mxArray *value, const char *field, size_t k) {
     std::string what = std::string("field ") + field + " of device " + std::to_string(k);
-    return static_cast<uint32_t>(IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0));
+    return static_cast<uint32_t>(
+        IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0, kBadDevice));
 }
 
 void VerbDevices(int nrhs, const mxArray *prhs[]) {
@@ -193,7 +204,7 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
             bool known = false;
             for (const char *field : kDeviceFields) known = known || std::strcmp(name, field) == 0;
             if (!known)
-                ControlError("simbench:badDevice",
+                ControlError(kBadDevice,
                              std::string("devices: unknown field '") + name +
                                  "' (fields: Description, SerialNumber, Flags, Type, ID, LocId, "
                                  "Open)");
@@ -206,10 +217,11 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
             const mxArray *v;
             if ((v = mxGetField(list, i, "Description")) && !(mxIsEmpty(v) && !mxIsChar(v)))
                 layout.description =
-                    TextArgument("devices", v, ("field Description" + device).c_str());
+                    TextArgument("devices", v, ("field Description" + device).c_str(), kBadDevice);
             if ((v = mxGetField(list, i, "SerialNumber")) && !(mxIsEmpty(v) && !mxIsChar(v)))
                 layout.serialNumber =
-                    TextArgument("devices", v, ("field SerialNumber" + device).c_str());
+                    TextArgument("devices", v, ("field SerialNumber" + device).c_str(),
+                                 kBadDevice);
             if ((v = mxGetField(list, i, "Flags")) && !mxIsEmpty(v))
                 layout.flags = Word32Field(v, "Flags", k);
             if ((v = mxGetField(list, i, "Type")) && !mxIsEmpty(v))
@@ -219,12 +231,12 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
             if ((v = mxGetField(list, i, "LocId")) && !mxIsEmpty(v))
                 layout.locId = Word32Field(v, "LocId", k);
             if ((v = mxGetField(list, i, "Open")) && !mxIsEmpty(v))
-                layout.open =
-                    IntegerArgument("devices", v, ("field Open" + device).c_str(), 0, 1) != 0;
+                layout.open = IntegerArgument("devices", v, ("field Open" + device).c_str(), 0,
+                                              1, kBadDevice) != 0;
             layouts.push_back(layout);
         }
     } else if (!(mxIsDouble(list) && mxIsEmpty(list))) {
-        ControlError("simbench:badDevice", "devices: the list must be a struct array or []");
+        ControlError(kBadDevice, "devices: the list must be a struct array or []");
     }
     std::string why;
     {
@@ -232,7 +244,7 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
         std::lock_guard<std::mutex> lock(bench.mutex);
         why = bench.SetDevices(family, layouts);
     }
-    if (!why.empty()) ControlError("simbench:badDevice", "devices: " + why);
+    if (!why.empty()) ControlError(kBadDevice, "devices: " + why);
 }
 
 // ---- settings ----
@@ -448,11 +460,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         NoOutput(verb, nlhs);
         VerbSet(nrhs, prhs);
     } else if (verbText == "get") {
+        simbench::NeedOutputs(verb, nlhs, 1);
         VerbGet(nrhs, prhs, plhs);
     } else if (verbText == "fault") {
         NoOutput(verb, nlhs);
         VerbFault(nrhs, prhs);
     } else if (verbText == "fired") {
+        simbench::NeedOutputs(verb, nlhs, 1);
         VerbFired(nrhs, prhs, plhs);
     } else if (verbText == "clear_faults") {
         NeedArguments(verb, nrhs, 0, 0);
@@ -462,18 +476,22 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         NoOutput(verb, nlhs);
         VerbTamper(nrhs, prhs);
     } else if (verbText == "register") {
+        simbench::NeedOutputs(verb, nlhs, 1);
         VerbRegister(nlhs, nrhs, prhs, plhs);
     } else if (verbText == "pattern") {
         VerbPattern(nlhs, nrhs, prhs, plhs);
     } else if (verbText == "block_pattern") {
+        simbench::NeedOutputs(verb, nlhs, 1);
         VerbBlockPattern(nrhs, prhs, plhs);
     } else if (verbText == "transcript") {
+        simbench::NeedOutputs(verb, nlhs, 1);
         VerbTranscript(nrhs, prhs, plhs);
     } else if (verbText == "clear_transcript") {
         NeedArguments(verb, nrhs, 0, 0);
         NoOutput(verb, nlhs);
         simbench_clear_transcript();
     } else if (verbText == "wire") {
+        simbench::NeedOutputs(verb, nlhs, 1);
         VerbWire(nrhs, prhs, plhs);
     } else if (!Usb2ControlVerb(verb, nlhs, plhs, nrhs, prhs)) {
         ControlError("simbench:unknownVerb", "unknown verb '" + verbText + "'");

@@ -115,7 +115,8 @@ void SendEntries(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
 }
 
 // After Y003: the window's words, then 4 words for each overfill entry, at most 4 words for
-// each entry a lagging FIFO holds.
+// each entry a lagging FIFO holds, and never more than the FIFO's capacity of entries (as for
+// the raw entries), however large the overfill.
 void SendWindow(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
     const uint16_t *p = slot.usb2.blockParameters;
     AcquisitionSettings acquisition = bench.settings.Acquisition();
@@ -124,6 +125,7 @@ void SendWindow(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
     uint64_t words = uint64_t{p[2]} - p[1] + 1 + 4ull * acquisition.extraEntries;
     if (acquisition.levelCap >= 0)
         words = std::min<uint64_t>(words, 4ull * static_cast<uint64_t>(acquisition.levelCap));
+    words = std::min<uint64_t>(words, 4ull * kFifoCapacity);
     std::vector<uint8_t> bytes;
     bytes.reserve(words * 2);
     for (uint64_t i = 0; i < words; ++i)

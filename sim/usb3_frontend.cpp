@@ -115,9 +115,10 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         Clock::time_point now = Clock::now();
         if (bulk && link.pending.size() < target - delivered->size()) {
             // Whole entries from the FIFO head; a part of an entry the read does not take stays
-            // for the next read.
+            // for the next read. The FIFO never holds more than its capacity, so a huge read
+            // needs no larger scratch than that.
             size_t missing = target - delivered->size() - link.pending.size();
-            std::vector<FifoEntry> entries((missing + 7) / 8);
+            std::vector<FifoEntry> entries(std::min<size_t>((missing + 7) / 8, kFifoCapacity));
             size_t taken = slot->model.TakeEntries(entries.data(), entries.size(), now);
             for (size_t i = 0; i < taken; ++i) PutEntry(&link.pending, entries[i]);
         }

@@ -23,8 +23,9 @@ function bench_usb2_acquisition(repetitions)
   printf('USB 2 acquisition against a zero-latency bench, median of %d calls\n\n', repetitions);
   printf('%-9s %8s %9s %12s %12s %9s\n', 'command', 'count', 'bytes', 'command ms', 'copy ms', 'ratio');
 
-  % hipfifo from 1 entry: a count of 0 sets the device free-running, and the bench's work of
-  % producing that stream would be timed as the command's.
+  % hipfifo from 1 entry: a count of 0 sends no entries but sets the bench's device model
+  % free-running until its FIFO is full, and the work of filling it would be timed as the
+  % command's.
   fifoCounts = [1 1024 8191];
   fifo = zeros(size(fifoCounts));
   fifoCopy = zeros(size(fifoCounts));

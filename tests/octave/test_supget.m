@@ -47,6 +47,11 @@
 %!   int64(-65537), 65535
 %!   true,           1
 %!   [7 8 9],        7
+%!   sparse([0 5]),  0
+%!   sparse([6 0 5]), 6
+%!   sparse([0; 5]), 0
+%!   sparse(false), 0
+%!   sparse(true),  1
 %! };
 %! simbench('reset');
 %! handle = usb3_open();

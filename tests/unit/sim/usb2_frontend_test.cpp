@@ -238,6 +238,13 @@ TEST_F(Usb2Bench, WindowFollowsTheBenchSettings) {
     std::vector<uint8_t> expected = WindowBytes(0, 8, 6, 0);
     expected.resize(9);
     EXPECT_EQ(Read(12), expected);
+
+    // However large the overfill, the device sends no more than its FIFO holds: 65535 entries.
+    ASSERT_EQ(simbench_set("short_block", 0), 0);
+    ASSERT_EQ(simbench_set("extra_entries", 4294967295.0), 0);
+    Send(BlockLines(0, 8, 9, 0));
+    ASSERT_EQ(Queued(), 8u * 65535);
+    EXPECT_EQ(Read(8u * 65535), WindowBytes(0, 8, 4 * 65535, 0));
 }
 
 // ---- Byte rate ----

@@ -1,0 +1,123 @@
+% The bench's control plug-in refusing what it cannot take: every refusal is a host error with an
+% identifier and a message naming the verb, and a refused device layout leaves the lists as they
+% were.
+
+%!test
+%! % Argument errors of the verbs: missing or unknown verbs, counts of inputs and outputs,
+%! % families, settings, fault and tamper arguments, ranges, byte rows.
+%! simbench('reset');
+%! arg = 'simbench:badArgument';
+%! setting = 'simbench:badSetting';
+%! cases = {
+%!   % outputs  inputs                                     identifier      message ends with
+%!   0, {},                                               arg,            'the first argument names a verb (see sim/CONTROL.md)'
+%!   0, {5},                                              arg,            'verb: the verb must be a char row'
+%!   0, {'rest'},                                         'simbench:unknownVerb', 'unknown verb ''rest'''
+%!   0, {'reset', 1},                                     arg,            'reset takes 0 argument(s) after the verb, not 1'
+%!   1, {'reset'},                                        arg,            'reset returns nothing'
+%!   1, {'clear_transcript'},                             arg,            'clear_transcript returns nothing'
+%!   2, {'get', 'fill_rate'},                             arg,            'get gives 1 output(s), not 2'
+%!   2, {'wire', 'usb2'},                                 arg,            'wire gives 1 output(s), not 2'
+%!   2, {'transcript', 'usb3'},                           arg,            'transcript gives 1 output(s), not 2'
+%!   2, {'register', 'usb3', 1, 0},                       arg,            'register gives 1 output(s), not 2'
+%!   2, {'queued', 1},                                    arg,            'queued gives 1 output(s), not 2'
+%!   1, {'stale', 1, [1 2]},                              arg,            'stale gives 0 output(s), not 1'
+%!   5, {'pattern', 0, 0, 2},                             arg,            'pattern gives at most 4 rows'
+%!   1, {'transcript', 'usb4'},                           arg,            'transcript: family must be ''usb3'' or ''usb2'', not ''usb4'''
+%!   0, {'set', 'fill_rate', 0},                          setting,        'set: setting ''fill_rate'' must be a positive number or Inf'
+%!   0, {'set', 'level_cap', -2},                         setting,        'set: setting ''level_cap'' must be a whole number of entries, or -1 for no cap'
+%!   0, {'set', 'fil_rate', 1},                           setting,        'set: unknown setting ''fil_rate'''
+%!   0, {'set', 'fill_rate', [1 2]},                      arg,            'set: value must be a real numeric scalar'
+%!   1, {'get', 'fil_rate'},                              setting,        'get: unknown setting ''fil_rate'''
+%!   0, {'fault', 'usb2', 'FT_ReadPipe', 1, 4},           arg,            'fault: ''FT_ReadPipe'' is not a usb2 driver call'
+%!   0, {'fault', 'usb3', 'FT_ReadPipe', 0, 4},           arg,            'fault: k must be a whole number from 1 to 9007199254740992'
+%!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, -1},          arg,            'fault: status must be a whole number from 0 to 4294967295'
+%!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, 4, 'twice'},  arg,            'fault: mode must be ''once'' or ''always'', not ''twice'''
+%!   1, {'fired', 'usb3', 'FT_Bogus'},                    arg,            'fired: ''FT_Bogus'' is not a usb3 driver call'
+%!   0, {'tamper', 'usb2', 1, 'truncate', 3},             arg,            'tamper: only USB 3 reads can be tampered with (''usb3'')'
+%!   0, {'tamper', 'usb3', 1, 'chop', 3},                 arg,            'tamper: kind must be ''truncate'' or ''xor'', not ''chop'''
+%!   0, {'tamper', 'usb3', 1, 'xor', 3},                  arg,            'tamper takes 5 argument(s) after the verb, not 4'
+%!   1, {'register', 'usb3', 2, 0},                       arg,            'register: device must be a whole number from 1 to 1'
+%!   1, {'register', 'usb3', 1, 65536},                   arg,            'register: address must be a whole number from 0 to 65535'
+%!   0, {'register', 'usb2', 1, 0, 1.5},                  arg,            'register: value must be a whole number from 0 to 65535'
+%!   1, {'register', 'usb2', 1, 0, 5},                    arg,            'register: setting returns nothing'
+%!   0, {'reply', 0, '00FF'},                             arg,            'reply: k must be a whole number from 1 to 9007199254740992'
+%!   0, {'reply', 1, [1 256]},                            arg,            'reply: bytes must hold byte values 0 to 255'
+%!   0, {'reply', 1, {}},                                 arg,            'reply: bytes must be char, uint8 or []'
+%!   0, {'reply', 1, true},                               arg,            'reply: bytes must be char, uint8 or []'
+%!   0, {'stale', 1, sparse([0 0 5])},                    arg,            'stale: bytes must be char, uint8 or []'
+%!   0, {'stale', 1, int16([1 2])},                       arg,            'stale: bytes must be char, uint8 or double'
+%!   0, {'stale', 2, [1 2]},                              arg,            'stale: device must be a whole number from 1 to 1'
+%!   1, {'pattern', 0, 2^32 - 1, 2},                      arg,            'pattern: entries run to 2^32 - 1 at most'
+%!   1, {'block_pattern', 65536, 0, 2, 0},                arg,            'block_pattern: p0 must be a whole number from 0 to 65535'
+%! };
+%! for c = 1:rows(cases)
+%!   expect_error(@() usb2acq_call(cases{c, 1}, @simbench, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
+%! end
+%! % None of them reached a device or armed a fault or reply: a register read over each bridge
+%! % still answers cleanly.
+%! assert(isempty(simbench('transcript', 'usb3')) && isempty(simbench('transcript', 'usb2')));
+%! assert(simbench('queued', 1), 0);
+%! simbench('register', 'usb3', 1, 5, 4660);
+%! simbench('register', 'usb2', 1, 5, 4661);
+%! evalc('[ok3, h3, name3] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
+%! evalc('[ok2, h2, name2] = hipopen(''Single RS232-HS'', 0);');
+%! out = evalc('[ok3, v3] = supget(h3, 5); [ok2, v2] = hipget(h2, 5);');
+%! assert(isempty(out));
+%! assert([ok3, v3, ok2, v2], [1, 4660, 1, 4661]);
+
+%!test
+%! % A device index into an empty list.
+%! simbench('reset');
+%! simbench('devices', 'usb2', []);
+%! cases = {
+%!   % outputs  inputs                  message ends with
+%!   1, {'queued', 1},                  'queued: the usb2 device list is empty'
+%!   1, {'bridge', 1},                  'bridge: the usb2 device list is empty'
+%!   0, {'stale', 1, [1 2]},            'stale: the usb2 device list is empty'
+%!   1, {'register', 'usb2', 1, 0},     'register: the usb2 device list is empty'
+%! };
+%! for c = 1:rows(cases)
+%!   expect_error(@() usb2acq_call(cases{c, 1}, @simbench, cases{c, 2}{:}), 'simbench:noDevice', ...
+%!                cases{c, 3});
+%! end
+
+%!test
+%! % Layouts that make no sense are refused with simbench:badDevice, and both families' lists
+%! % stay as they were: two devices each, their registers untouched.
+%! simbench('reset');
+%! simbench('devices', 'usb3', struct('Description', {'U3 A', 'U3 B'}));
+%! simbench('devices', 'usb2', struct('Description', {'U2 A', 'U2 B'}));
+%! simbench('register', 'usb3', 2, 7, 1111);
+%! simbench('register', 'usb2', 2, 7, 2222);
+%! number = 'must be a whole number from 0 to 4294967295';
+%! cases = {
+%!   % family  layout                                          message ends with
+%!   'usb2', struct('Bogus', 1),                               'devices: unknown field ''Bogus'' (fields: Description, SerialNumber, Flags, Type, ID, LocId, Open)'
+%!   'usb3', struct('Description', repmat('a', 1, 33)),        'devices: device 1: Description has 33 characters; the record holds 32'
+%!   'usb2', struct('Description', repmat('a', 1, 65)),        'devices: device 1: Description has 65 characters; the record holds 64'
+%!   'usb2', struct('Description', {'ok', ['a' char(0) 'b']}), 'devices: device 2: Description may not hold a zero character'
+%!   'usb3', struct('SerialNumber', repmat('7', 1, 17)),       'devices: device 1: SerialNumber has 17 characters; the record holds 16'
+%!   'usb2', struct('Flags', 3),                               'devices: device 1: Flags may not carry the opened bit 1 (set Open = true for a device left open)'
+%!   'usb2', struct('Flags', -1),                              ['devices: field Flags of device 1 ' number]
+%!   'usb3', struct('LocId', {0, 2^32}),                       ['devices: field LocId of device 2 ' number]
+%!   'usb2', struct('Type', 1.5),                              ['devices: field Type of device 1 ' number]
+%!   'usb3', struct('ID', NaN),                                ['devices: field ID of device 1 ' number]
+%!   'usb2', struct('Type', 'a'),                              'devices: field Type of device 1 must be a real numeric scalar'
+%!   'usb3', struct('Flags', {{4}}),                           'devices: field Flags of device 1 must be a real numeric scalar'
+%!   'usb3', struct('Description', 5),                         'devices: field Description of device 1 must be a char row'
+%!   'usb2', struct('SerialNumber', ['ab'; 'cd']),             'devices: field SerialNumber of device 1 must be a char row'
+%!   'usb2', struct('Open', 2),                                'devices: field Open of device 1 must be a whole number from 0 to 1'
+%!   'usb3', repmat(struct('Type', 1), 1, 33),                 'devices: a bench holds at most 32 devices per family'
+%!   'usb2', {},                                               'devices: the list must be a struct array or []'
+%!   'usb3', 'U3 A',                                           'devices: the list must be a struct array or []'
+%! };
+%! for c = 1:rows(cases)
+%!   expect_error(@() simbench('devices', cases{c, 1}, cases{c, 2}), 'simbench:badDevice', cases{c, 3});
+%!   assert(simbench('register', 'usb3', 2, 7) == 1111 && simbench('register', 'usb2', 2, 7) == 2222, ...
+%!          'case %d replaced a list', c);
+%!   expect_error(@() simbench('register', 'usb2', 3, 7), 'simbench:badArgument', ...
+%!                'register: device must be a whole number from 1 to 2');
+%!   expect_error(@() simbench('register', 'usb3', 3, 7), 'simbench:badArgument', ...
+%!                'register: device must be a whole number from 1 to 2');
+%! end
