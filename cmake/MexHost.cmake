@@ -7,6 +7,7 @@
 set(FTBRIDGE_PLATFORM_SOURCES
     "${CMAKE_SOURCE_DIR}/platform/conversions.cpp"
     "${CMAKE_SOURCE_DIR}/platform/host_input.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/host_text.cpp"
     "${CMAKE_SOURCE_DIR}/platform/os_wait.cpp")
 
 if(MEX_HOST STREQUAL "octave")

@@ -18,6 +18,12 @@ uint64_t ReadHandleInput(const mxArray *input, const char *command, const char *
 void *ReadDriverHandle(const mxArray *input, const char *command, const char *inputName);
 int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *inputName);
 
+// The text input of the open commands as a new zero-terminated string (release it with mxFree).
+// Raises "MATLAB:revord:inputNotString" for anything but a character array,
+// "MATLAB:revord:inputNotVector" unless it has exactly one row, and
+// "MATLAB:revord:conversionFailed" when the host cannot convert it.
+char *ReadTextInput(const mxArray *input);
+
 // Creates a 1 x columns real double row (zero-filled by the host) and returns its data.
 double *CreateDoubleRow(mxArray **slot, uint32_t columns);
 

@@ -163,16 +163,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nlhs != 3) {
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Three output arguments required.");
     }
-    if (!mxIsChar(prhs[0])) {
-        mexErrMsgIdAndTxt("MATLAB:revord:inputNotString", "Input must be a string.");
-    }
-    if (mxGetM(prhs[0]) != 1) {
-        mexErrMsgIdAndTxt("MATLAB:revord:inputNotVector", "Input must be a row vector.");
-    }
-    char *text = mxArrayToString(prhs[0]);
-    if (text == nullptr) {
-        mexErrMsgIdAndTxt("MATLAB:revord:conversionFailed", "Could not convert input to string.");
-    }
+    char *text = ReadTextInput(prhs[0]);
     bool askAllowed = Low32(ReadIntegerInput(prhs[1], "hipopen", "ask")) != 0;
 
     D2xxDeviceRecord *records = nullptr;

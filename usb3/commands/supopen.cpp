@@ -12,6 +12,7 @@
 #include "conversions.h"
 #include "d3xx_api.h"
 #include "host.h"
+#include "host_input.h"
 
 namespace {
 
@@ -204,16 +205,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nlhs != 3) {
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Three output arguments required.");
     }
-    if (!mxIsChar(prhs[0])) {
-        mexErrMsgIdAndTxt("MATLAB:revord:inputNotString", "Input must be a string.");
-    }
-    if (mxGetM(prhs[0]) != 1) {
-        mexErrMsgIdAndTxt("MATLAB:revord:inputNotVector", "Input must be a row vector.");
-    }
-    char *text = mxArrayToString(prhs[0]);
-    if (text == nullptr) {
-        mexErrMsgIdAndTxt("MATLAB:revord:conversionFailed", "Could not convert input to string.");
-    }
+    char *text = ReadTextInput(prhs[0]);
 
     DeviceList list = FetchDeviceList();
     uint32_t choice = 0;
