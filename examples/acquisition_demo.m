@@ -18,7 +18,12 @@ simbench('reset');
 % A device that fills its FIFO over time, as a real acquisition would.
 simbench('set', 'fill_rate', 2e5);
 
-setupValue = 70000;       % chooses the waveforms the device acquires
+% The set-up value chooses the waveforms the simulated device acquires (see sim/device_model.h):
+% a period of 272 entries, amplitude 16384, a little noise. The block parameters choose a sine
+% trace of period 160 samples, amplitude 16384, with noise.
+setupValue = 14426176;
+blockParameter0 = 64;
+blockParameter3 = 16399;
 entryCount = 2048;
 channelNames = {'word 0', 'word 1', 'word 2', 'word 3'};
 
@@ -76,7 +81,7 @@ printf('register 1: wrote 4660, read back %d\n', value);
 
 [ok, w0, w1, w2, w3] = supfifo(handle, setupValue, entryCount);
 check(ok, 'supfifo');
-[ok, samples] = supblock(handle, 0, 0, 2047, 0);
+[ok, samples] = supblock(handle, blockParameter0, 0, 2047, blockParameter3);
 check(ok, 'supblock');
 summarize(sprintf('supfifo: %d entries, set-up value %d', entryCount, setupValue), ...
           {w0, w1, w2, w3}, channelNames);
@@ -101,7 +106,7 @@ printf('register 1: wrote 4660, read back %d\n', value);
 
 [ok, w0, w1, w2, w3] = hipfifo(handle, setupValue, entryCount);
 check(ok, 'hipfifo');
-[ok, samples] = hipblock(handle, 0, 0, 2047, 0);
+[ok, samples] = hipblock(handle, blockParameter0, 0, 2047, blockParameter3);
 check(ok, 'hipblock');
 summarize(sprintf('hipfifo: %d entries, set-up value %d', entryCount, setupValue), ...
           {w0, w1, w2, w3}, channelNames);
