@@ -11,9 +11,9 @@
 %! assert(out, '');
 %! assert(simbench('wire', 'usb2'), usb2acq_lines('Y0000001', 'Y0000001', 'Y0010010', 'Y0010010', ...
 %!                                                'Y002010F', 'Y002010F', 'Y00300AB'));
-%! [~, polls] = usb2acq_calls('FT_GetQueueStatus');
+%! [~, polls] = driver_calls('usb2', 'FT_GetQueueStatus');
 %! assert(polls(end).args >= 512);
-%! [n, reads] = usb2acq_calls('FT_Read');
+%! [n, reads] = driver_calls('usb2', 'FT_Read');
 %! assert(n, 1);
 %! assert(reads.args, 512);
 %! assert(s, simbench('block_pattern', 1, 16, 256, 171));
@@ -69,12 +69,12 @@
 %!   count = cases{c, 3};
 %!   assert(ok, 1);
 %!   assert(size(s), [1 count]);
-%!   assert(usb2acq_calls('FT_Write'), 7);
-%!   [n, reads] = usb2acq_calls('FT_Read');
+%!   assert(driver_calls('usb2', 'FT_Write'), 7);
+%!   [n, reads] = driver_calls('usb2', 'FT_Read');
 %!   assert(n, 1);
 %!   assert(reads.args, 2 * count);
 %!   if count == 0
-%!     assert(usb2acq_calls('FT_GetQueueStatus'), 0);
+%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 0);
 %!   else
 %!     assert(s, simbench('block_pattern', 3, cases{c, 1}, count, 9));
 %!   end
@@ -129,7 +129,7 @@
 %!   assert(simbench('fired', 'usb2', 'FT_Write') >= 1);
 %!   assert(out, '');
 %!   assert(ok, cases{c, 3});
-%!   [n, writes] = usb2acq_calls('FT_Write');
+%!   [n, writes] = driver_calls('usb2', 'FT_Write');
 %!   assert(n, 7);
 %!   if strcmp(cases{c, 2}, 'always')
 %!     failed = 1:7;
@@ -146,8 +146,8 @@
 %!     assert(s, simbench('block_pattern', 1, 16, 256, 171));
 %!   else
 %!     assert(s, zeros(1, 256));
-%!     assert(usb2acq_calls('FT_GetQueueStatus'), 0);
-%!     assert(usb2acq_calls('FT_Read'), 0);
+%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 0);
+%!     assert(driver_calls('usb2', 'FT_Read'), 0);
 %!   end
 %! end
 
@@ -164,7 +164,7 @@
 %!   assert(ok, 0);
 %!   assert(out, '');
 %!   assert(s, zeros(1, 256));
-%!   assert(usb2acq_calls('FT_Read'), cases{c, 2});
+%!   assert(driver_calls('usb2', 'FT_Read'), cases{c, 2});
 %! end
 
 %!test
@@ -182,7 +182,7 @@
 %!   3, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
 %! };
 %! for c = 1:rows(cases)
-%!   expect_error(@() usb2acq_call(cases{c, 1}, @hipblock, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
+%!   expect_error(@() call_with_outputs(cases{c, 1}, @hipblock, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
 %! end
 %! assert(isempty(simbench('transcript', 'usb2')));
 
@@ -190,7 +190,7 @@
 %! % Inputs that hold no number are host errors, raised before anything is sent.
 %! simbench('reset');
 %! h = usb2acq_open();
-%! expect_error(@() usb2acq_call(2, @hipblock, h, 1, [], 3, 4), 'hipblock:emptyInput');
-%! expect_error(@() usb2acq_call(2, @hipblock, h, 1, 2, 3i, 4), 'hipblock:complexInput');
-%! expect_error(@() usb2acq_call(2, @hipblock, h, 1, 2, 3, {4}), 'hipblock:notNumeric');
+%! expect_error(@() call_with_outputs(2, @hipblock, h, 1, [], 3, 4), 'hipblock:emptyInput');
+%! expect_error(@() call_with_outputs(2, @hipblock, h, 1, 2, 3i, 4), 'hipblock:complexInput');
+%! expect_error(@() call_with_outputs(2, @hipblock, h, 1, 2, 3, {4}), 'hipblock:notNumeric');
 %! assert(isempty(simbench('transcript', 'usb2')));

@@ -9,9 +9,9 @@
 %! assert(ok, 1);
 %! assert(out, '');
 %! assert(simbench('wire', 'usb2'), usb2acq_lines('W2690003', 'W26A0001', 'W26B0064', 'W268997D'));
-%! [~, polls] = usb2acq_calls('FT_GetQueueStatus');
+%! [~, polls] = driver_calls('usb2', 'FT_GetQueueStatus');
 %! assert(polls(end).args >= 800);
-%! [n, reads] = usb2acq_calls('FT_Read');
+%! [n, reads] = driver_calls('usb2', 'FT_Read');
 %! assert(n, 1);
 %! assert(reads.args, 800);
 %! [w0, w1, w2, w3] = simbench('pattern', 65539, 0, 100);
@@ -58,7 +58,7 @@
 %! h = usb2acq_open();
 %! [ok, r1, r2, r3, r4] = hipfifo(h, 131073, 8191);
 %! assert(ok, 1);
-%! [~, reads] = usb2acq_calls('FT_Read');
+%! [~, reads] = driver_calls('usb2', 'FT_Read');
 %! assert(reads.args, 65528);
 %! [w0, w1, w2, w3] = simbench('pattern', 131073, 0, 8191);
 %! assert([r1; r2; r3; r4], [w0; w1; w2; w3]);
@@ -71,8 +71,8 @@
 %! assert(ok, 1);
 %! assert({size(r1), size(r2), size(r3), size(r4)}, {[1 0], [1 0], [1 0], [1 0]});
 %! assert(simbench('wire', 'usb2'), usb2acq_lines('W2690005', 'W26A0000', 'W26B0000', 'W268997D'));
-%! assert(usb2acq_calls('FT_GetQueueStatus'), 0);
-%! [n, reads] = usb2acq_calls('FT_Read');
+%! assert(driver_calls('usb2', 'FT_GetQueueStatus'), 0);
+%! [n, reads] = driver_calls('usb2', 'FT_Read');
 %! assert(n, 1);
 %! assert(reads.args, 0);
 
@@ -106,10 +106,10 @@
 %!   assert(ok, 0);
 %!   assert([r1; r2; r3; r4], zeros(4, 100));
 %!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = 0\n'));
-%!   assert(usb2acq_calls('FT_Write'), k);
+%!   assert(driver_calls('usb2', 'FT_Write'), k);
 %!   assert(char(simbench('wire', 'usb2')), sprintf('%s\r', lines{1:k - 1}));
-%!   assert(usb2acq_calls('FT_GetQueueStatus'), 0);
-%!   assert(usb2acq_calls('FT_Read'), 0);
+%!   assert(driver_calls('usb2', 'FT_GetQueueStatus'), 0);
+%!   assert(driver_calls('usb2', 'FT_Read'), 0);
 %! end
 
 %!test
@@ -124,8 +124,8 @@
 %!   assert(ok, 0);
 %!   assert([r1; r2; r3; r4], zeros(4, 10));
 %!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = %d\n', cases{c, 2}));
-%!   assert(usb2acq_calls('FT_GetQueueStatus'), 500);
-%!   assert(usb2acq_calls('FT_Read'), 0);
+%!   assert(driver_calls('usb2', 'FT_GetQueueStatus'), 500);
+%!   assert(driver_calls('usb2', 'FT_Read'), 0);
 %! end
 
 %!test
@@ -138,7 +138,7 @@
 %!   simbench('fault', 'usb2', 'FT_GetQueueStatus', k, 4);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
 %!   assert(simbench('fired', 'usb2', 'FT_GetQueueStatus'), 1);
-%!   [n, polls] = usb2acq_calls('FT_GetQueueStatus');
+%!   [n, polls] = driver_calls('usb2', 'FT_GetQueueStatus');
 %!   assert(n, k);
 %!   answered = polls([polls.status] == 0);
 %!   latest = 0;
@@ -149,7 +149,7 @@
 %!   assert(ok, 0);
 %!   assert([r1; r2; r3; r4], zeros(4, 100));
 %!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = %d\n', latest));
-%!   assert(usb2acq_calls('FT_Read'), 0);
+%!   assert(driver_calls('usb2', 'FT_Read'), 0);
 %! end
 
 %!test
@@ -180,7 +180,7 @@
 %!   6, {h, 1, 2},       outputs, '5 output arguments required.'
 %! };
 %! for c = 1:rows(cases)
-%!   expect_error(@() usb2acq_call(cases{c, 1}, @hipfifo, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
+%!   expect_error(@() call_with_outputs(cases{c, 1}, @hipfifo, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
 %! end
 %! assert(isempty(simbench('transcript', 'usb2')));
 
@@ -188,7 +188,7 @@
 %! % Inputs that hold no number are host errors, raised before anything is sent.
 %! simbench('reset');
 %! h = usb2acq_open();
-%! expect_error(@() usb2acq_call(5, @hipfifo, h, 1, []), 'hipfifo:emptyInput');
-%! expect_error(@() usb2acq_call(5, @hipfifo, h, 1 + 2i, 3), 'hipfifo:complexInput');
-%! expect_error(@() usb2acq_call(5, @hipfifo, 'h', 1, 3), 'hipfifo:notNumeric');
+%! expect_error(@() call_with_outputs(5, @hipfifo, h, 1, []), 'hipfifo:emptyInput');
+%! expect_error(@() call_with_outputs(5, @hipfifo, h, 1 + 2i, 3), 'hipfifo:complexInput');
+%! expect_error(@() call_with_outputs(5, @hipfifo, 'h', 1, 3), 'hipfifo:notNumeric');
 %! assert(isempty(simbench('transcript', 'usb2')));

@@ -10,17 +10,17 @@
 %! simbench('reset');
 %! cases = {
 %!   @() hipget(1),                                   'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hipget', 1),      'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
-%!   @() usb2_call_with_outputs(1, 'hipget', 1, 2, 3), 'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
+%!   @() call_with_outputs(2, 'hipget', 1),      'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
+%!   @() call_with_outputs(1, 'hipget', 1, 2, 3), 'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
 %!   @() hipget(1, 2),                                'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   @() usb2_call_with_outputs(1, 'hipget', 1, 2),   'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   @() usb2_call_with_outputs(3, 'hipget', 1, 2),   'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
+%!   @() call_with_outputs(1, 'hipget', 1, 2),   'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
+%!   @() call_with_outputs(3, 'hipget', 1, 2),   'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
 %! };
 %! for k = 1:rows(cases)
 %!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
 %! end
-%! expect_error(@() usb2_call_with_outputs(2, 'hipget', 1, []), 'hipget:emptyInput');
-%! expect_error(@() usb2_call_with_outputs(2, 'hipget', 1, 2i), 'hipget:complexInput');
+%! expect_error(@() call_with_outputs(2, 'hipget', 1, []), 'hipget:emptyInput');
+%! expect_error(@() call_with_outputs(2, 'hipget', 1, 2i), 'hipget:complexInput');
 %! assert(isempty(simbench('transcript', 'usb2')));
 
 %!test

@@ -22,14 +22,14 @@
 %! simbench('reset');
 %! cases = {
 %!   @() hipopen('x'),                                     'MATLAB:yprime:invalidNumInputs', 'Two input arguments required.'
-%!   @() usb2_call_with_outputs(3, 'hipopen', 'x', 0, 1),  'MATLAB:yprime:invalidNumInputs', 'Two input arguments required.'
+%!   @() call_with_outputs(3, 'hipopen', 'x', 0, 1),  'MATLAB:yprime:invalidNumInputs', 'Two input arguments required.'
 %!   @() hipopen('x', 0),                                  'MATLAB:yprime:maxlhs', 'Three output arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hipopen', 'x', 0),     'MATLAB:yprime:maxlhs', 'Three output arguments required.'
-%!   @() usb2_call_with_outputs(3, 'hipopen', 5, 0),       'MATLAB:revord:inputNotString', 'Input must be a string.'
-%!   @() usb2_call_with_outputs(3, 'hipopen', '', 0),      'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
-%!   @() usb2_call_with_outputs(3, 'hipopen', ['ab'; 'cd'], 0), 'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
-%!   @() usb2_call_with_outputs(3, 'hipopen', 'x', []),    'hipopen:emptyInput', ''
-%!   @() usb2_call_with_outputs(3, 'hipopen', 'x', 'y'),   'hipopen:notNumeric', ''
+%!   @() call_with_outputs(2, 'hipopen', 'x', 0),     'MATLAB:yprime:maxlhs', 'Three output arguments required.'
+%!   @() call_with_outputs(3, 'hipopen', 5, 0),       'MATLAB:revord:inputNotString', 'Input must be a string.'
+%!   @() call_with_outputs(3, 'hipopen', '', 0),      'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
+%!   @() call_with_outputs(3, 'hipopen', ['ab'; 'cd'], 0), 'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
+%!   @() call_with_outputs(3, 'hipopen', 'x', []),    'hipopen:emptyInput', ''
+%!   @() call_with_outputs(3, 'hipopen', 'x', 'y'),   'hipopen:notNumeric', ''
 %! };
 %! for k = 1:rows(cases)
 %!   if isempty(cases{k, 3})

@@ -6,7 +6,7 @@
 %! cases = {
 %!   @() hippins(1, 2),                                    'MATLAB:yprime:invalidNumInputs', 'Three input arguments required.'
 %!   @() hippins(1, 2, 3, 4),                              'MATLAB:yprime:invalidNumInputs', 'Three input arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hippins', 1, 2, 3),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
+%!   @() call_with_outputs(2, 'hippins', 1, 2, 3),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
 %! };
 %! for k = 1:rows(cases)
 %!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});

@@ -9,8 +9,8 @@
 %! cases = {
 %!   @() hipput(1, 2),                                   'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
 %!   @() hipput(1, 2, 3, 4),                             'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hipput', 1, 2),      'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hipput', 1, 2, 3),   'MATLAB:yprime:maxlhs', 'Too many output arguments.'
+%!   @() call_with_outputs(2, 'hipput', 1, 2),      'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
+%!   @() call_with_outputs(2, 'hipput', 1, 2, 3),   'MATLAB:yprime:maxlhs', 'Too many output arguments.'
 %! };
 %! for k = 1:rows(cases)
 %!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});

@@ -6,8 +6,8 @@
 %! cases = {
 %!   @() hipshut(),                                  'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
 %!   @() hipshut(1, 2),                              'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hipshut', 1, 2), 'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
-%!   @() usb2_call_with_outputs(2, 'hipshut', 1),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
+%!   @() call_with_outputs(2, 'hipshut', 1, 2), 'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
+%!   @() call_with_outputs(2, 'hipshut', 1),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
 %! };
 %! for k = 1:rows(cases)
 %!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});

@@ -52,7 +52,7 @@
 %!   1, {'block_pattern', 65536, 0, 2, 0},                arg,            'block_pattern: p0 must be a whole number from 0 to 65535'
 %! };
 %! for c = 1:rows(cases)
-%!   expect_error(@() usb2acq_call(cases{c, 1}, @simbench, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
+%!   expect_error(@() call_with_outputs(cases{c, 1}, @simbench, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
 %! end
 %! % None of them reached a device or armed a fault or reply: a register read over each bridge
 %! % still answers cleanly.
@@ -78,7 +78,7 @@
 %!   1, {'register', 'usb2', 1, 0},     'register: the usb2 device list is empty'
 %! };
 %! for c = 1:rows(cases)
-%!   expect_error(@() usb2acq_call(cases{c, 1}, @simbench, cases{c, 2}{:}), 'simbench:noDevice', ...
+%!   expect_error(@() call_with_outputs(cases{c, 1}, @simbench, cases{c, 2}{:}), 'simbench:noDevice', ...
 %!                cases{c, 3});
 %! end
 

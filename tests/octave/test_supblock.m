@@ -13,7 +13,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   call = cases{c, 1};
-%!   expect_error(@() usb3acq_call('supblock', call{1}, call{2}{:}), cases{c, 2}, cases{c, 3});
+%!   expect_error(@() call_with_outputs(call{1}, 'supblock', call{2}{:}), cases{c, 2}, cases{c, 3});
 %! end
 %! assert(numel(simbench('transcript', 'usb3')), 0);
 
@@ -25,7 +25,7 @@
 %! for k = 1:numel(names)
 %!   args = {h, 0, 0, 3, 0};
 %!   args{k} = [];
-%!   expect_error(@() usb3acq_call('supblock', 2, args{:}), 'supblock:emptyInput', ...
+%!   expect_error(@() call_with_outputs(2, 'supblock', args{:}), 'supblock:emptyInput', ...
 %!                sprintf('Input ''%s'' has no elements.', names{k}));
 %! end
 %! assert(numel(simbench('transcript', 'usb3')), 0);
@@ -130,15 +130,15 @@
 %!   simbench('set', 'fill_rate', Inf);
 %!   cases{c, 2}();
 %!   text = evalc('[ok, samples] = supblock(h, 1, 100, 131, 2);');
-%!   usb3acq_expect(text, cases{c, 3}, cases{c, 1});
-%!   usb3acq_expect(ok, 0, cases{c, 1});
-%!   usb3acq_expect(samples, zeros(1, 32), cases{c, 1});
+%!   expect_equal(text, cases{c, 3}, cases{c, 1});
+%!   expect_equal(ok, 0, cases{c, 1});
+%!   expect_equal(samples, zeros(1, 32), cases{c, 1});
 %!   T = simbench('transcript', 'usb3');
 %!   status_requests = sum(arrayfun(@(t) isequal(t.out, uint8([82 0 0 0 0 0 183 254])), T));
-%!   usb3acq_expect(status_requests, cases{c, 4}, cases{c, 1});
+%!   expect_equal(status_requests, cases{c, 4}, cases{c, 1});
 %!   fifo_requests = sum(arrayfun(@(t) isequal(t.out, uint8([70 0 0 0 0 0 231 254])), T));
 %!   made_fifo_read = any(strcmp(cases{c, 1}, {'block read fails', 'checksums differ', 'short block'}));
-%!   usb3acq_expect(fifo_requests, double(made_fifo_read), cases{c, 1});
+%!   expect_equal(fifo_requests, double(made_fifo_read), cases{c, 1});
 %! end
 
 %!test

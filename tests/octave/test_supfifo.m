@@ -12,7 +12,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   call = cases{c, 1};
-%!   expect_error(@() usb3acq_call('supfifo', call{1}, call{2}{:}), cases{c, 2}, cases{c, 3});
+%!   expect_error(@() call_with_outputs(call{1}, 'supfifo', call{2}{:}), cases{c, 2}, cases{c, 3});
 %! end
 %! assert(numel(simbench('transcript', 'usb3')), 0);
 
@@ -24,7 +24,7 @@
 %! for k = 1:numel(names)
 %!   args = {h, 0, 1};
 %!   args{k} = [];
-%!   expect_error(@() usb3acq_call('supfifo', 5, args{:}), 'supfifo:emptyInput', ...
+%!   expect_error(@() call_with_outputs(5, 'supfifo', args{:}), 'supfifo:emptyInput', ...
 %!                sprintf('Input ''%s'' has no elements.', names{k}));
 %! end
 %! assert(numel(simbench('transcript', 'usb3')), 0);
@@ -64,10 +64,10 @@
 %!   simbench('reset'); h = usb3acq_open();
 %!   simbench('set', 'fill_rate', Inf);
 %!   [ok, w0, w1, w2, w3] = supfifo(h, 12345678, n);
-%!   usb3acq_expect(ok, 1, sprintf('count %d', n));
+%!   expect_equal(ok, 1, sprintf('count %d', n));
 %!   [p0, p1, p2, p3] = simbench('pattern', 12345678, 0, n);
-%!   usb3acq_expect([w0; w1; w2; w3], [p0; p1; p2; p3], sprintf('count %d', n));
-%!   [reads, calls] = usb3acq_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
+%!   expect_equal([w0; w1; w2; w3], [p0; p1; p2; p3], sprintf('count %d', n));
+%!   [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
 %!   assert(calls(end).args, [130 8 * n]);
 %!   assert(simbench('register', 'usb3', 1, 619), n);
 %! end
@@ -135,8 +135,8 @@
 %!   assert(ok, 0);
 %!   assert([w0; w1; w2; w3], zeros(4, 3));
 %!   T = simbench('transcript', 'usb3');
-%!   assert(usb3acq_calls(T, 'FT_WritePipe'), k);
-%!   assert(usb3acq_calls(T, 'FT_ReadPipe'), k - 1);
+%!   assert(driver_calls(T, 'FT_WritePipe'), k);
+%!   assert(driver_calls(T, 'FT_ReadPipe'), k - 1);
 %! end
 
 %!test
@@ -160,15 +160,15 @@
 %!   simbench('set', 'fill_rate', Inf);
 %!   cases{c, 2}();
 %!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 777, 4);');
-%!   usb3acq_expect(text, sprintf(cases{c, 3}), cases{c, 1});
-%!   usb3acq_expect(ok, 0, cases{c, 1});
-%!   usb3acq_expect([w0; w1; w2; w3], zeros(4, 4), cases{c, 1});
+%!   expect_equal(text, sprintf(cases{c, 3}), cases{c, 1});
+%!   expect_equal(ok, 0, cases{c, 1});
+%!   expect_equal([w0; w1; w2; w3], zeros(4, 4), cases{c, 1});
 %!   f = usb3acq_frames(simbench('wire', 'usb3'));
 %!   made_fifo_read = f(end, 1) == 70;
-%!   usb3acq_expect(made_fifo_read, cases{c, 4}, cases{c, 1});
+%!   expect_equal(made_fifo_read, cases{c, 4}, cases{c, 1});
 %!   if made_fifo_read
 %!     % exactly the count asked for, whatever the level said
-%!     [reads, calls] = usb3acq_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
-%!     usb3acq_expect(calls(end).args, [130 32], cases{c, 1});
+%!     [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
+%!     expect_equal(calls(end).args, [130 32], cases{c, 1});
 %!   end
 %! end

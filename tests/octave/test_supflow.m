@@ -12,7 +12,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   call = cases{c, 1};
-%!   expect_error(@() usb3acq_call('supflow', call{1}, call{2}{:}), cases{c, 2}, cases{c, 3});
+%!   expect_error(@() call_with_outputs(call{1}, 'supflow', call{2}{:}), cases{c, 2}, cases{c, 3});
 %! end
 %! assert(numel(simbench('transcript', 'usb3')), 0);
 
@@ -24,7 +24,7 @@
 %! for k = 1:numel(names)
 %!   args = {h, 0, 1};
 %!   args{k} = [];
-%!   expect_error(@() usb3acq_call('supflow', 5, args{:}), 'supflow:emptyInput', ...
+%!   expect_error(@() call_with_outputs(5, 'supflow', args{:}), 'supflow:emptyInput', ...
 %!                sprintf('Input ''%s'' has no elements.', names{k}));
 %! end
 %! assert(numel(simbench('transcript', 'usb3')), 0);
@@ -85,7 +85,7 @@
 %!   assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
 %!   T = simbench('transcript', 'usb3');
 %!   % k write attempts, the k-th failing, then the stream request
-%!   assert(usb3acq_calls(T, 'FT_WritePipe'), k + 1);
+%!   assert(driver_calls(T, 'FT_WritePipe'), k + 1);
 %!   assert(T(find(strcmp({T.fn}, 'FT_WritePipe'), 1, 'last')).out, uint8([83 0 0 0 0 0 179 254]));
 %! end
 
@@ -105,10 +105,10 @@
 %!   simbench('set', 'pending_polls', 2);
 %!   simbench('fault', 'usb3', cases{c, 1}, cases{c, 2}, 4);
 %!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 1, 6);');
-%!   usb3acq_expect(simbench('fired', 'usb3', cases{c, 1}), 1, cases{c, 1});
-%!   usb3acq_expect(text, sprintf(cases{c, 3}), cases{c, 1});
-%!   usb3acq_expect(ok, 0, cases{c, 1});
-%!   usb3acq_expect([w0; w1; w2; w3], zeros(4, 6), cases{c, 1});
+%!   expect_equal(simbench('fired', 'usb3', cases{c, 1}), 1, cases{c, 1});
+%!   expect_equal(text, sprintf(cases{c, 3}), cases{c, 1});
+%!   expect_equal(ok, 0, cases{c, 1});
+%!   expect_equal([w0; w1; w2; w3], zeros(4, 6), cases{c, 1});
 %! end
 
 %!test
@@ -121,7 +121,7 @@
 %! [p0, p1, p2, p3] = simbench('pattern', 3932160, 0, 65535);
 %! assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
 %! assert([min(w2) max(w2)], [0 65535]);
-%! [reads, calls] = usb3acq_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
+%! [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
 %! assert(calls(end).args, [130 524280]);
 
 %!test

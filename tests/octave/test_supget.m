@@ -59,8 +59,8 @@
 %!   simbench('clear_transcript');
 %!   [ok, value] = supget(handle, c{i, 1});
 %!   label = num2str(c{i, 1});
-%!   usb3_expect(ok, 1, label);
-%!   usb3_expect(simbench('wire', 'usb3'), usb3_read_frame(c{i, 2}), label);
+%!   expect_equal(ok, 1, label);
+%!   expect_equal(simbench('wire', 'usb3'), usb3_read_frame(c{i, 2}), label);
 %! end
 
 ## A read of register 0xFF5B sends the check word 0x0000.
@@ -117,7 +117,7 @@
 %!   2, {1, struct()}, 'supget:notNumeric',              "Input 'address' must be numeric."
 %! };
 %! for i = 1:rows(c)
-%!   expect_error(@() usb3_with_outputs(c{i, 1}, @supget, c{i, 2}{:}), c{i, 3}, c{i, 4});
+%!   expect_error(@() call_with_outputs(c{i, 1}, @supget, c{i, 2}{:}), c{i, 3}, c{i, 4});
 %! end
 %! assert(isempty(simbench('transcript', 'usb3')));
 

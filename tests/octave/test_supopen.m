@@ -65,7 +65,7 @@
 %!   3, {['ab'; 'cd']}, 'MATLAB:revord:inputNotVector',   'Input must be a row vector.'
 %! };
 %! for i = 1:rows(c)
-%!   expect_error(@() usb3_with_outputs(c{i, 1}, @supopen, c{i, 2}{:}), c{i, 3}, c{i, 4});
+%!   expect_error(@() call_with_outputs(c{i, 1}, @supopen, c{i, 2}{:}), c{i, 3}, c{i, 4});
 %! end
 %! assert(isempty(simbench('transcript', 'usb3')));
 
@@ -207,16 +207,16 @@
 %!   devices('Description', {'One', 'Two'});
 %!   [ok, handle, name, text, prompts] = open_answering('neither', c{i, 1});
 %!   label = num2str(c{i, 1});
-%!   usb3_expect(ok, c{i, 2}, label);
+%!   expect_equal(ok, c{i, 2}, label);
 %!   assert(prompts, {prompt});
 %!   create = calls_named('FT_Create');
 %!   if c{i, 2}
-%!     usb3_expect(create.args, [c{i, 3} 16], label);
-%!     usb3_expect(handle, base, label);
-%!     usb3_expect(name, {'One', 'Two'}{c{i, 3} + 1}, label);
+%!     expect_equal(create.args, [c{i, 3} 16], label);
+%!     expect_equal(handle, base, label);
+%!     expect_equal(name, {'One', 'Two'}{c{i, 3} + 1}, label);
 %!   else
 %!     assert(isempty(create), label);
-%!     usb3_expect({handle, name}, {0, '<none>'}, label);
+%!     expect_equal({handle, name}, {0, '<none>'}, label);
 %!     assert_ends_with(text, "\t(2) Two\n");
 %!   end
 %! end

@@ -42,12 +42,12 @@
 %! for i = 1:rows(c)
 %!   label = num2str(c{i, 1});
 %!   simbench('clear_transcript');
-%!   usb3_expect(supput(handle, 300, c{i, 1}), 1, label);
-%!   usb3_expect(simbench('wire', 'usb3'), usb3_write_frame(300, c{i, 2}), label);
-%!   usb3_expect(simbench('register', 'usb3', 1, 300), c{i, 2}, label);
+%!   expect_equal(supput(handle, 300, c{i, 1}), 1, label);
+%!   expect_equal(simbench('wire', 'usb3'), usb3_write_frame(300, c{i, 2}), label);
+%!   expect_equal(simbench('register', 'usb3', 1, 300), c{i, 2}, label);
 %!   simbench('clear_transcript');
-%!   usb3_expect(supput(handle, c{i, 1}, 1234), 1, label);
-%!   usb3_expect(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
+%!   expect_equal(supput(handle, c{i, 1}, 1234), 1, label);
+%!   expect_equal(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
 %! end
 
 ## With no output requested the write still happens, and ok still goes to ans.
@@ -93,6 +93,6 @@
 %!   1, {1, 2, 'x'},    'supput:notNumeric',              "Input 'data' must be numeric."
 %! };
 %! for i = 1:rows(c)
-%!   expect_error(@() usb3_with_outputs(c{i, 1}, @supput, c{i, 2}{:}), c{i, 3}, c{i, 4});
+%!   expect_error(@() call_with_outputs(c{i, 1}, @supput, c{i, 2}{:}), c{i, 3}, c{i, 4});
 %! end
 %! assert(isempty(simbench('transcript', 'usb3')));

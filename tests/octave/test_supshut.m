@@ -33,8 +33,8 @@
 %!   end
 %!   ok = [];
 %!   text = evalc('ok = supshut(handle);');
-%!   usb3_expect(ok, 0, c{i, 1});
-%!   usb3_expect(text, sprintf("Close failed! \n\t ftStatus : %d \n", c{i, 2}), c{i, 1});
+%!   expect_equal(ok, 0, c{i, 1});
+%!   expect_equal(text, sprintf("Close failed! \n\t ftStatus : %d \n", c{i, 2}), c{i, 1});
 %! end
 
 ## Called as a statement the close still happens, and ok still goes to ans.
@@ -76,6 +76,6 @@
 %!   1, {1 + 2i},       'supshut:complexInput',           "Input 'handle' must be real."
 %! };
 %! for i = 1:rows(c)
-%!   expect_error(@() usb3_with_outputs(c{i, 1}, @supshut, c{i, 2}{:}), c{i, 3}, c{i, 4});
+%!   expect_error(@() call_with_outputs(c{i, 1}, @supshut, c{i, 2}{:}), c{i, 3}, c{i, 4});
 %! end
 %! assert(isempty(simbench('transcript', 'usb3')));

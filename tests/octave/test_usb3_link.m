@@ -76,14 +76,14 @@
 %! for i = 1:rows(c)
 %!   [ok, value, text] = read_register(300, 65535, @() simbench('tamper', 'usb3', 1, c{i, 1}, c{i, 2}{:}));
 %!   label = sprintf('%s %d', c{i, 1}, c{i, 2}{1});
-%!   usb3_expect(ok, c{i, 3}, label);
+%!   expect_equal(ok, c{i, 3}, label);
 %!   if c{i, 3}
-%!     usb3_expect(value, 65535, label);
-%!     usb3_expect(text, '', label);
+%!     expect_equal(value, 65535, label);
+%!     expect_equal(text, '', label);
 %!   else
 %!     answer = [delivered(1), zeros(1, 4)](1:4);
-%!     usb3_expect(value, 0, label);
-%!     usb3_expect(text, read_dump(300, answer), label);
+%!     expect_equal(value, 0, label);
+%!     expect_equal(text, read_dump(300, answer), label);
 %!   end
 %! end
 
@@ -126,11 +126,11 @@
 %! for i = 1:rows(c)
 %!   [ok, text] = write_register(616, hex2dec('997D'), @() simbench('tamper', 'usb3', 1, c{i, 1}, c{i, 2}{:}));
 %!   label = sprintf('%s %d', c{i, 1}, c{i, 2}{1});
-%!   usb3_expect(ok, c{i, 3}, label);
+%!   expect_equal(ok, c{i, 3}, label);
 %!   if c{i, 3}
-%!     usb3_expect(text, '', label);
+%!     expect_equal(text, '', label);
 %!   else
 %!     got = [delivered(1), 0, 0, 0, 0];
-%!     usb3_expect(text, write_dump(c{i, 4}(got)), label);
+%!     expect_equal(text, write_dump(c{i, 4}(got)), label);
 %!   end
 %! end
