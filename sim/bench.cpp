@@ -28,7 +28,7 @@ bool ParseFamily(const char *text, Family *family) {
 
 size_t ReceiveQueue::Segment::ArrivedBy(Clock::time_point now) const {
     if (holdPolls > 0 || now < start) return 0;
-    if (!(bytesPerSecond > 0) || std::isinf(bytesPerSecond)) return bytes.size();
+    if (!Timed()) return bytes.size();
     double elapsedNs = static_cast<double>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count());
     // The first byte needs a byte time of its own, like every later one.
@@ -49,7 +49,7 @@ void ReceiveQueue::Push(const uint8_t *bytes, size_t count, Clock::time_point st
         // through (when that one is timed at all).
         const Segment &last = segments_.back();
         Clock::time_point end = last.start;
-        if (last.bytesPerSecond > 0 && !std::isinf(last.bytesPerSecond))
+        if (last.Timed())
             end += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                 static_cast<double>(last.bytes.size()) / last.bytesPerSecond));
         segment.start = std::max(segment.start, end);
@@ -105,7 +105,7 @@ bool ReceiveQueue::NextArrival(Clock::time_point *when) const {
         if (segment.holdPolls > 0) return false;
         size_t arrived = segment.ArrivedBy(now);
         if (arrived == segment.bytes.size()) continue;  // all here: look further back
-        if (!(segment.bytesPerSecond > 0) || std::isinf(segment.bytesPerSecond)) {
+        if (!segment.Timed()) {
             *when = segment.start;
         } else {
             *when = segment.start +

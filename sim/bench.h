@@ -8,10 +8,13 @@
 // or closed = status 1), act, record the call in the transcript.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -39,7 +42,6 @@ constexpr size_t kUsb3DescriptionBytes = 32;
 constexpr size_t kUsb2DescriptionBytes = 64;
 constexpr size_t kSerialNumberBytes = 16;
 constexpr uint64_t kHandleStep = 4096;
-constexpr uint32_t kStatusInvalidHandle = 1;
 
 // ---- Settings (CONTROL.md lists names, defaults and meanings) ----
 struct Settings {
@@ -59,12 +61,13 @@ struct Settings {
     double usb2HandleBase = 0x7F2B00001000;
 
     AcquisitionSettings Acquisition() const;
+    // What a bulk transfer of `bytes` bytes still carries once the device withholds short_block.
+    size_t AfterShortBlock(size_t bytes) const;
 };
 
 // Returns an empty text when the setting was taken, else why it was refused.
 std::string SetSetting(Settings *settings, const std::string &name, double value);
 bool GetSetting(const Settings &settings, const std::string &name, double *value);
-std::vector<std::string> SettingNames();
 
 // ---- Device layout: one device-list entry as configured ----
 struct DeviceLayout {
@@ -120,6 +123,8 @@ private:
         double bytesPerSecond = 0;
         uint32_t holdPolls = 0;
         size_t ArrivedBy(Clock::time_point now) const;  // counted from the segment's start
+        // True when the bytes come one byte time after another, false when all at once.
+        bool Timed() const { return bytesPerSecond > 0 && !std::isinf(bytesPerSecond); }
     };
     std::deque<Segment> segments_;
 };
@@ -196,7 +201,7 @@ struct OverlappedState {
     bool reading = false;  // a read is queued on the record
     uint8_t *buffer = nullptr;
     uint32_t length = 0;
-    uint32_t pollsLeft = 0;        // 25 answers still to give
+    uint32_t pollsLeft = 0;        // "not complete" answers still to give
     Clock::time_point deadline{};  // when the read times out
     bool tampered = false;
     Tamper tamper;
@@ -262,6 +267,22 @@ private:
 
 // The one bench of the process.
 Bench &TheBench();
+
+// Fills either family's vendor device-list record (the same fields; only the description's size
+// differs) from a slot; `opened` is the family's opened flag.
+template <typename Record>
+void FillDeviceRecord(const DeviceSlot &slot, uint32_t opened, Record *record) {
+    std::memset(record, 0, sizeof *record);
+    record->Flags = slot.layout.flags | (slot.handle ? opened : 0u);
+    record->Type = slot.layout.type;
+    record->ID = slot.layout.id;
+    record->LocId = slot.layout.locId;
+    std::memcpy(record->SerialNumber, slot.layout.serialNumber.data(),
+                std::min(slot.layout.serialNumber.size(), sizeof record->SerialNumber));
+    std::memcpy(record->Description, slot.layout.description.data(),
+                std::min(slot.layout.description.size(), sizeof record->Description));
+    record->ftHandle = slot.handle;
+}
 
 // Waits on the bench's condition until `deadline`; the caller holds `lock`.
 void WaitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point deadline);

@@ -8,15 +8,9 @@
 #include "control_verbs.h"
 #include "simbench.h"
 
-namespace {
+namespace simbench {
 
-using simbench::BytesArgument;
-using simbench::ControlError;
-using simbench::DeviceArgument;
-using simbench::IntegerArgument;
-using simbench::NeedArguments;
-using simbench::NeedOutputs;
-using simbench::TextArgument;
+namespace {
 
 const uint8_t *BytePointer(const std::string &bytes) {
     return reinterpret_cast<const uint8_t *>(bytes.data());
@@ -37,8 +31,8 @@ void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
                          "reply: mode must be 'once' or 'always', not '" + mode + "'");
         always = mode == "always";
     }
-    if (simbench_reply(k, BytePointer(bytes), bytes.size(), bytes.empty(), always) != 0)
-        ControlError("simbench:badArgument", std::string("reply: ") + simbench_last_error());
+    CheckControl("reply",
+                 simbench_reply(k, BytePointer(bytes), bytes.size(), bytes.empty(), always));
 }
 
 void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
@@ -46,8 +40,7 @@ void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
     NeedOutputs("stale", nlhs, 0);
     size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
     std::string bytes = BytesArgument("stale", prhs[2], "bytes");
-    if (simbench_stale(device, BytePointer(bytes), bytes.size()) != 0)
-        ControlError("simbench:noDevice", std::string("stale: ") + simbench_last_error());
+    CheckControl("stale", simbench_stale(device, BytePointer(bytes), bytes.size()), kNoDevice);
 }
 
 void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
@@ -55,8 +48,7 @@ void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedOutputs("queued", nlhs, 1);
     size_t device = DeviceArgument("queued", SIMBENCH_USB2, prhs[1]);
     size_t count = 0;
-    if (simbench_queued(device, &count) != 0)
-        ControlError("simbench:noDevice", std::string("queued: ") + simbench_last_error());
+    CheckControl("queued", simbench_queued(device, &count), kNoDevice);
     plhs[0] = mxCreateDoubleScalar(static_cast<double>(count));
 }
 
@@ -65,8 +57,7 @@ void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedOutputs("bridge", nlhs, 1);
     size_t device = DeviceArgument("bridge", SIMBENCH_USB2, prhs[1]);
     simbench_bridge_config config;
-    if (simbench_bridge(device, &config) != 0)
-        ControlError("simbench:noDevice", std::string("bridge: ") + simbench_last_error());
+    CheckControl("bridge", simbench_bridge(device, &config), kNoDevice);
     const char *names[] = {"latency", "baud",     "word_length", "stop_bits",
                            "parity",  "bit_mask", "bit_mode",    "resets"};
     const uint32_t values[] = {config.latency, config.baud,     config.word_length,
@@ -94,3 +85,5 @@ bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, cons
     }
     return true;
 }
+
+}  // namespace simbench

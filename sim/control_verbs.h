@@ -9,14 +9,15 @@
 
 #include "mex.h"
 
+namespace simbench {
+
 // Handles `verb` when it is a USB 2-only verb and returns true; returns false for any other verb.
 // Raises a host error for bad arguments.
 bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
-namespace simbench {
-
 // All raise "simbench:badArgument" (or the id given) with a message naming the verb.
 constexpr const char *kBadArgument = "simbench:badArgument";
+constexpr const char *kNoDevice = "simbench:noDevice";
 [[noreturn]] void ControlError(const char *id, const std::string &message);
 void NeedArguments(const char *verb, int nrhs, int least, int most);
 // Refuses more than `most` outputs, so a surplus output is the plug-in's error, not the host's.
@@ -32,5 +33,7 @@ int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what
 // one of those = none.
 std::string BytesArgument(const char *verb, const mxArray *value, const char *what);
 size_t DeviceArgument(const char *verb, int family, const mxArray *value);
+// Raises `id` with the bench's reason when a call of its C interface (simbench.h) refused.
+void CheckControl(const char *verb, int result, const char *id = kBadArgument);
 
 }  // namespace simbench

@@ -7,7 +7,6 @@
 // checks its pointers (null = status 6), acts and goes into the transcript. No exception leaves.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -58,12 +57,15 @@ uint32_t Enter(Bench &bench, const CallRecord &call, DeviceSlot **slot) {
     return *slot ? FT2_OK : FT2_INVALID_HANDLE;
 }
 
-// The bridge as it comes up: power-on configuration, empty queue. The reset count stays.
-void PowerOnBridge(DeviceSlot *slot) {
+// Both port calls make the bridge re-enumerate: it comes back in its power-on configuration with
+// an empty queue (the reset count stays). The handle stays valid until it is closed, as the vendor
+// asks callers to close it afterwards.
+uint32_t Reenumerate(DeviceSlot *slot) {
     uint32_t resets = slot->usb2.bridge.resets;
     slot->usb2.bridge = BridgeConfig();
     slot->usb2.bridge.resets = resets;
     slot->usb2.rx.Clear();
+    return FT2_OK;
 }
 
 // Rates the chip's divider can make within 3 %: a 3 MHz or a 12 MHz clock divided by n + k/8,
@@ -82,30 +84,36 @@ bool BaudPossible(uint32_t baud) {
     return best <= 0.03;
 }
 
-void FillRecord(const DeviceSlot &slot, D2xxDeviceRecord *record) {
-    std::memset(record, 0, sizeof *record);
-    record->Flags = slot.layout.flags | (slot.handle ? FT2_FLAGS_OPENED : 0);
-    record->Type = slot.layout.type;
-    record->ID = slot.layout.id;
-    record->LocId = slot.layout.locId;
-    std::memcpy(record->SerialNumber, slot.layout.serialNumber.data(),
-                std::min(slot.layout.serialNumber.size(), sizeof record->SerialNumber));
-    std::memcpy(record->Description, slot.layout.description.data(),
-                std::min(slot.layout.description.size(), sizeof record->Description));
-    record->ftHandle = slot.handle;
-}
-
-// A call on a handle that only changes the bridge's configuration.
-template <typename Change>
-uint32_t Configure(const char *fn, FT_HANDLE handle, std::vector<double> args, Change change) {
+// A call on a handle that needs no wait: `act` runs on the open device with the transcript record
+// at hand and returns the status.
+template <typename Act>
+uint32_t HandleCall(const char *fn, FT_HANDLE handle, std::vector<double> args, Act act) {
     return Guarded([&] {
         Bench &bench = TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
         CallRecord call = NewCall(fn, HandleValue(handle), std::move(args));
         DeviceSlot *slot = nullptr;
         uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK) status = change(slot);
+        if (status == FT2_OK) status = act(slot, &call);
         return Finish(bench, &call, status);
+    });
+}
+
+// A call on a handle that acts on the open device and hands nothing back.
+template <typename Act>
+uint32_t OnHandle(const char *fn, FT_HANDLE handle, std::vector<double> args, Act act) {
+    return HandleCall(fn, handle, std::move(args),
+                      [&](DeviceSlot *slot, CallRecord *) { return act(slot); });
+}
+
+// A call on a handle that hands one value back through `out`; the value goes into the transcript.
+template <typename T, typename Get>
+uint32_t Query(const char *fn, FT_HANDLE handle, T *out, Get get) {
+    return HandleCall(fn, handle, {}, [&](DeviceSlot *slot, CallRecord *call) -> uint32_t {
+        if (!out) return FT2_INVALID_PARAMETER;
+        *out = get(slot);
+        call->args.push_back(*out);
+        return FT2_OK;
     });
 }
 
@@ -144,7 +152,7 @@ uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) 
         const std::vector<DeviceSlot> &slots = bench.Devices(Family::Usb2);
         size_t written = std::min<size_t>(*count, slots.size());
         if (written > 0 && !list) return Finish(bench, &call, FT2_INVALID_PARAMETER);
-        for (size_t i = 0; i < written; ++i) FillRecord(slots[i], &list[i]);
+        for (size_t i = 0; i < written; ++i) FillDeviceRecord(slots[i], FT2_FLAGS_OPENED, &list[i]);
         *count = static_cast<uint32_t>(written);
         call.args.push_back(*count);
         return Finish(bench, &call, FT2_OK);
@@ -174,49 +182,27 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
 }
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_GetDriverVersion", HandleValue(handle));
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && !version) status = FT2_INVALID_PARAMETER;
-        if (status == FT2_OK) {
-            *version = kDriverVersion;
-            call.args.push_back(kDriverVersion);
-        }
-        return Finish(bench, &call, status);
-    });
+    return Query("FT_GetDriverVersion", handle, version,
+                 [](DeviceSlot *) { return kDriverVersion; });
 }
 
 uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
-    return Configure("FT_SetLatencyTimer", handle, {static_cast<double>(latency)},
-                     [&](DeviceSlot *slot) -> uint32_t {
-                         if (latency < kLeastLatency) return FT2_INVALID_PARAMETER;
-                         slot->usb2.bridge.latency = latency;
-                         return FT2_OK;
-                     });
+    return OnHandle("FT_SetLatencyTimer", handle, {static_cast<double>(latency)},
+                    [&](DeviceSlot *slot) -> uint32_t {
+                        if (latency < kLeastLatency) return FT2_INVALID_PARAMETER;
+                        slot->usb2.bridge.latency = latency;
+                        return FT2_OK;
+                    });
 }
 
 uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_GetLatencyTimer", HandleValue(handle));
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && !latency) status = FT2_INVALID_PARAMETER;
-        if (status == FT2_OK) {
-            *latency = slot->usb2.bridge.latency;
-            call.args.push_back(*latency);
-        }
-        return Finish(bench, &call, status);
-    });
+    return Query("FT_GetLatencyTimer", handle, latency,
+                 [](DeviceSlot *slot) { return slot->usb2.bridge.latency; });
 }
 
 // A device reset purges the bridge's buffers and leaves any bit mode.
 uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle) {
-    return Configure("FT_ResetDevice", handle, {}, [](DeviceSlot *slot) -> uint32_t {
+    return OnHandle("FT_ResetDevice", handle, {}, [](DeviceSlot *slot) -> uint32_t {
         slot->usb2.rx.Clear();
         slot->usb2.bridge.bitMask = 0;
         slot->usb2.bridge.bitMode = 0;
@@ -225,88 +211,63 @@ uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle) {
     });
 }
 
-// Both port calls make the bridge re-enumerate: it comes back in its power-on state. The handle
-// stays valid until it is closed, as the vendor asks callers to close it afterwards.
 uint32_t FT2_CALL FT_CyclePort(FT_HANDLE handle) {
-    return Configure("FT_CyclePort", handle, {}, [](DeviceSlot *slot) -> uint32_t {
-        PowerOnBridge(slot);
-        return FT2_OK;
-    });
+    return OnHandle("FT_CyclePort", handle, {}, Reenumerate);
 }
 
 uint32_t FT2_CALL FT_ResetPort(FT_HANDLE handle) {
-    return Configure("FT_ResetPort", handle, {}, [](DeviceSlot *slot) -> uint32_t {
-        PowerOnBridge(slot);
-        return FT2_OK;
-    });
+    return OnHandle("FT_ResetPort", handle, {}, Reenumerate);
 }
 
 uint32_t FT2_CALL FT_Close(FT_HANDLE handle) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_Close", HandleValue(handle));
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK) bench.Close(slot);
-        return Finish(bench, &call, status);
+    return OnHandle("FT_Close", handle, {}, [](DeviceSlot *slot) -> uint32_t {
+        TheBench().Close(slot);
+        return FT2_OK;
     });
 }
 
 uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
-    return Configure("FT_SetBaudRate", handle, {static_cast<double>(baudRate)},
-                     [&](DeviceSlot *slot) -> uint32_t {
-                         if (!BaudPossible(baudRate)) return FT2_INVALID_BAUD_RATE;
-                         slot->usb2.bridge.baud = baudRate;
-                         return FT2_OK;
-                     });
+    return OnHandle("FT_SetBaudRate", handle, {static_cast<double>(baudRate)},
+                    [&](DeviceSlot *slot) -> uint32_t {
+                        if (!BaudPossible(baudRate)) return FT2_INVALID_BAUD_RATE;
+                        slot->usb2.bridge.baud = baudRate;
+                        return FT2_OK;
+                    });
 }
 
 // Word length 7 or 8, stop-bit code 0 (one) or 2 (two), parity code 0 to 4 (none, odd, even,
 // mark, space).
 uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, uint8_t stopBits,
                                             uint8_t parity) {
-    return Configure("FT_SetDataCharacteristics", handle,
-                     {static_cast<double>(length), static_cast<double>(stopBits),
-                      static_cast<double>(parity)},
-                     [&](DeviceSlot *slot) -> uint32_t {
-                         if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) ||
-                             parity > 4)
-                             return FT2_INVALID_PARAMETER;
-                         slot->usb2.bridge.wordLength = length;
-                         slot->usb2.bridge.stopBits = stopBits;
-                         slot->usb2.bridge.parity = parity;
-                         return FT2_OK;
-                     });
+    return OnHandle(
+        "FT_SetDataCharacteristics", handle,
+        {static_cast<double>(length), static_cast<double>(stopBits), static_cast<double>(parity)},
+        [&](DeviceSlot *slot) -> uint32_t {
+            if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
+                return FT2_INVALID_PARAMETER;
+            slot->usb2.bridge.wordLength = length;
+            slot->usb2.bridge.stopBits = stopBits;
+            slot->usb2.bridge.parity = parity;
+            return FT2_OK;
+        });
 }
 
 uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
-    return Configure("FT_SetBitMode", handle,
-                     {static_cast<double>(mask), static_cast<double>(mode)},
-                     [&](DeviceSlot *slot) -> uint32_t {
-                         slot->usb2.bridge.bitMask = mask;
-                         slot->usb2.bridge.bitMode = mode;
-                         return FT2_OK;
-                     });
+    return OnHandle("FT_SetBitMode", handle, {static_cast<double>(mask), static_cast<double>(mode)},
+                    [&](DeviceSlot *slot) -> uint32_t {
+                        slot->usb2.bridge.bitMask = mask;
+                        slot->usb2.bridge.bitMode = mode;
+                        return FT2_OK;
+                    });
 }
 
 // The count of bytes that have arrived by now. Each poll also brings a held reply one poll
 // nearer: a reply held for n polls is seen by poll n + 1.
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_GetQueueStatus", HandleValue(handle));
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && !count) status = FT2_INVALID_PARAMETER;
-        if (status == FT2_OK) {
-            size_t arrived = slot->usb2.rx.Arrived(Clock::now());
-            slot->usb2.rx.Poll();
-            *count = static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
-            call.args.push_back(*count);
-        }
-        return Finish(bench, &call, status);
+    return Query("FT_GetQueueStatus", handle, count, [](DeviceSlot *slot) {
+        size_t arrived = slot->usb2.rx.Arrived(Clock::now());
+        slot->usb2.rx.Poll();
+        return static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
     });
 }
 

@@ -4,7 +4,6 @@
 // exception leaves a call: an internal failure answers with status 4 (I/O error).
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 #include "bench.h"
 #include "d3xx_api.h"
@@ -38,7 +37,21 @@ struct Call {
         Done(*status);
         return true;
     }
-    DeviceSlot *Open() { return bench.FindOpen(Family::Usb3, record.handle); }
+    // The common start of a call on a handle: an armed fault, then the handle. Null when that
+    // already answers the call (its status in *status, recorded).
+    DeviceSlot *Enter(uint32_t *status) {
+        if (Faulted(status)) return nullptr;
+        DeviceSlot *slot = bench.FindOpen(Family::Usb3, record.handle);
+        if (!slot) *status = Done(FT3_INVALID_HANDLE);
+        return slot;
+    }
+    // The overlapped record initialised on this call's handle; null when there is none.
+    simbench::OverlappedState *Overlapped(const OVERLAPPED *overlapped) {
+        auto it = bench.overlapped.find(overlapped);
+        if (!overlapped || it == bench.overlapped.end() || it->second.handle != record.handle)
+            return nullptr;
+        return &it->second;
+    }
 
     Bench &bench;
     std::unique_lock<std::mutex> lock;
@@ -52,19 +65,6 @@ uint32_t Guarded(Body body) {
     } catch (...) {
         return FT3_IO_ERROR;
     }
-}
-
-void FillRecord(const DeviceSlot &slot, D3xxDeviceRecord *out) {
-    std::memset(out, 0, sizeof *out);
-    out->Flags = slot.layout.flags | (slot.handle ? FT3_FLAGS_OPENED : 0u);
-    out->Type = slot.layout.type;
-    out->ID = slot.layout.id;
-    out->LocId = slot.layout.locId;
-    std::memcpy(out->SerialNumber, slot.layout.serialNumber.data(),
-                std::min(slot.layout.serialNumber.size(), sizeof out->SerialNumber));
-    std::memcpy(out->Description, slot.layout.description.data(),
-                std::min(slot.layout.description.size(), sizeof out->Description));
-    out->ftHandle = slot.handle;
 }
 
 Clock::time_point Deadline(const Bench &bench, Clock::time_point from) {
@@ -114,7 +114,7 @@ uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) 
         // The caller's count is the room in its array; the count handed back is the list's.
         uint32_t room = *count;
         size_t written = std::min<size_t>(room, slots.size());
-        for (size_t i = 0; i < written; ++i) FillRecord(slots[i], &list[i]);
+        for (size_t i = 0; i < written; ++i) FillDeviceRecord(slots[i], FT3_FLAGS_OPENED, &list[i]);
         *count = static_cast<uint32_t>(slots.size());
         call.record.args = {static_cast<double>(room), static_cast<double>(*count)};
         return call.Done(FT3_OK);
@@ -144,8 +144,7 @@ uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
     return Guarded([&] {
         Call call("FT_GetDriverVersion", handle);
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        if (!call.Open()) return call.Done(FT3_INVALID_HANDLE);
+        if (!call.Enter(&status)) return status;
         if (!version) return call.Done(FT3_INVALID_PARAMETER);
         *version = kDriverVersion;
         call.record.args = {static_cast<double>(kDriverVersion)};
@@ -157,9 +156,8 @@ uint32_t FT3_CALL FT_Close(FT_HANDLE handle) {
     return Guarded([&] {
         Call call("FT_Close", handle);
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        DeviceSlot *slot = call.Open();
-        if (!slot) return call.Done(FT3_INVALID_HANDLE);
+        DeviceSlot *slot = call.Enter(&status);
+        if (!slot) return status;
         call.bench.Close(slot);
         return call.Done(FT3_OK);
     });
@@ -171,9 +169,8 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
         Call call("FT_WritePipe", handle);
         call.record.args = {static_cast<double>(pipe), static_cast<double>(length)};
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        DeviceSlot *slot = call.Open();
-        if (!slot) return call.Done(FT3_INVALID_HANDLE);
+        DeviceSlot *slot = call.Enter(&status);
+        if (!slot) return status;
         if (pipe != kPipeOut || (!buffer && length > 0)) return call.Done(FT3_INVALID_PARAMETER);
         // Nothing the commands do writes with an overlapped record; the bench does not model it.
         if (overlapped) return call.Done(FT3_NOT_SUPPORTED);
@@ -191,29 +188,25 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
         Call call("FT_ReadPipe", handle);
         call.record.args = {static_cast<double>(pipe), static_cast<double>(length)};
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        if (!call.Open()) return call.Done(FT3_INVALID_HANDLE);
+        if (!call.Enter(&status)) return status;
         if (pipe != kPipeIn || (!buffer && length > 0)) return call.Done(FT3_INVALID_PARAMETER);
-        simbench::OverlappedState *record = nullptr;
+        simbench::OverlappedState *queue = nullptr;
         if (overlapped) {
-            auto it = call.bench.overlapped.find(overlapped);
-            if (it == call.bench.overlapped.end() || it->second.handle != call.record.handle ||
-                it->second.reading)
-                return call.Done(FT3_INVALID_PARAMETER);
-            record = &it->second;
+            queue = call.Overlapped(overlapped);
+            if (!queue || queue->reading) return call.Done(FT3_INVALID_PARAMETER);
         }
         simbench::Tamper tamper;
         bool tampered = call.bench.TamperFor(&tamper);
         Clock::time_point now = Clock::now();
-        if (record && call.bench.settings.pendingPolls >= 0) {
+        if (queue && call.bench.settings.pendingPolls >= 0) {
             // Queued: FT_GetOverlappedResult completes it.
-            record->reading = true;
-            record->buffer = buffer;
-            record->length = length;
-            record->pollsLeft = static_cast<uint32_t>(call.bench.settings.pendingPolls);
-            record->tampered = tampered;
-            record->tamper = tamper;
-            record->deadline = Deadline(call.bench, now);
+            queue->reading = true;
+            queue->buffer = buffer;
+            queue->length = length;
+            queue->pollsLeft = static_cast<uint32_t>(call.bench.settings.pendingPolls);
+            queue->tampered = tampered;
+            queue->tamper = tamper;
+            queue->deadline = Deadline(call.bench, now);
             if (transferred) *transferred = 0;
             return call.Done(FT3_IO_PENDING);
         }
@@ -228,18 +221,15 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
         Call call("FT_GetOverlappedResult", handle);
         call.record.args = {static_cast<double>(wait)};
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        if (!call.Open()) return call.Done(FT3_INVALID_HANDLE);
-        auto it = call.bench.overlapped.find(overlapped);
-        if (!overlapped || it == call.bench.overlapped.end() ||
-            it->second.handle != call.record.handle || !it->second.reading)
-            return call.Done(FT3_INVALID_PARAMETER);
-        if (it->second.pollsLeft > 0 && !wait) {
-            --it->second.pollsLeft;
+        if (!call.Enter(&status)) return status;
+        simbench::OverlappedState *queue = call.Overlapped(overlapped);
+        if (!queue || !queue->reading) return call.Done(FT3_INVALID_PARAMETER);
+        if (queue->pollsLeft > 0 && !wait) {
+            --queue->pollsLeft;
             return call.Done(FT3_IO_INCOMPLETE);
         }
-        simbench::OverlappedState read = it->second;
-        it->second.reading = false;
+        simbench::OverlappedState read = *queue;
+        queue->reading = false;
         // The read now completes: it may wait for bytes still to come (the lock is released then,
         // so nothing may hold on to the record across it).
         status = CompleteRead(call, read.buffer, read.length, read.deadline,
@@ -252,8 +242,7 @@ uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapp
     return Guarded([&] {
         Call call("FT_InitializeOverlapped", handle);
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        if (!call.Open()) return call.Done(FT3_INVALID_HANDLE);
+        if (!call.Enter(&status)) return status;
         if (!overlapped) return call.Done(FT3_INVALID_PARAMETER);
         simbench::OverlappedState state;
         state.handle = call.record.handle;
@@ -266,14 +255,10 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
     return Guarded([&] {
         Call call("FT_ReleaseOverlapped", handle);
         uint32_t status;
-        if (call.Faulted(&status)) return status;
-        if (!call.Open()) return call.Done(FT3_INVALID_HANDLE);
-        auto it = call.bench.overlapped.find(overlapped);
-        if (!overlapped || it == call.bench.overlapped.end() ||
-            it->second.handle != call.record.handle)
-            return call.Done(FT3_INVALID_PARAMETER);
+        if (!call.Enter(&status)) return status;
+        if (!call.Overlapped(overlapped)) return call.Done(FT3_INVALID_PARAMETER);
         // A read still queued on the record is cancelled; the device keeps its data.
-        call.bench.overlapped.erase(it);
+        call.bench.overlapped.erase(overlapped);
         return call.Done(FT3_OK);
     });
 }

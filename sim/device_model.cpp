@@ -103,8 +103,20 @@ uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position) {
 
 DeviceModel::DeviceModel() : registers_(65536, 0) {}
 
+void DeviceModel::Begin(Source source, uint64_t target, Clock::time_point now,
+                        const AcquisitionSettings &settings) {
+    ClearFifo();
+    source_ = source;
+    blockHeld_ = source == Source::Block;
+    start_ = now;
+    fillRate_ = settings.fillRate;
+    levelCap_ = settings.levelCap;
+    target_ = target;
+    Advance(now);
+}
+
 void DeviceModel::Advance(Clock::time_point now) {
-    if (source_ == Source::None || produced_ >= target_) return;
+    if (!Running()) return;
     uint64_t due = target_;
     if (std::isfinite(fillRate_)) {
         // In whole nanoseconds, so that a time of exactly k entries gives k.
@@ -147,7 +159,7 @@ uint16_t DeviceModel::PeekRegister(uint16_t address, Clock::time_point now) {
     Advance(now);
     if (address != kRegisterStatus || statusPinned_) return registers_[address];
     uint16_t status = kStatusIdentity;
-    if (source_ != Source::None && produced_ < target_) status |= kStatusFilling;
+    if (Running()) status |= kStatusFilling;
     if (fifo_.size() >= kFifoCapacity) status |= kStatusFull;
     if (blockHeld_) status |= kStatusBlock;
     return status;
@@ -167,36 +179,22 @@ bool DeviceModel::WriteRegister(uint16_t address, uint16_t value, Clock::time_po
     if (address == kRegisterStatus) return false;
     registers_[address] = value;
     if (address != kRegisterStart || value != kStartCode) return false;
-    ClearFifo();
     armedSetup_ = registers_[kRegisterSetupLow] | (uint32_t{registers_[kRegisterSetupHigh]} << 16);
     armedCount_ = registers_[kRegisterEntryCount];
-    source_ = Source::Pattern;
-    blockHeld_ = false;
-    start_ = now;
-    fillRate_ = settings.fillRate;
-    levelCap_ = settings.levelCap;
-    produced_ = 0;
-    target_ = (armedCount_ == 0 ? kFifoCapacity : armedCount_) + uint64_t{settings.extraEntries};
-    Advance(now);
+    Begin(Source::Pattern,
+          (armedCount_ == 0 ? kFifoCapacity : armedCount_) + uint64_t{settings.extraEntries}, now,
+          settings);
     return true;
 }
 
 void DeviceModel::StartBlock(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3,
                              Clock::time_point now, const AcquisitionSettings &settings) {
-    ClearFifo();
     block_[0] = p0;
     block_[1] = first;
     block_[2] = last;
     block_[3] = p3;
     uint64_t samples = last >= first ? uint64_t{last} - first + 1 : 0;
-    source_ = Source::Block;
-    blockHeld_ = true;
-    start_ = now;
-    fillRate_ = settings.fillRate;
-    levelCap_ = settings.levelCap;
-    produced_ = 0;
-    target_ = samples / 4 + settings.extraEntries;
-    Advance(now);
+    Begin(Source::Block, samples / 4 + settings.extraEntries, now, settings);
 }
 
 uint32_t DeviceModel::Level(Clock::time_point now) {
@@ -211,7 +209,7 @@ uint16_t DeviceModel::Checksum(Clock::time_point now) {
 
 bool DeviceModel::Filling(Clock::time_point now) {
     Advance(now);
-    return source_ != Source::None && produced_ < target_;
+    return Running();
 }
 
 size_t DeviceModel::TakeEntries(FifoEntry *out, size_t max, Clock::time_point now) {
@@ -228,7 +226,7 @@ bool DeviceModel::WhenLevel(uint32_t level, Clock::time_point *when) {
         *when = Clock::time_point::min();
         return true;
     }
-    if (source_ == Source::None || produced_ >= target_) return false;
+    if (!Running()) return false;
     if (level > kFifoCapacity || (levelCap_ >= 0 && level > levelCap_)) return false;
     uint64_t needed = level - fifo_.size();
     if (produced_ + needed > target_) return false;

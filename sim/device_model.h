@@ -138,6 +138,10 @@ public:
 
 private:
     enum class Source { None, Pattern, Block };
+    // Clears the FIFO and starts filling it from `source`: `target` entries in all.
+    void Begin(Source source, uint64_t target, Clock::time_point now,
+               const AcquisitionSettings &settings);
+    bool Running() const { return source_ != Source::None && produced_ < target_; }
     void Advance(Clock::time_point now);
     FifoEntry Produce(uint64_t index) const;
     void Rechecksum();

@@ -1,6 +1,7 @@
 // The bench settings by name, with the range each one accepts, and the default device records.
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 
 #include "bench.h"
 
@@ -10,11 +11,11 @@ namespace {
 
 enum class Range {
     PositiveOrInf,     // > 0, Inf allowed
-    CapOrNone,         // integer >= -1
-    Count,             // integer >= 0
+    CapOrNone,         // integer -1 .. 2^32 - 1
+    Count,             // integer 0 .. 2^32 - 1
     CountOrInf,        // integer >= 0, Inf allowed (treated as "no limit")
     Word,              // integer 0 .. 65535
-    PollsOrImmediate,  // integer >= -1
+    PollsOrImmediate,  // integer -1 .. 2^32 - 1
     Milliseconds,      // >= 0, finite
     RateOrDerived,     // 0 = derived from the bridge, > 0, Inf allowed
     Handle,            // integer 1 .. 2^64 - 2^32 (room for many handles above it)
@@ -103,6 +104,11 @@ AcquisitionSettings Settings::Acquisition() const {
     return a;
 }
 
+size_t Settings::AfterShortBlock(size_t bytes) const {
+    if (!(shortBlock < static_cast<double>(bytes))) return 0;  // Inf withholds everything too
+    return bytes - static_cast<size_t>(shortBlock);
+}
+
 std::string SetSetting(Settings *settings, const std::string &name, double value) {
     const SettingInfo *info = Find(name);
     if (!info) return "unknown setting '" + name + "'";
@@ -117,12 +123,6 @@ bool GetSetting(const Settings &settings, const std::string &name, double *value
     if (!info) return false;
     *value = settings.*(info->field);
     return true;
-}
-
-std::vector<std::string> SettingNames() {
-    std::vector<std::string> names;
-    for (const SettingInfo &info : kSettings) names.push_back(info.name);
-    return names;
 }
 
 bool IsDriverCall(Family family, const std::string &fname) {
@@ -152,14 +152,11 @@ bool IsDriverCall(Family family, const std::string &fname) {
                                        "FT_GetQueueStatus",
                                        "FT_Read",
                                        "FT_Write"};
-    if (family == Family::Usb3) {
-        for (const char *name : usb3)
-            if (fname == name) return true;
-    } else {
-        for (const char *name : usb2)
-            if (fname == name) return true;
-    }
-    return false;
+    auto listed = [&](const auto &names) {
+        return std::any_of(std::begin(names), std::end(names),
+                           [&](const char *name) { return fname == name; });
+    };
+    return family == Family::Usb3 ? listed(usb3) : listed(usb2);
 }
 
 DeviceLayout DefaultLayout(Family family, size_t k) {

@@ -66,7 +66,7 @@ uint64_t simbench_fired(int family, const char *fname);
 void simbench_clear_faults(void);
 int simbench_tamper_truncate(uint64_t k, uint32_t nbytes);
 int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask);
-/* bytes == NULL (or count 0 with silent != 0) = no reply at all */
+/* silent != 0, bytes == NULL or count 0 = no reply at all */
 int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, int always);
 int simbench_stale(size_t device, const uint8_t *bytes, size_t count);
 

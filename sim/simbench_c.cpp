@@ -48,6 +48,30 @@ void CopyText(char *out, size_t room, const std::string &text) {
     out[n] = '\0';
 }
 
+int ArmTamper(const simbench::Tamper &tamper) {
+    if (tamper.k < 1) return Fail("k counts reads from 1");
+    Bench &bench = simbench::TheBench();
+    std::lock_guard<std::mutex> lock(bench.mutex);
+    bench.ArmTamper(tamper);
+    return 0;
+}
+
+// Runs `access` on the model of the device a register call names, under the bench lock.
+template <typename Access>
+int OnRegister(int family, size_t device, uint32_t address, Access access) {
+    Family f;
+    if (!ToFamily(family, &f)) return Fail("unknown family");
+    if (address > 0xFFFF) return Fail("register addresses run from 0 to 65535");
+    Bench &bench = simbench::TheBench();
+    std::lock_guard<std::mutex> lock(bench.mutex);
+    simbench::DeviceSlot *slot = bench.Device(f, device);
+    if (!slot)
+        return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
+                    std::to_string(device));
+    access(slot->model, static_cast<uint16_t>(address));
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -152,27 +176,19 @@ void simbench_clear_faults(void) {
 }
 
 int simbench_tamper_truncate(uint64_t k, uint32_t nbytes) {
-    if (k < 1) return Fail("k counts reads from 1");
     simbench::Tamper tamper;
     tamper.k = k;
     tamper.truncate = true;
     tamper.bytes = nbytes;
-    Bench &bench = simbench::TheBench();
-    std::lock_guard<std::mutex> lock(bench.mutex);
-    bench.ArmTamper(tamper);
-    return 0;
+    return ArmTamper(tamper);
 }
 
 int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask) {
-    if (k < 1) return Fail("k counts reads from 1");
     simbench::Tamper tamper;
     tamper.k = k;
     tamper.word = word;
     tamper.mask = mask;
-    Bench &bench = simbench::TheBench();
-    std::lock_guard<std::mutex> lock(bench.mutex);
-    bench.ArmTamper(tamper);
-    return 0;
+    return ArmTamper(tamper);
 }
 
 int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, int always) {
@@ -203,31 +219,15 @@ int simbench_stale(size_t device, const uint8_t *bytes, size_t count) {
 }
 
 int simbench_register_get(int family, size_t device, uint32_t address, uint16_t *value) {
-    Family f;
-    if (!ToFamily(family, &f)) return Fail("unknown family");
-    if (address > 0xFFFF) return Fail("register addresses run from 0 to 65535");
-    Bench &bench = simbench::TheBench();
-    std::lock_guard<std::mutex> lock(bench.mutex);
-    simbench::DeviceSlot *slot = bench.Device(f, device);
-    if (!slot)
-        return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
-                    std::to_string(device));
-    *value = slot->model.PeekRegister(static_cast<uint16_t>(address), simbench::Clock::now());
-    return 0;
+    return OnRegister(family, device, address, [&](simbench::DeviceModel &model, uint16_t at) {
+        *value = model.PeekRegister(at, simbench::Clock::now());
+    });
 }
 
 int simbench_register_set(int family, size_t device, uint32_t address, uint16_t value) {
-    Family f;
-    if (!ToFamily(family, &f)) return Fail("unknown family");
-    if (address > 0xFFFF) return Fail("register addresses run from 0 to 65535");
-    Bench &bench = simbench::TheBench();
-    std::lock_guard<std::mutex> lock(bench.mutex);
-    simbench::DeviceSlot *slot = bench.Device(f, device);
-    if (!slot)
-        return Fail("no " + std::string(simbench::FamilyName(f)) + " device " +
-                    std::to_string(device));
-    slot->model.PokeRegister(static_cast<uint16_t>(address), value);
-    return 0;
+    return OnRegister(family, device, address, [&](simbench::DeviceModel &model, uint16_t at) {
+        model.PokeRegister(at, value);
+    });
 }
 
 void simbench_pattern(uint32_t setup, uint32_t first, size_t count, uint16_t *w0, uint16_t *w1,

@@ -121,18 +121,22 @@ size_t DeviceArgument(const char *verb, int family, const mxArray *value) {
         count = bench.Devices(family == SIMBENCH_USB2 ? Family::Usb2 : Family::Usb3).size();
     }
     if (count == 0)
-        ControlError("simbench:noDevice", std::string(verb) + ": the " +
-                                              (family == SIMBENCH_USB2 ? "usb2" : "usb3") +
-                                              " device list is empty");
+        ControlError(kNoDevice, std::string(verb) + ": the " +
+                                    (family == SIMBENCH_USB2 ? "usb2" : "usb3") +
+                                    " device list is empty");
     return static_cast<size_t>(
         IntegerArgument(verb, value, "device", 1, static_cast<double>(count)));
+}
+
+void CheckControl(const char *verb, int result, const char *id) {
+    if (result != 0) ControlError(id, std::string(verb) + ": " + simbench_last_error());
 }
 
 }  // namespace simbench
 
 namespace {
 
-using simbench::BytesArgument;
+using simbench::CheckControl;
 using simbench::ControlError;
 using simbench::DeviceArgument;
 using simbench::IntegerArgument;
@@ -153,11 +157,6 @@ int CFamily(Family family) {
     return family == Family::Usb3 ? SIMBENCH_USB3 : SIMBENCH_USB2;
 }
 
-void CheckC(const char *verb, int result) {
-    if (result != 0)
-        ControlError("simbench:badArgument", std::string(verb) + ": " + simbench_last_error());
-}
-
 mxArray *Scalar(double value) {
     return mxCreateDoubleScalar(value);
 }
@@ -172,10 +171,6 @@ mxArray *ByteRow(const uint8_t *bytes, size_t count) {
     mxArray *row = mxCreateNumericMatrix(1, count, mxUINT8_CLASS, mxREAL);
     if (count) std::memcpy(mxGetData(row), bytes, count);
     return row;
-}
-
-double HandleDouble(uint64_t handle) {
-    return static_cast<double>(handle);
 }
 
 // ---- devices ----
@@ -294,8 +289,8 @@ void VerbFault(int nrhs, const mxArray *prhs[]) {
             ControlError("simbench:badArgument",
                          "fault: mode must be 'once' or 'always', not '" + mode + "'");
     }
-    CheckC("fault", simbench_fault(CFamily(family), fname.c_str(), static_cast<uint64_t>(k),
-                                   static_cast<uint32_t>(status), always));
+    CheckControl("fault", simbench_fault(CFamily(family), fname.c_str(), static_cast<uint64_t>(k),
+                                         static_cast<uint32_t>(status), always));
 }
 
 void VerbFired(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
@@ -319,14 +314,15 @@ void VerbTamper(int nrhs, const mxArray *prhs[]) {
     if (how == "truncate") {
         NeedArguments("tamper", nrhs, 4, 4);
         int64_t bytes = IntegerArgument("tamper", prhs[4], "nbytes", 0, 4294967295.0);
-        CheckC("tamper",
-               simbench_tamper_truncate(static_cast<uint64_t>(k), static_cast<uint32_t>(bytes)));
+        CheckControl("tamper", simbench_tamper_truncate(static_cast<uint64_t>(k),
+                                                        static_cast<uint32_t>(bytes)));
     } else if (how == "xor") {
         NeedArguments("tamper", nrhs, 5, 5);
         int64_t word = IntegerArgument("tamper", prhs[4], "word", 0, 2147483647.0);
         int64_t mask = IntegerArgument("tamper", prhs[5], "mask", 0, 65535);
-        CheckC("tamper", simbench_tamper_xor(static_cast<uint64_t>(k), static_cast<uint32_t>(word),
-                                             static_cast<uint16_t>(mask)));
+        CheckControl("tamper",
+                     simbench_tamper_xor(static_cast<uint64_t>(k), static_cast<uint32_t>(word),
+                                         static_cast<uint16_t>(mask)));
     } else {
         ControlError("simbench:badArgument",
                      "tamper: kind must be 'truncate' or 'xor', not '" + how + "'");
@@ -343,14 +339,14 @@ void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     if (nrhs > 4) {
         int64_t value = IntegerArgument("register", prhs[4], "value", 0, 65535);
         if (nlhs > 0) ControlError("simbench:badArgument", "register: setting returns nothing");
-        CheckC("register",
-               simbench_register_set(CFamily(family), device, static_cast<uint32_t>(address),
-                                     static_cast<uint16_t>(value)));
+        CheckControl("register",
+                     simbench_register_set(CFamily(family), device, static_cast<uint32_t>(address),
+                                           static_cast<uint16_t>(value)));
         return;
     }
     uint16_t value = 0;
-    CheckC("register",
-           simbench_register_get(CFamily(family), device, static_cast<uint32_t>(address), &value));
+    CheckControl("register", simbench_register_get(CFamily(family), device,
+                                                   static_cast<uint32_t>(address), &value));
     plhs[0] = Scalar(value);
 }
 
@@ -409,11 +405,11 @@ void VerbTranscript(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     }
     const char *fields[] = {"fn", "handle", "status", "args", "out", "in", "repeat"};
     size_t n = calls.size();
-    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n ? n : 0, 7, fields);
+    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n, 7, fields);
     for (size_t i = 0; i < n; ++i) {
         const simbench::CallRecord &c = calls[i];
         mxSetField(t, i, "fn", mxCreateString(c.fn.c_str()));
-        mxSetField(t, i, "handle", Scalar(HandleDouble(c.handle)));
+        mxSetField(t, i, "handle", Scalar(static_cast<double>(c.handle)));
         mxSetField(t, i, "status", Scalar(c.status));
         mxSetField(t, i, "args", DoubleRow(c.args));
         mxSetField(t, i, "out", ByteRow(c.out.data(), c.out.size()));
@@ -493,7 +489,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     } else if (verbText == "wire") {
         simbench::NeedOutputs(verb, nlhs, 1);
         VerbWire(nrhs, prhs, plhs);
-    } else if (!Usb2ControlVerb(verb, nlhs, plhs, nrhs, prhs)) {
+    } else if (!simbench::Usb2ControlVerb(verb, nlhs, plhs, nrhs, prhs)) {
         ControlError("simbench:unknownVerb", "unknown verb '" + verbText + "'");
     }
 }

@@ -3,7 +3,6 @@
 #include "usb2_frontend.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -72,12 +71,6 @@ double BulkRate(const Settings &settings, const BridgeConfig &bridge) {
     return std::min(Usb2ByteRate(settings, bridge), 8.0 * settings.fillRate);
 }
 
-// Total raw bytes of a transfer once the device has withheld `short_block` of them.
-size_t Withheld(size_t bytes, double shortBlock) {
-    if (!(shortBlock < static_cast<double>(bytes))) return 0;
-    return bytes - static_cast<size_t>(shortBlock);
-}
-
 // Entries the device will actually deliver of `asked`, after overfill and a lagging FIFO.
 uint64_t DeliveredEntries(uint64_t asked, const AcquisitionSettings &acquisition) {
     uint64_t entries = asked + acquisition.extraEntries;
@@ -92,7 +85,7 @@ void PushWord(std::vector<uint8_t> *bytes, uint16_t word) {
 }
 
 void SendBulk(Bench &bench, DeviceSlot &slot, std::vector<uint8_t> *bytes, Clock::time_point now) {
-    bytes->resize(Withheld(bytes->size(), bench.settings.shortBlock));
+    bytes->resize(bench.settings.AfterShortBlock(bytes->size()));
     if (bytes->empty()) return;
     slot.usb2.rx.Push(bytes->data(), bytes->size(), now,
                       BulkRate(bench.settings, slot.usb2.bridge));

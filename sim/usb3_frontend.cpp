@@ -2,7 +2,6 @@
 #include "usb3_frontend.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace simbench {
 
@@ -22,10 +21,7 @@ void PutEntry(std::deque<uint8_t> *out, const FifoEntry &entry) {
 }
 
 void Answer(DeviceSlot &slot, uint16_t w0, uint16_t w1, uint16_t w2, uint16_t w3) {
-    PutWord(&slot.usb3.pending, w0);
-    PutWord(&slot.usb3.pending, w1);
-    PutWord(&slot.usb3.pending, w2);
-    PutWord(&slot.usb3.pending, w3);
+    PutEntry(&slot.usb3.pending, FifoEntry{{w0, w1, w2, w3}});
 }
 
 // Decodes one 8-byte frame.
@@ -70,14 +66,6 @@ void BlockFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::tim
         slot.model.StartBlock(w[1], w[2], w[3], w[4], now, bench.settings.Acquisition());
 }
 
-// Bytes a FIFO or stream transfer of `length` bytes sends at most.
-uint32_t BulkTarget(const Settings &settings, uint32_t length) {
-    double withheld = settings.shortBlock;
-    if (!(withheld > 0)) return length;
-    if (withheld >= length) return 0;
-    return length - static_cast<uint32_t>(withheld);
-}
-
 }  // namespace
 
 void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t count,
@@ -109,7 +97,8 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         Usb3Link &link = slot->usb3;
         bool bulk = link.source != PipeSource::Answer;
         if (first) {
-            if (bulk) target = BulkTarget(bench.settings, length);
+            // A FIFO or stream transfer ends short by what the device withholds.
+            if (bulk) target = static_cast<uint32_t>(bench.settings.AfterShortBlock(length));
             first = false;
         }
         Clock::time_point now = Clock::now();
