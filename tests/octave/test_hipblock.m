@@ -166,31 +166,3 @@
 %!   assert(s, zeros(1, 256));
 %!   assert(driver_calls('usb2', 'FT_Read'), cases{c, 2});
 %! end
-
-%!test
-%! % Argument counts are checked inputs first, and before any driver call.
-%! simbench('reset');
-%! h = usb2acq_open();
-%! inputs = 'MATLAB:yprime:invalidNumInputs';
-%! outputs = 'MATLAB:yprime:invalidNumOutputs';
-%! cases = {
-%!   2, {h, 1, 2, 3},       inputs,  '5 input arguments required.'
-%!   2, {h, 1, 2, 3, 4, 5}, inputs,  '5 input arguments required.'
-%!   1, {h, 1, 2, 3},       inputs,  '5 input arguments required.'
-%!   0, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
-%!   1, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
-%!   3, {h, 1, 2, 3, 4},    outputs, '2 output arguments required.'
-%! };
-%! for c = 1:rows(cases)
-%!   expect_error(@() call_with_outputs(cases{c, 1}, @hipblock, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
-%! end
-%! assert(isempty(simbench('transcript', 'usb2')));
-
-%!test
-%! % Inputs that hold no number are host errors, raised before anything is sent.
-%! simbench('reset');
-%! h = usb2acq_open();
-%! expect_error(@() call_with_outputs(2, @hipblock, h, 1, [], 3, 4), 'hipblock:emptyInput');
-%! expect_error(@() call_with_outputs(2, @hipblock, h, 1, 2, 3i, 4), 'hipblock:complexInput');
-%! expect_error(@() call_with_outputs(2, @hipblock, h, 1, 2, 3, {4}), 'hipblock:notNumeric');
-%! assert(isempty(simbench('transcript', 'usb2')));

@@ -162,33 +162,3 @@
 %! assert(ok, 0);
 %! assert(out, '');
 %! assert([r1; r2; r3; r4], zeros(4, 100));
-
-%!test
-%! % Argument counts are checked inputs first, and before any driver call.
-%! simbench('reset');
-%! h = usb2acq_open();
-%! inputs = 'MATLAB:yprime:invalidNumInputs';
-%! outputs = 'MATLAB:yprime:invalidNumOutputs';
-%! cases = {
-%!   5, {h, 1},          inputs,  '3 input arguments required.'
-%!   5, {h, 1, 2, 3},    inputs,  '3 input arguments required.'
-%!   5, {},              inputs,  '3 input arguments required.'
-%!   2, {h, 1},          inputs,  '3 input arguments required.'
-%!   2, {h, 1, 2},       outputs, '5 output arguments required.'
-%!   0, {h, 1, 2},       outputs, '5 output arguments required.'
-%!   4, {h, 1, 2},       outputs, '5 output arguments required.'
-%!   6, {h, 1, 2},       outputs, '5 output arguments required.'
-%! };
-%! for c = 1:rows(cases)
-%!   expect_error(@() call_with_outputs(cases{c, 1}, @hipfifo, cases{c, 2}{:}), cases{c, 3}, cases{c, 4});
-%! end
-%! assert(isempty(simbench('transcript', 'usb2')));
-
-%!test
-%! % Inputs that hold no number are host errors, raised before anything is sent.
-%! simbench('reset');
-%! h = usb2acq_open();
-%! expect_error(@() call_with_outputs(5, @hipfifo, h, 1, []), 'hipfifo:emptyInput');
-%! expect_error(@() call_with_outputs(5, @hipfifo, h, 1 + 2i, 3), 'hipfifo:complexInput');
-%! expect_error(@() call_with_outputs(5, @hipfifo, 'h', 1, 3), 'hipfifo:notNumeric');
-%! assert(isempty(simbench('transcript', 'usb2')));

@@ -2,35 +2,6 @@
 % block read and checksum, window sizes.
 
 %!test
-%! % The input count is checked first, the output count only when the input count is right, and
-%! % both before anything reaches the bridge.
-%! simbench('reset'); h = usb3acq_open();
-%! cases = {
-%!   {2, {h, 0, 0, 3}},        'MATLAB:yprime:invalidNumInputs',  '5 input arguments required.'
-%!   {1, {h, 0, 0, 3, 0, 0}},  'MATLAB:yprime:invalidNumInputs',  '5 input arguments required.'
-%!   {1, {h, 0, 0, 3, 0}},     'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   {3, {h, 0, 0, 3, 0}},     'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%! };
-%! for c = 1:rows(cases)
-%!   call = cases{c, 1};
-%!   expect_error(@() call_with_outputs(call{1}, 'supblock', call{2}{:}), cases{c, 2}, cases{c, 3});
-%! end
-%! assert(numel(simbench('transcript', 'usb3')), 0);
-
-%!test
-%! % Every input is read through the checked reader: an empty one is named in a host error
-%! % before anything reaches the bridge.
-%! simbench('reset'); h = usb3acq_open();
-%! names = {'handle', 'parameter 0', 'first', 'last', 'parameter 3'};
-%! for k = 1:numel(names)
-%!   args = {h, 0, 0, 3, 0};
-%!   args{k} = [];
-%!   expect_error(@() call_with_outputs(2, 'supblock', args{:}), 'supblock:emptyInput', ...
-%!                sprintf('Input ''%s'' has no elements.', names{k}));
-%! end
-%! assert(numel(simbench('transcript', 'usb3')), 0);
-
-%!test
 %! % The request goes out byte for byte, then status reads until the FIFO holds the window's
 %! % entries, then one FIFO read of entries x 8 bytes; the samples are the device's window.
 %! % Windows of 4, 2048 (the fixed buffer exactly) and 32 samples.

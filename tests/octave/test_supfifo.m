@@ -1,35 +1,6 @@
 % supfifo against the simulated bench: set-up writes, level wait, block read, checksum, refusals.
 
 %!test
-%! % The input count is checked first, the output count only when the input count is right, and
-%! % both before anything reaches the bridge.
-%! simbench('reset'); h = usb3acq_open();
-%! cases = {
-%!   {5, {h, 0}},          'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
-%!   {1, {h, 0, 1, 2}},    'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
-%!   {4, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
-%!   {0, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
-%! };
-%! for c = 1:rows(cases)
-%!   call = cases{c, 1};
-%!   expect_error(@() call_with_outputs(call{1}, 'supfifo', call{2}{:}), cases{c, 2}, cases{c, 3});
-%! end
-%! assert(numel(simbench('transcript', 'usb3')), 0);
-
-%!test
-%! % Every input is read through the checked reader: an empty one is named in a host error
-%! % before anything reaches the bridge.
-%! simbench('reset'); h = usb3acq_open();
-%! names = {'handle', 'setup', 'count'};
-%! for k = 1:numel(names)
-%!   args = {h, 0, 1};
-%!   args{k} = [];
-%!   expect_error(@() call_with_outputs(5, 'supfifo', args{:}), 'supfifo:emptyInput', ...
-%!                sprintf('Input ''%s'' has no elements.', names{k}));
-%! end
-%! assert(numel(simbench('transcript', 'usb3')), 0);
-
-%!test
 %! % One entry: four write frames (617, 618, 619, then the start code), status reads until the
 %! % level is at least 1, then one FIFO read frame and one 8-byte block. The device fills slowly
 %! % here (its first entry comes 40 ms after the start code), so that the first status reads

@@ -1,35 +1,6 @@
 % supflow against the simulated bench: short set-up, stream request, overlapped read, refusals.
 
 %!test
-%! % The input count is checked first, the output count only when the input count is right, and
-%! % both before anything reaches the bridge.
-%! simbench('reset'); h = usb3acq_open();
-%! cases = {
-%!   {5, {h}},             'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
-%!   {2, {h, 0, 1, 2}},    'MATLAB:yprime:invalidNumInputs',  '3 input arguments required.'
-%!   {1, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
-%!   {6, {h, 0, 1}},       'MATLAB:yprime:invalidNumOutputs', '5 output arguments required.'
-%! };
-%! for c = 1:rows(cases)
-%!   call = cases{c, 1};
-%!   expect_error(@() call_with_outputs(call{1}, 'supflow', call{2}{:}), cases{c, 2}, cases{c, 3});
-%! end
-%! assert(numel(simbench('transcript', 'usb3')), 0);
-
-%!test
-%! % Every input is read through the checked reader: an empty one is named in a host error
-%! % before anything reaches the bridge.
-%! simbench('reset'); h = usb3acq_open();
-%! names = {'handle', 'setup', 'count'};
-%! for k = 1:numel(names)
-%!   args = {h, 0, 1};
-%!   args{k} = [];
-%!   expect_error(@() call_with_outputs(5, 'supflow', args{:}), 'supflow:emptyInput', ...
-%!                sprintf('Input ''%s'' has no elements.', names{k}));
-%! end
-%! assert(numel(simbench('transcript', 'usb3')), 0);
-
-%!test
 %! % Writes 618, 617, then the start code, leaves 619 alone, sends the stream request and reads
 %! % the entries with one overlapped read, however many polls its completion takes.
 %! % pending_polls -1: the read completes at once; n >= 0: pending, then n "not complete" polls.

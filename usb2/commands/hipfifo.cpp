@@ -84,7 +84,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
 
     const FT_HANDLE ftHandle = ReadDriverHandle(prhs[0], "hipfifo", "handle");
-    const uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], "hipfifo", "set-up value"));
+    const uint32_t setupValue = Low32(ReadIntegerInput(prhs[1], "hipfifo", "setup"));
     const int64_t requestedCount = ReadIntegerInput(prhs[2], "hipfifo", "count");
 
     double *ok = CreateDoubleRow(&plhs[0], 1);
