@@ -15,7 +15,8 @@
 
 %!test
 %! % Counts around the right ones: one input fewer or more, none at all, with the right and a
-%! % wrong number of outputs; then the right inputs with no output, one fewer, one more.
+%! % wrong number of outputs; then the right inputs with no output, one fewer, one more (and two,
+%! % for the four-row commands).
 %! simbench('reset');
 %! inputs = 'MATLAB:yprime:invalidNumInputs';
 %! outputs = 'MATLAB:yprime:invalidNumOutputs';
