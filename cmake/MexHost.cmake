@@ -6,6 +6,7 @@
 
 set(FTBRIDGE_PLATFORM_SOURCES
     "${CMAKE_SOURCE_DIR}/platform/conversions.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/device_menu.cpp"
     "${CMAKE_SOURCE_DIR}/platform/host_input.cpp"
     "${CMAKE_SOURCE_DIR}/platform/host_text.cpp"
     "${CMAKE_SOURCE_DIR}/platform/os_wait.cpp")

@@ -7,34 +7,21 @@
 // and can close it. Nothing opened gives ok 0, handle 0 and "<none>".
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "conversions.h"
 #include "d2xx_api.h"
+#include "device_menu.h"
 #include "host.h"
 #include "host_input.h"
 
 namespace {
 
 constexpr uint32_t kDescriptionSize = sizeof(D2xxDeviceRecord{}.Description);
-constexpr char kPrompt[] = "Please select device from list ('0') to quit):  ";
 constexpr uint8_t kLatencyTimer = 2;
 constexpr uint32_t kBaudRate = 230400;
 constexpr uint8_t kWordLength = 8;
 constexpr uint8_t kStopBitCode = 0;
 constexpr uint8_t kParityCode = 0;
-
-// A Description may fill its whole field with no terminating zero, so it is copied no further
-// than the field's end.
-void CopyDescription(const D2xxDeviceRecord &record, char text[kDescriptionSize + 1])
-{
-    size_t length = 0;
-    while (length < kDescriptionSize && record.Description[length] != '\0') {
-        ++length;
-    }
-    std::memcpy(text, record.Description, length);
-    text[length] = '\0';
-}
 
 // Builds and fetches the driver's device list. Returns the number of records that can be used:
 // 0 when a call failed or the list could not be allocated, and never more than were allocated,
@@ -60,53 +47,6 @@ uint32_t FetchDeviceList(D2xxDeviceRecord **records)
         return 0;
     }
     return fetched < count ? fetched : count;
-}
-
-// Prints the numbered list and returns the 1-based number of the last record whose Description
-// equals the text exactly, 0 when none does. An empty Description is never recognised.
-uint32_t RecogniseDevice(const D2xxDeviceRecord *records, uint32_t count, const char *text)
-{
-    uint32_t choice = 0;
-    for (uint32_t k = 1; k <= count; ++k) {
-        char description[kDescriptionSize + 1];
-        CopyDescription(records[k - 1], description);
-        if (description[0] == '\0') {
-            mexPrintf("\t(%d) <blocked>\n", static_cast<int>(k));
-            continue;
-        }
-        mexPrintf("\t(%d) %s\n", static_cast<int>(k), description);
-        if (std::strcmp(description, text) == 0) {
-            mexPrintf("\t     --> Device recognized!\n");
-            choice = k;
-        }
-    }
-    return choice;
-}
-
-// Asks the user for a device number through the host's input function. An interrupted or
-// failed prompt, an empty answer and a non-numeric answer all count as 0 (quit); so does a
-// negative number, which must not wrap round to a valid device number.
-uint32_t AskForDevice(uint32_t count)
-{
-    mxArray *prompt = mxCreateString(kPrompt);
-    mxArray *answer = nullptr;
-    mxArray *failure = mexCallMATLABWithTrap(1, &answer, 1, &prompt, "input");
-    int64_t number = 0;
-    if (failure != nullptr) {
-        mxDestroyArray(failure);
-    } else if (answer != nullptr && (mxIsNumeric(answer) || mxIsLogical(answer)) &&
-               mxGetNumberOfElements(answer) > 0) {
-        number = IntegerFromDouble(mxGetScalar(answer));
-    }
-    if (answer != nullptr) {
-        mxDestroyArray(answer);
-    }
-    mxDestroyArray(prompt);
-    if (number <= 0) {
-        return 0;
-    }
-    // Any number beyond the list selects nothing; keep it beyond the list in 32 bits too.
-    return number > static_cast<int64_t>(count) ? count + 1 : static_cast<uint32_t>(number);
 }
 
 void CloseIfOpen(const D2xxDeviceRecord &record)
@@ -168,14 +108,17 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     D2xxDeviceRecord *records = nullptr;
     uint32_t count = FetchDeviceList(&records);
-    uint32_t choice = RecogniseDevice(records, count, text);
+    uint32_t choice = count == 0 ? 0
+                                 : RecogniseByDescription(records[0].Description,
+                                                          sizeof(D2xxDeviceRecord),
+                                                          kDescriptionSize, count, text);
     bool opened = false;
     FT_HANDLE ftHandle = nullptr;
     char description[kDescriptionSize + 1] = "<none>";
 
     if (choice == 0) {
         if (askAllowed) {
-            choice = AskForDevice(count);
+            choice = AskForDeviceNumber();
         } else {
             mexPrintf("User input is skipped.\n");
         }
@@ -195,7 +138,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
             mexPrintf("\t Driver version = %x.%x.%x\n", static_cast<unsigned>(version >> 16),
                       static_cast<unsigned>((version >> 8) & 0xFF),
                       static_cast<unsigned>(version & 0xFF));
-            CopyDescription(records[choice - 1], description);
+            CopyTextField(description, records[choice - 1].Description, kDescriptionSize);
             ConfigureBridge(ftHandle);
         }
     }

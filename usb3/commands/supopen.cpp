@@ -7,16 +7,15 @@
 // shares no code with the USB 3 link and is the only USB 3 command that creates a handle.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "conversions.h"
 #include "d3xx_api.h"
+#include "device_menu.h"
 #include "host.h"
 #include "host_input.h"
 
 namespace {
 
-constexpr const char *kPrompt = "Please select device from list ('0') to quit):  ";
 constexpr const char *kNoDevice = "<none>";
 constexpr size_t kSerialNumberBytes = sizeof(D3xxDeviceRecord::SerialNumber);
 constexpr size_t kDescriptionBytes = sizeof(D3xxDeviceRecord::Description);
@@ -28,18 +27,6 @@ struct DeviceList {
     uint32_t count;
     bool fetched;
 };
-
-// A record's text field up to its first zero byte. The driver may fill the whole field with no
-// terminating zero, so the copy never reads past the field and is always terminated.
-void CopyField(char *copy, const char *field, size_t fieldBytes)
-{
-    size_t length = 0;
-    while (length < fieldBytes && field[length] != '\0') {
-        ++length;
-    }
-    std::memcpy(copy, field, length);
-    copy[length] = '\0';
-}
 
 const char *FlagLabel(uint32_t flags)
 {
@@ -97,8 +84,8 @@ void PrintDeviceList(const DeviceList &list)
         const D3xxDeviceRecord &record = list.records[i];
         char serialNumber[kSerialNumberBytes + 1];
         char description[kDescriptionBytes + 1];
-        CopyField(serialNumber, record.SerialNumber, kSerialNumberBytes);
-        CopyField(description, record.Description, kDescriptionBytes);
+        CopyTextField(serialNumber, record.SerialNumber, kSerialNumberBytes);
+        CopyTextField(description, record.Description, kDescriptionBytes);
         mexPrintf("\t Device[%d]\n", static_cast<int>(i));
         // Type is an unsigned field: printed as such, it reads the same as a signed decimal for
         // every value up to 2^31 - 1 and never turns negative above it.
@@ -110,52 +97,6 @@ void PrintDeviceList(const DeviceList &list)
         mexPrintf("\t\t Description=%s\n", description);
     }
     mexPrintf("\n\n");
-}
-
-// The numbered menu; returns the number (from 1) of the last record whose Description equals
-// text, or 0 when none does. Records with no Description are listed as blocked and never match.
-uint32_t RecogniseDevice(const DeviceList &list, const char *text)
-{
-    uint32_t choice = 0;
-    for (uint32_t k = 1; k <= list.count; ++k) {
-        char description[kDescriptionBytes + 1];
-        CopyField(description, list.records[k - 1].Description, kDescriptionBytes);
-        if (description[0] == '\0') {
-            mexPrintf("\t(%d) <blocked>\n", static_cast<int>(k));
-            continue;
-        }
-        mexPrintf("\t(%d) %s\n", static_cast<int>(k), description);
-        if (std::strcmp(description, text) == 0) {
-            mexPrintf("\t     --> Device recognized!\n");
-            choice = k;
-        }
-    }
-    return choice;
-}
-
-// Asks the user through the host's input function. An input call that fails (the error is
-// trapped, not passed on) or an answer that is not a number counts as 0, the answer that quits.
-uint32_t AskForDevice()
-{
-    mxArray *prompt = mxCreateString(kPrompt);
-    mxArray *answer = nullptr;
-    mxArray *failure = mexCallMATLABWithTrap(1, &answer, 1, &prompt, "input");
-    uint32_t choice = 0;
-    if (failure == nullptr && answer != nullptr && (mxIsNumeric(answer) || mxIsLogical(answer)) &&
-        !mxIsEmpty(answer)) {
-        // Truncated toward zero. A negative answer, or one past the 32-bit range, names no
-        // device and counts as 0: taken modulo 2^32 it could land on a list number.
-        int64_t number = IntegerFromDouble(mxGetScalar(answer));
-        choice = number >= 0 && number <= static_cast<int64_t>(UINT32_MAX) ? Low32(number) : 0;
-    }
-    if (failure != nullptr) {
-        mxDestroyArray(failure);
-    }
-    if (answer != nullptr) {
-        mxDestroyArray(answer);
-    }
-    mxDestroyArray(prompt);
-    return choice;
 }
 
 // Opens list record choice - 1, closing it first when the list shows it open. Returns true and
@@ -191,7 +132,7 @@ bool OpenDevice(const DeviceList &list, uint32_t choice, FT_HANDLE *ftHandle, ch
               static_cast<unsigned>((version >> 16) & 0xFF),
               static_cast<unsigned>((version >> 8) & 0xFF), static_cast<unsigned>(version & 0xFF));
     *ftHandle = created;
-    CopyField(description, record.Description, kDescriptionBytes);
+    CopyTextField(description, record.Description, kDescriptionBytes);
     return true;
 }
 
@@ -211,10 +152,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     uint32_t choice = 0;
     if (list.fetched) {
         PrintDeviceList(list);
-        choice = RecogniseDevice(list, text);
+        choice = RecogniseByDescription(list.records[0].Description, sizeof(D3xxDeviceRecord),
+                                        kDescriptionBytes, list.count, text);
     }
     if (choice == 0) {
-        choice = AskForDevice();
+        choice = AskForDeviceNumber();
     }
 
     // Answer 0 quits; an answer beyond the valid records opens nothing.
