@@ -40,24 +40,6 @@ uint32_t WriteSetupRegisters(FT_HANDLE handle, uint32_t setupValue, uint32_t ent
     return ftStatus;
 }
 
-// A count outside 0..65535 can never be reached by the level word (and a negative one or one
-// beyond 32 bits would otherwise wrap into a different count): turned away before anything is
-// sent or allocated.
-bool CountAccepted(int64_t count)
-{
-    if (count < 0) {
-        mexPrintf("   ---- supfifo: the entry count %lld is negative! ----\n",
-                  static_cast<long long>(count));
-        return false;
-    }
-    if (count > static_cast<int64_t>(kMaxLevelEntries)) {
-        mexPrintf("   ---- supfifo: %lld entries requested, the FIFO level reports at most %u! ----\n",
-                  static_cast<long long>(count), kMaxLevelEntries);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -76,7 +58,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     double *ok = CreateDoubleRow(&plhs[0], 1);
     double *rows[4];
-    if (!CountAccepted(count)) {
+    // A count above what the level word can report could never be reached by the level wait.
+    if (!EntryCountAccepted(kCommand, count, kMaxLevelEntries, "the FIFO level reports at most")) {
         CreateDoubleRows(plhs + 1, 4, 0, rows);
         return;
     }

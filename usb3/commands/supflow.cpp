@@ -19,21 +19,6 @@ constexpr const char *kCommand = "supflow";
 // buffer's 4 x count elements soon after) would wrap and the read would overrun a short buffer.
 constexpr uint32_t kMaxStreamEntries = UINT32_MAX / kEntryBytes;
 
-bool CountAccepted(int64_t count)
-{
-    if (count < 0) {
-        mexPrintf("   ---- supflow: the entry count %lld is negative! ----\n",
-                  static_cast<long long>(count));
-        return false;
-    }
-    if (count > static_cast<int64_t>(kMaxStreamEntries)) {
-        mexPrintf("   ---- supflow: %lld entries requested, one transfer carries at most %u! ----\n",
-                  static_cast<long long>(count), kMaxStreamEntries);
-        return false;
-    }
-    return true;
-}
-
 // The outcome of these writes is not examined: the stream is read whatever they returned, and
 // the link has printed any failure.
 void WriteShortSetup(FT_HANDLE handle, uint32_t setupValue)
@@ -65,7 +50,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     double *ok = CreateDoubleRow(&plhs[0], 1);
     double *rows[4];
-    if (!CountAccepted(count)) {
+    if (!EntryCountAccepted(kCommand, count, kMaxStreamEntries, "one transfer carries at most")) {
         CreateDoubleRows(plhs + 1, 4, 0, rows);
         return;
     }

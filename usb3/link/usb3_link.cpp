@@ -236,3 +236,19 @@ void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows
         rows[3][i] = entry[3];
     }
 }
+
+bool EntryCountAccepted(const char *command, int64_t count, uint32_t maxEntries,
+                        const char *limitText)
+{
+    if (count < 0) {
+        mexPrintf("   ---- %s: the entry count %lld is negative! ----\n", command,
+                  static_cast<long long>(count));
+        return false;
+    }
+    if (count > static_cast<int64_t>(maxEntries)) {
+        mexPrintf("   ---- %s: %lld entries requested, %s %u! ----\n", command,
+                  static_cast<long long>(count), limitText, maxEntries);
+        return false;
+    }
+    return true;
+}

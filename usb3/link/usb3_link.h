@@ -56,5 +56,11 @@ constexpr uint32_t kMaxLevelEntries = 65535;
 uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxReads,
                           uint32_t *levelWord, uint16_t *fifoChecksumWord);
 
+// Turns away an entry count below 0 or above maxEntries with a console line naming the command
+// and, in limitText, why no more fit; true when the count can be served. Checked on the full
+// 64-bit value, so a count beyond 32 bits cannot wrap into a smaller one.
+bool EntryCountAccepted(const char *command, int64_t count, uint32_t maxEntries,
+                        const char *limitText);
+
 // Spreads entries (four little-endian words each) over the four host rows, one row per word.
 void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows[4]);
