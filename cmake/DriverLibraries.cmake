@@ -1,5 +1,7 @@
 # The two driver targets the plug-ins link: ftbridge_d3xx and ftbridge_d2xx. Each is our simulated
 # library unless D3XX_LIBRARY / D2XX_LIBRARY names another library that exports the same calls.
+# Each target carries in FTBRIDGE_RUN_PATH the run-path entry its plug-ins find it by (see
+# mex_plugin_run_path in MexHost.cmake).
 
 function(ftbridge_driver target path simulated)
   if(path)
@@ -22,13 +24,12 @@ function(ftbridge_driver target path simulated)
     endif()
     add_library(${target} INTERFACE IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES ${simulated})
-    set(dir "${FTBRIDGE_SIM_LIBRARY_DIR}")
+    get_target_property(dir ${simulated} LIBRARY_OUTPUT_DIRECTORY)
     message(STATUS "${target}: simulated (${simulated})")
   endif()
-  set(FTBRIDGE_DRIVER_RPATH ${FTBRIDGE_DRIVER_RPATH} "${dir}" PARENT_SCOPE)
+  mex_plugin_run_path("${dir}" run_path)
+  set_target_properties(${target} PROPERTIES FTBRIDGE_RUN_PATH "${run_path}")
 endfunction()
 
-set(FTBRIDGE_DRIVER_RPATH "")
 ftbridge_driver(ftbridge_d3xx "${D3XX_LIBRARY}" ftd3xx_sim)
 ftbridge_driver(ftbridge_d2xx "${D2XX_LIBRARY}" ftd2xx_sim)
-list(REMOVE_DUPLICATES FTBRIDGE_DRIVER_RPATH)

@@ -1,15 +1,25 @@
-# add_mex_plugin(<command> SOURCES <src>... DRIVER <target>)
-# Builds one host plug-in named after its command: a shared library with the host's extension that
-# exports only mexFunction and mexfilerequiredapiversion, linked to its driver library and able to
-# find it at run time without a library path. A help file <command>.m beside the first source is
-# copied next to the plug-in, where the host's help finds it.
+# The host the plug-ins are built for, and add_mex_plugin, which every plug-in is built with.
+#
+# Sections, one per concern, so that a further host or platform adds a branch in each:
+#   1. Finding the host (MEX_HOST = octave | matlab). Each branch provides
+#        MEX_EXTENSION            the host's plug-in file extension, with its dot
+#        ftbridge_mex_headers     an interface target: the host's mex.h and the definitions every
+#                                 source that includes it must share (the static libraries too)
+#      and, for Octave, OCTAVE_CLI_EXECUTABLE (the tests run it), OCTAVE_INCLUDE_DIR and
+#      OCTAVE_LIBRARY_DIR (the benchmarks' baseline plug-ins use them).
+#   2. The run path rule: mex_plugin_run_path(<folder> <variable>) turns the folder of a driver
+#      library into the run-path entry a plug-in in MEX_OUTPUT_DIR finds it by.
+#   3. add_mex_plugin(<command> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target>)
+#      Builds one host plug-in named after its command: a shared library with the host's extension
+#      that exports only mexFunction and mexfilerequiredapiversion, linked to the static libraries
+#      it uses and to its driver library, which it finds at run time through the run path that the
+#      driver target carries in its property FTBRIDGE_RUN_PATH (set with mex_plugin_run_path).
+#      A help file <command>.m beside the first source is copied next to the plug-in, where the
+#      host's help finds it.
+# MEX_OUTPUT_DIR, the folder every plug-in lands in, is set by the including project.
 
-set(FTBRIDGE_PLATFORM_SOURCES
-    "${CMAKE_SOURCE_DIR}/platform/conversions.cpp"
-    "${CMAKE_SOURCE_DIR}/platform/device_menu.cpp"
-    "${CMAKE_SOURCE_DIR}/platform/host_input.cpp"
-    "${CMAKE_SOURCE_DIR}/platform/host_text.cpp"
-    "${CMAKE_SOURCE_DIR}/platform/os_wait.cpp")
+# 1. The host ----------------------------------------------------------------------------------
+add_library(ftbridge_mex_headers INTERFACE)
 
 if(MEX_HOST STREQUAL "octave")
   find_program(MKOCTFILE_EXECUTABLE NAMES mkoctfile REQUIRED)
@@ -22,44 +32,81 @@ if(MEX_HOST STREQUAL "octave")
   endif()
   find_program(OCTAVE_CLI_EXECUTABLE NAMES octave-cli octave)
   set(MEX_EXTENSION ".mex")
+  target_include_directories(ftbridge_mex_headers SYSTEM INTERFACE "${OCTAVE_INCLUDE_DIR}")
   message(STATUS "MEX host: Octave (${OCTAVE_INCLUDE_DIR})")
 elseif(MEX_HOST STREQUAL "matlab")
-  # Not testable on our machines: kept to what FindMatlab provides.
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
   set(MEX_EXTENSION ".${Matlab_MEX_EXTENSION}")
-  message(STATUS "MEX host: MATLAB (${Matlab_ROOT_DIR})")
+  # matlab_add_mex defines these for the plug-in's own sources; the static libraries include
+  # mex.h too and must see the same API selection, or their host calls bind to other names.
+  # R2017b is the separate-complex API, the default of MATLAB's mex command.
+  target_include_directories(ftbridge_mex_headers SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
+  target_compile_definitions(ftbridge_mex_headers INTERFACE
+      MATLAB_MEX_FILE MATLAB_DEFAULT_RELEASE=R2017b)
+  message(STATUS "MEX host: MATLAB ${Matlab_VERSION_STRING} (${Matlab_ROOT_DIR})")
 else()
   message(FATAL_ERROR "MEX_HOST must be octave or matlab, not '${MEX_HOST}'")
 endif()
 
-set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map")
+# 2. Run paths ---------------------------------------------------------------------------------
+# A library in the build tree (the simulated ones, installed as lib/ beside mex/) is found relative
+# to the plug-in, so the same entry holds in the build tree and once installed; a library named by
+# path (a vendor's) is found in its own folder.
+function(mex_plugin_run_path folder variable)
+  file(RELATIVE_PATH from_build "${CMAKE_BINARY_DIR}" "${folder}")
+  if(from_build MATCHES "^\\.\\.")
+    set(${variable} "${folder}" PARENT_SCOPE)
+    return()
+  endif()
+  file(RELATIVE_PATH from_plugins "${MEX_OUTPUT_DIR}" "${folder}")
+  if(APPLE)
+    set(origin "@loader_path")
+  else()
+    set(origin "$ORIGIN")
+  endif()
+  if(from_plugins STREQUAL "")
+    set(${variable} "${origin}" PARENT_SCOPE)
+  else()
+    set(${variable} "${origin}/${from_plugins}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# 3. Plug-ins ----------------------------------------------------------------------------------
+set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map")
 
 function(add_mex_plugin name)
-  cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES" ${ARGN})
+  cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES;LIBRARIES" ${ARGN})
+  set(link_items ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_headers)
   if(MEX_HOST STREQUAL "octave")
-    add_library(${name} MODULE ${PLUGIN_SOURCES} ${FTBRIDGE_PLATFORM_SOURCES}
-                "${CMAKE_SOURCE_DIR}/platform/mex_api_version.cpp")
-    target_include_directories(${name} SYSTEM PRIVATE "${OCTAVE_INCLUDE_DIR}")
+    # Octave's build tool generates no interface-version query: platform/ compiles one, once.
+    add_library(${name} MODULE ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>)
     target_link_directories(${name} PRIVATE "${OCTAVE_LIBRARY_DIR}")
-    target_link_libraries(${name} PRIVATE octinterp octave)
+    target_link_libraries(${name} PRIVATE ${link_items} octinterp octave)
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${MEX_EXTENSION}")
+    if(NOT APPLE AND NOT WIN32)
+      # Only the two host entry points leave the plug-in, so plug-ins loaded into one global
+      # symbol scope never bind to each other's helpers.
+      target_link_options(${name} PRIVATE "-Wl,--version-script=${FTBRIDGE_PLUGIN_EXPORTS}")
+      set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${FTBRIDGE_PLUGIN_EXPORTS}")
+    endif()
   else()
-    matlab_add_mex(NAME ${name} MODULE SRC ${PLUGIN_SOURCES} ${FTBRIDGE_PLATFORM_SOURCES})
+    # matlab_add_mex links MATLAB's libraries with the plain signature of target_link_libraries,
+    # and CMake refuses to mix the two signatures on one target: everything else the plug-in links
+    # goes in through LINK_TO, and nothing below calls target_link_libraries on it. It also
+    # compiles MATLAB's interface-version source in and applies MATLAB's export list.
+    matlab_add_mex(NAME ${name} MODULE SRC ${PLUGIN_SOURCES} LINK_TO ${link_items})
   endif()
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/platform")
-  target_link_libraries(${name} PRIVATE ${PLUGIN_DRIVER})
-  if(MEX_HOST STREQUAL "octave" AND NOT APPLE AND NOT WIN32)
-    # Only the two host entry points leave the plug-in, so plug-ins loaded into one global symbol
-    # scope never bind to each other's helpers. (matlab_add_mex applies MATLAB's own export list.)
-    target_link_options(${name} PRIVATE "-Wl,--version-script=${FTBRIDGE_PLUGIN_EXPORTS}")
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${FTBRIDGE_PLUGIN_EXPORTS}")
+  if(NOT APPLE AND NOT WIN32)
+    # A plug-in whose driver library is missing from its link line must fail here, not load by
+    # chance later because another plug-in brought the same names into the host's scope.
+    target_link_options(${name} PRIVATE "-Wl,--no-undefined")
   endif()
-  # The driver library is found through the run path, the same in the build tree and once
-  # installed (plug-ins in mex/, the simulated libraries beside it in lib/): the simulated
-  # libraries relative to the plug-in, a vendor library named by path in its own folder. The
-  # build uses the install run path as it is, so CMake never pads it for a later rewrite (padding
-  # leaves empty entries, which the loader reads as the current folder).
-  string(REPLACE "${FTBRIDGE_SIM_LIBRARY_DIR}" "$ORIGIN/../lib" plugin_rpath "${FTBRIDGE_DRIVER_RPATH}")
+  get_target_property(plugin_rpath ${PLUGIN_DRIVER} FTBRIDGE_RUN_PATH)
+  if(NOT plugin_rpath)
+    message(FATAL_ERROR "add_mex_plugin(${name}): driver target ${PLUGIN_DRIVER} has no FTBRIDGE_RUN_PATH")
+  endif()
+  # The build uses the install run path as it is, so CMake never pads it for a later rewrite
+  # (padding leaves empty entries, which the loader reads as the current folder).
   set_target_properties(${name} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
       RUNTIME_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
