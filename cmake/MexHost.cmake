@@ -3,8 +3,11 @@
 # Sections, one per concern, so that a further host or platform adds a branch in each:
 #   1. Finding the host (MEX_HOST = octave | matlab). Each branch provides
 #        MEX_EXTENSION            the host's plug-in file extension, with its dot
-#        ftbridge_mex_headers     an interface target: the host's mex.h and the definitions every
-#                                 source that includes it must share (the static libraries too)
+#        ftbridge_mex_host        an interface target: the host's mex.h, the definitions every
+#                                 source that includes it must share, and the host libraries
+#                                 that resolve its calls. Whatever calls the host links it, so
+#                                 the host libraries come after every static library that
+#                                 needs them on the link line.
 #      and, for Octave, OCTAVE_CLI_EXECUTABLE (the tests run it), OCTAVE_INCLUDE_DIR and
 #      OCTAVE_LIBRARY_DIR (the benchmarks' baseline plug-ins use them).
 #   2. The run path rule: mex_plugin_run_path(<folder> <variable>) turns the folder of a driver
@@ -19,7 +22,7 @@
 # MEX_OUTPUT_DIR, the folder every plug-in lands in, is set by the including project.
 
 # 1. The host ----------------------------------------------------------------------------------
-add_library(ftbridge_mex_headers INTERFACE)
+add_library(ftbridge_mex_host INTERFACE)
 
 if(MEX_HOST STREQUAL "octave")
   find_program(MKOCTFILE_EXECUTABLE NAMES mkoctfile REQUIRED)
@@ -32,7 +35,9 @@ if(MEX_HOST STREQUAL "octave")
   endif()
   find_program(OCTAVE_CLI_EXECUTABLE NAMES octave-cli octave)
   set(MEX_EXTENSION ".mex")
-  target_include_directories(ftbridge_mex_headers SYSTEM INTERFACE "${OCTAVE_INCLUDE_DIR}")
+  target_include_directories(ftbridge_mex_host SYSTEM INTERFACE "${OCTAVE_INCLUDE_DIR}")
+  target_link_directories(ftbridge_mex_host INTERFACE "${OCTAVE_LIBRARY_DIR}")
+  target_link_libraries(ftbridge_mex_host INTERFACE octinterp octave)
   message(STATUS "MEX host: Octave (${OCTAVE_INCLUDE_DIR})")
 elseif(MEX_HOST STREQUAL "matlab")
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
@@ -40,9 +45,10 @@ elseif(MEX_HOST STREQUAL "matlab")
   # matlab_add_mex defines these for the plug-in's own sources; the static libraries include
   # mex.h too and must see the same API selection, or their host calls bind to other names.
   # R2017b is the separate-complex API, the default of MATLAB's mex command.
-  target_include_directories(ftbridge_mex_headers SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
-  target_compile_definitions(ftbridge_mex_headers INTERFACE
+  target_include_directories(ftbridge_mex_host SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
+  target_compile_definitions(ftbridge_mex_host INTERFACE
       MATLAB_MEX_FILE MATLAB_DEFAULT_RELEASE=R2017b)
+  target_link_libraries(ftbridge_mex_host INTERFACE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
   message(STATUS "MEX host: MATLAB ${Matlab_VERSION_STRING} (${Matlab_ROOT_DIR})")
 else()
   message(FATAL_ERROR "MEX_HOST must be octave or matlab, not '${MEX_HOST}'")
@@ -76,12 +82,11 @@ set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map")
 
 function(add_mex_plugin name)
   cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES;LIBRARIES" ${ARGN})
-  set(link_items ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_headers)
+  set(link_items ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_host)
   if(MEX_HOST STREQUAL "octave")
     # Octave's build tool generates no interface-version query: platform/ compiles one, once.
     add_library(${name} MODULE ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>)
-    target_link_directories(${name} PRIVATE "${OCTAVE_LIBRARY_DIR}")
-    target_link_libraries(${name} PRIVATE ${link_items} octinterp octave)
+    target_link_libraries(${name} PRIVATE ${link_items})
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${MEX_EXTENSION}")
     if(NOT APPLE AND NOT WIN32)
       # Only the two host entry points leave the plug-in, so plug-ins loaded into one global
@@ -93,7 +98,9 @@ function(add_mex_plugin name)
     # matlab_add_mex links MATLAB's libraries with the plain signature of target_link_libraries,
     # and CMake refuses to mix the two signatures on one target: everything else the plug-in links
     # goes in through LINK_TO, and nothing below calls target_link_libraries on it. It also
-    # compiles MATLAB's interface-version source in and applies MATLAB's export list.
+    # compiles MATLAB's interface-version source in and applies MATLAB's export list. It links
+    # with --as-needed and puts MATLAB's libraries first, where they satisfy nothing of the
+    # static libraries yet: ftbridge_mex_host brings them again after those.
     matlab_add_mex(NAME ${name} MODULE SRC ${PLUGIN_SOURCES} LINK_TO ${link_items})
   endif()
   if(NOT APPLE AND NOT WIN32)
