@@ -1,0 +1,262 @@
+function build_plugins(varargin)
+% BUILD_PLUGINS  Build the 14 bridge commands with the host's own mex command, no CMake needed.
+%   build_plugins()
+%   build_plugins('D3XX', d3xxLibrary, 'D2XX', d2xxLibrary, 'Output', folder)
+%
+%   Every pair is optional and the names are not case-sensitive.
+%     'D3XX'    the FTDI D3XX library the sup* commands link: libftd3xx.so on Linux,
+%               libftd3xx.dylib on macOS, the import library FTD3XX.lib on Windows.
+%     'D2XX'    the FTDI D2XX library the hip* commands link: libftd2xx.so, libftd2xx.dylib,
+%               FTD2XX.lib.
+%     'Output'  the folder that receives the plug-ins and their help files; default: the folder
+%               plugins/ beside this script. Add it to the path afterwards.
+%   A library not given is the simulated one of a tree built with CMake (build/lib/), when it is
+%   there; otherwise build_plugins asks for its path.
+%
+%   Run it in MATLAB (after `mex -setup C++`) or in Octave, from any folder. Each plug-in is
+%   linked to its driver library and finds it at run time through its run path (Linux, macOS);
+%   on Windows the driver DLL found beside the import library is copied next to the plug-ins.
+%   A library that is missing, or one that lacks a call a plug-in makes, stops the build with one
+%   line naming it.
+%
+%   See also mex, addpath.
+
+  root = fileparts(mfilename('fullpath'));
+  isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+  options = parse_options(varargin, root);
+  libraries = struct('D3XX', driver_library(options.D3XX, 'D3XX', 'ftd3xx', root), ...
+                     'D2XX', driver_library(options.D2XX, 'D2XX', 'ftd2xx', root));
+
+  % name, family folder, whether the command carries its family's link, driver
+  commands = {
+    'supopen',  'usb3', false, 'D3XX'
+    'supshut',  'usb3', false, 'D3XX'
+    'supget',   'usb3', true,  'D3XX'
+    'supput',   'usb3', true,  'D3XX'
+    'supfifo',  'usb3', true,  'D3XX'
+    'supflow',  'usb3', true,  'D3XX'
+    'supblock', 'usb3', true,  'D3XX'
+    'hipopen',  'usb2', false, 'D2XX'
+    'hipshut',  'usb2', false, 'D2XX'
+    'hippins',  'usb2', false, 'D2XX'
+    'hipget',   'usb2', true,  'D2XX'
+    'hipput',   'usb2', true,  'D2XX'
+    'hipfifo',  'usb2', true,  'D2XX'
+    'hipblock', 'usb2', true,  'D2XX'
+  };
+
+  output = options.Output;
+  if ~exist(output, 'dir') && ~mkdir(output)
+    error('build_plugins:output', 'build_plugins: cannot create the output folder ''%s''.', output);
+  end
+  scratch = tempname();
+  mkdir(scratch);
+  cleanup = onCleanup(@() remove_folder(scratch));
+  restoreFlags = onCleanup(set_octave_flags(isOctave));
+
+  % What several plug-ins share is compiled once.
+  platform = {'conversions', 'device_menu', 'host_input', 'host_text', 'os_wait'};
+  shared = cellfun(@(name) fullfile(root, 'platform', [name '.cpp']), platform, 'UniformOutput', false);
+  if isOctave
+    % MATLAB's mex generates the interface-version query; Octave's does not.
+    shared{end + 1} = fullfile(root, 'platform', 'mex_api_version.cpp');
+  end
+  sharedObjects = compile_objects(shared, root, scratch, isOctave);
+  usb3Link = compile_objects({fullfile(root, 'usb3', 'link', 'usb3_link.cpp')}, root, scratch, isOctave);
+  usb2Link = compile_objects({fullfile(root, 'usb2', 'link', 'ascii_line.cpp'), ...
+                              fullfile(root, 'usb2', 'link', 'usb2_link.cpp')}, root, scratch, isOctave);
+
+  for k = 1:size(commands, 1)
+    [name, family, carriesLink, driver] = commands{k, :};
+    objects = sharedObjects;
+    if carriesLink && strcmp(family, 'usb3')
+      objects = [usb3Link, objects];
+    elseif carriesLink
+      objects = [usb2Link, objects];
+    end
+    source = fullfile(root, family, 'commands', [name '.cpp']);
+    link_plugin(name, source, objects, libraries.(driver), root, output, isOctave);
+    copyfile(fullfile(root, family, 'commands', [name '.m']), output);
+  end
+  copy_driver_dlls(libraries, output);
+  fprintf('build_plugins: %d plug-ins and their help files in %s\n', size(commands, 1), output);
+  fprintf('build_plugins: addpath(''%s'') to use them\n', output);
+end
+
+function options = parse_options(arguments, root)
+  options = struct('D3XX', '', 'D2XX', '', 'Output', fullfile(root, 'plugins'));
+  names = fieldnames(options);
+  if mod(numel(arguments), 2) ~= 0
+    error('build_plugins:arguments', 'build_plugins: arguments come in name, value pairs.');
+  end
+  for k = 1:2:numel(arguments)
+    name = arguments{k};
+    value = arguments{k + 1};
+    match = [];
+    if ischar(name)
+      match = find(strcmpi(name, names));
+    end
+    if isempty(match)
+      error('build_plugins:arguments', 'build_plugins: unknown option; use ''D3XX'', ''D2XX'' or ''Output''.');
+    end
+    if ~ischar(value) || isempty(value)
+      error('build_plugins:arguments', 'build_plugins: ''%s'' takes a non-empty path.', names{match});
+    end
+    options.(names{match}) = value;
+  end
+end
+
+% The library given, else the simulated one of a CMake-built tree, else the path the user types.
+function path = driver_library(path, label, simulatedName, root)
+  if isempty(path)
+    if ispc
+      candidates = {[simulatedName '_sim.lib'], ['lib' simulatedName '_sim.dll.a']};
+    elseif ismac
+      candidates = {['lib' simulatedName '_sim.dylib']};
+    else
+      candidates = {['lib' simulatedName '_sim.so']};
+    end
+    for k = 1:numel(candidates)
+      candidate = fullfile(root, 'build', 'lib', candidates{k});
+      if exist(candidate, 'file')
+        path = candidate;
+        break;
+      end
+    end
+  end
+  if isempty(path)
+    path = input(sprintf('Path of the %s library: ', label), 's');
+  end
+  if isempty(path) || ~ischar(path) || exist(path, 'file') ~= 2
+    error('build_plugins:missingLibrary', 'build_plugins: no %s library at ''%s''.', label, char(path));
+  end
+  % The path goes into the plug-in's run path, where a relative one would depend on the folder
+  % the host was started in.
+  path = absolute_path(path);
+end
+
+function path = absolute_path(path)
+  [folder, name, extension] = fileparts(path);
+  if isempty(folder)
+    folder = pwd;
+  end
+  here = pwd;
+  cd(folder);
+  folder = pwd;
+  cd(here);
+  path = fullfile(folder, [name extension]);
+end
+
+% Compiles each source once into a folder of its own and returns the object files.
+function objects = compile_objects(sources, root, scratch, isOctave)
+  objects = cell(1, numel(sources));
+  includes = {['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
+              ['-I' fullfile(root, 'usb2', 'link')]};
+  for k = 1:numel(sources)
+    [~, name] = fileparts(sources{k});
+    folder = fullfile(scratch, name);
+    mkdir(folder);
+    if isOctave
+      arguments = [{'-c'}, includes, {sources{k}, '-o', fullfile(folder, [name '.o'])}];
+    else
+      arguments = [{'-c', '-silent'}, includes, matlab_compile_flags(), {sources{k}, '-outdir', folder}];
+    end
+    run_mex(arguments, name);
+    found = dir(fullfile(folder, [name '.*']));
+    if isempty(found)
+      error('build_plugins:buildFailed', 'build_plugins: %s.cpp gave no object file.', name);
+    end
+    objects{k} = fullfile(folder, found(1).name);
+  end
+end
+
+function link_plugin(name, source, objects, library, root, output, isOctave)
+  includes = {['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
+              ['-I' fullfile(root, 'usb2', 'link')]};
+  [libraryFolder, libraryName, libraryExtension] = fileparts(library);
+  linkerFlags = {};
+  if isunix && ~ismac
+    % --no-undefined: a plug-in missing a call of its driver library fails here instead of
+    % loading later, by chance, on names another plug-in brought into the host's global scope.
+    linkerFlags = {'-Wl,--no-undefined', ['-Wl,-rpath,' libraryFolder]};
+    if isOctave
+      % Only the two entry points leave the plug-in (MATLAB's mex applies its own list). Octave's
+      % mex leaves the host's calls to be found at load time; named here, --no-undefined can
+      % check everything else.
+      linkerFlags = [linkerFlags, ...
+                     {['-Wl,--version-script=' fullfile(root, 'cmake', 'plugin_exports.map')], ...
+                      ['-L' strtrim(mkoctfile('-p', 'OCTLIBDIR'))], '-loctinterp', '-loctave'}];
+    end
+  elseif ismac
+    linkerFlags = {['-Wl,-rpath,' libraryFolder]};
+  end
+  if isOctave
+    arguments = [includes, {source}, objects, ...
+                 {['-L' libraryFolder], ['-l:' libraryName libraryExtension]}, linkerFlags, ...
+                 {'-o', fullfile(output, [name '.' mexext()])}];
+  else
+    linkFlags = {};
+    if ~isempty(linkerFlags)
+      linkFlags = {sprintf('LDFLAGS=$LDFLAGS %s', strjoin(linkerFlags, ' '))};
+    end
+    arguments = [{'-silent'}, includes, matlab_compile_flags(), linkFlags, {source}, objects, ...
+                 {library, '-output', name, '-outdir', output}];
+  end
+  run_mex(arguments, name);
+  fprintf('build_plugins: %s.%s\n', name, mexext());
+end
+
+% The sources are C++17; MATLAB's mex may default to an older standard.
+function flags = matlab_compile_flags()
+  if ispc
+    flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
+  else
+    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17'};
+  end
+end
+
+function run_mex(arguments, what)
+  try
+    mex(arguments{:});
+  catch
+    error('build_plugins:buildFailed', ...
+          'build_plugins: %s did not build (the compiler''s or linker''s messages are above).', what);
+  end
+end
+
+% Octave's mex reads its compiler flags from the environment: C++17 for the duration of the build.
+function restore = set_octave_flags(isOctave)
+  restore = @() [];
+  if ~isOctave
+    return;
+  end
+  previous = getenv('CXXFLAGS');
+  setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17']);
+  restore = @() setenv('CXXFLAGS', previous);
+end
+
+% On Windows the plug-ins find their driver DLLs beside them.
+function copy_driver_dlls(libraries, output)
+  if ~ispc
+    return;
+  end
+  labels = fieldnames(libraries);
+  for k = 1:numel(labels)
+    % FTD3XX.lib comes with FTD3XX.dll; a MinGW import library libname.dll.a with libname.dll.
+    [folder, name] = fileparts(libraries.(labels{k}));
+    name = regexprep(name, '\.dll$', '');
+    candidates = {fullfile(folder, [name '.dll']), fullfile(folder, [regexprep(name, '^lib', '') '.dll'])};
+    found = candidates(cellfun(@(candidate) exist(candidate, 'file') == 2, candidates));
+    if isempty(found)
+      fprintf('build_plugins: put the %s DLL beside the plug-ins or on the system path\n', labels{k});
+    else
+      copyfile(found{1}, output);
+    end
+  end
+end
+
+function remove_folder(folder)
+  if exist(folder, 'dir')
+    rmdir(folder, 's');
+  end
+end
