@@ -226,13 +226,16 @@ end
 
 % Octave's mex reads its compiler flags from the environment: C++17 for the duration of the build.
 function restore = set_octave_flags(isOctave)
-  restore = @() [];
+  restore = @keep_flags;
   if ~isOctave
     return;
   end
   previous = getenv('CXXFLAGS');
   setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17']);
   restore = @() setenv('CXXFLAGS', previous);
+end
+
+function keep_flags()
 end
 
 % On Windows the plug-ins find their driver DLLs beside them.

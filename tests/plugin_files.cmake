@@ -1,16 +1,25 @@
-# check_plugin_files(<folder> <extension> <d3xx library> <d2xx library> <host libraries> <result>)
+# check_plugin_files(FOLDER <folder> EXTENSION <ext> D3XX <library> D2XX <library>
+#                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] RESULT <variable>)
 # Checks the 14 plug-ins a build route left in <folder>, with nm and readelf (NM and READELF must
-# name them): each <command><extension> is there with its help file, exports exactly mexFunction
-# and mexfilerequiredapiversion, needs its own family's driver library and not the other's, needs
-# every host library matching the regular expressions in <host libraries>, and finds its driver
-# through a run path that is the driver library's own folder (the rule for a library named by
-# path). Appends one line per fault to the variable <result>.
-function(check_plugin_files folder extension d3xx_library d2xx_library host_libraries result)
+# name them): each <command><ext> is there with its help file, exports exactly mexFunction and
+# mexfilerequiredapiversion, needs its own family's driver library and not the other's, needs a
+# host library matching each of the regular expressions, and has the run path <entry>, by
+# default its driver library's own folder (the rule for a library named by path). Appends one
+# line per fault to <variable>.
+function(check_plugin_files)
+  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES" ${ARGN})
+  set(folder "${CHECK_FOLDER}")
+  set(extension "${CHECK_EXTENSION}")
+  set(d3xx_library "${CHECK_D3XX}")
+  set(d2xx_library "${CHECK_D2XX}")
+  set(host_libraries ${CHECK_HOST_LIBRARIES})
+  set(result "${CHECK_RESULT}")
   set(failures "${${result}}")
   set(usb3 supopen supshut supget supput supfifo supflow supblock)
   set(usb2 hipopen hipshut hippins hipget hipput hipfifo hipblock)
 
   file(GLOB built RELATIVE "${folder}" "${folder}/*${extension}")
+  list(REMOVE_ITEM built "simbench${extension}")
   list(LENGTH built built_count)
   if(NOT built_count EQUAL 14)
     string(APPEND failures "expected 14 ${extension} plug-ins in ${folder}, found ${built_count}: ${built}\n")
@@ -27,6 +36,9 @@ function(check_plugin_files folder extension d3xx_library d2xx_library host_libr
     get_filename_component(own_name "${own}" NAME)
     get_filename_component(other_name "${other}" NAME)
     get_filename_component(own_dir "${own}" DIRECTORY)
+    if(DEFINED CHECK_RUN_PATH)
+      set(own_dir "${CHECK_RUN_PATH}")
+    endif()
     set(plugin "${folder}/${command}${extension}")
     if(NOT EXISTS "${plugin}")
       string(APPEND failures "${command}: no ${command}${extension}\n")

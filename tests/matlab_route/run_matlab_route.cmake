@@ -1,8 +1,13 @@
-# The MATLAB route against the stand-in MATLAB root: configure with the `matlab` preset, build,
-# then check the 14 plug-ins (see plugin_files.cmake) with MATLAB's extension, needing the MEX and
-# MX libraries.
+# The MATLAB route against the stand-in MATLAB root, in its two forms:
+#   preset matlab      against the driver libraries named by path (here the simulated ones
+#                      of the enclosing build, standing in for a vendor's): run path = their folder
+#   preset matlab-sim  with the simulated bench built alongside, for a MATLAB without bridges:
+#                      the libraries in lib/ beside mex/, found relative to the plug-ins, and the
+#                      bench's simbench control plug-in
+# Each is configured fresh and built; the 14 plug-ins are then checked (see plugin_files.cmake)
+# with MATLAB's extension, needing the MEX and MX libraries.
 cmake_minimum_required(VERSION 3.22)
-file(REMOVE_RECURSE "${WORK_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/../plugin_files.cmake")
 
 function(run_step what)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${SOURCE_DIR}"
@@ -15,18 +20,38 @@ function(run_step what)
   endif()
 endfunction()
 
-run_step("configure" "${CMAKE_COMMAND}" --preset matlab -B "${WORK_DIR}"
+set(failures "")
+
+set(vendor_dir "${WORK_DIR}/matlab")
+file(REMOVE_RECURSE "${vendor_dir}")
+run_step("configure (matlab)" "${CMAKE_COMMAND}" --preset matlab -B "${vendor_dir}"
          "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
          "-DMatlab_ROOT_DIR=${MATLAB_ROOT}"
          "-DD3XX_LIBRARY=${D3XX_LIBRARY}"
          "-DD2XX_LIBRARY=${D2XX_LIBRARY}")
-run_step("build" "${CMAKE_COMMAND}" --build "${WORK_DIR}" -j 8)
+run_step("build (matlab)" "${CMAKE_COMMAND}" --build "${vendor_dir}" -j 8)
+check_plugin_files(FOLDER "${vendor_dir}/mex" EXTENSION ".mexa64"
+                   D3XX "${D3XX_LIBRARY}" D2XX "${D2XX_LIBRARY}"
+                   HOST_LIBRARIES "^libmex\\.so$" "^libmx\\.so$" RESULT failures)
+if(EXISTS "${vendor_dir}/mex/simbench.mexa64")
+  string(APPEND failures "matlab: simbench built, though the preset leaves the bench out\n")
+endif()
 
-include("${CMAKE_CURRENT_LIST_DIR}/../plugin_files.cmake")
-set(failures "")
-check_plugin_files("${WORK_DIR}/mex" ".mexa64" "${D3XX_LIBRARY}" "${D2XX_LIBRARY}"
-                   "^libmex\\.so$;^libmx\\.so$" failures)
+set(sim_dir "${WORK_DIR}/matlab-sim")
+file(REMOVE_RECURSE "${sim_dir}")
+run_step("configure (matlab-sim)" "${CMAKE_COMMAND}" --preset matlab-sim -B "${sim_dir}"
+         "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+         "-DMatlab_ROOT_DIR=${MATLAB_ROOT}")
+run_step("build (matlab-sim)" "${CMAKE_COMMAND}" --build "${sim_dir}" -j 8)
+check_plugin_files(FOLDER "${sim_dir}/mex" EXTENSION ".mexa64"
+                   D3XX "${sim_dir}/lib/libftd3xx_sim.so" D2XX "${sim_dir}/lib/libftd2xx_sim.so"
+                   HOST_LIBRARIES "^libmex\\.so$" "^libmx\\.so$" RUN_PATH "$ORIGIN/../lib"
+                   RESULT failures)
+if(NOT EXISTS "${sim_dir}/mex/simbench.mexa64")
+  string(APPEND failures "matlab-sim: no simbench.mexa64\n")
+endif()
+
 if(failures)
   message(FATAL_ERROR "MATLAB route:\n${failures}")
 endif()
-message(STATUS "MATLAB route: 14 plug-ins built against ${MATLAB_ROOT}; exports, needed libraries and run paths as expected")
+message(STATUS "MATLAB route: both presets built against ${MATLAB_ROOT}; exports, needed libraries and run paths as expected")
