@@ -42,12 +42,19 @@ if(MEX_HOST STREQUAL "octave")
 elseif(MEX_HOST STREQUAL "matlab")
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
   set(MEX_EXTENSION ".${Matlab_MEX_EXTENSION}")
+  # The C Matrix API the plug-ins are built for: R2017b, the separate-complex API and the default
+  # of MATLAB's mex command, or R2018a, the interleaved-complex API. The commands are written for
+  # both (they create and read real arrays only).
+  set(MATLAB_MEX_API "R2017b" CACHE STRING "MATLAB C Matrix API: R2017b (separate complex) or R2018a (interleaved complex)")
+  set_property(CACHE MATLAB_MEX_API PROPERTY STRINGS R2017b R2018a)
+  if(NOT MATLAB_MEX_API MATCHES "^(R2017b|R2018a)$")
+    message(FATAL_ERROR "MATLAB_MEX_API must be R2017b or R2018a, not '${MATLAB_MEX_API}'")
+  endif()
   # matlab_add_mex defines these for the plug-in's own sources; the static libraries include
   # mex.h too and must see the same API selection, or their host calls bind to other names.
-  # R2017b is the separate-complex API, the default of MATLAB's mex command.
   target_include_directories(ftbridge_mex_host SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
   target_compile_definitions(ftbridge_mex_host INTERFACE
-      MATLAB_MEX_FILE MATLAB_DEFAULT_RELEASE=R2017b)
+      MATLAB_MEX_FILE MATLAB_DEFAULT_RELEASE=${MATLAB_MEX_API})
   target_link_libraries(ftbridge_mex_host INTERFACE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
   message(STATUS "MEX host: MATLAB ${Matlab_VERSION_STRING} (${Matlab_ROOT_DIR})")
 else()
@@ -101,7 +108,7 @@ function(add_mex_plugin name)
     # compiles MATLAB's interface-version source in and applies MATLAB's export list. It links
     # with --as-needed and puts MATLAB's libraries first, where they satisfy nothing of the
     # static libraries yet: ftbridge_mex_host brings them again after those.
-    matlab_add_mex(NAME ${name} MODULE SRC ${PLUGIN_SOURCES} LINK_TO ${link_items})
+    matlab_add_mex(NAME ${name} MODULE ${MATLAB_MEX_API} SRC ${PLUGIN_SOURCES} LINK_TO ${link_items})
   endif()
   if(NOT APPLE AND NOT WIN32)
     # A plug-in whose driver library is missing from its link line must fail here, not load by
