@@ -9,7 +9,7 @@
 #                                 the host libraries come after every static library that
 #                                 needs them on the link line.
 #      and, for Octave, OCTAVE_CLI_EXECUTABLE (the tests run it), OCTAVE_INCLUDE_DIR and
-#      OCTAVE_LIBRARY_DIR (the benchmarks' baseline plug-ins use them).
+#      OCTAVE_LIBRARY_DIR (the unit tests and the benchmarks' baseline plug-ins use them).
 #   2. The run path rule: mex_plugin_run_path(<folder> <variable>) turns the folder of a driver
 #      library into the run-path entry a plug-in in MEX_OUTPUT_DIR finds it by.
 #   3. add_mex_plugin(<command> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target>)
@@ -120,10 +120,12 @@ function(add_mex_plugin name)
     message(FATAL_ERROR "add_mex_plugin(${name}): driver target ${PLUGIN_DRIVER} has no FTBRIDGE_RUN_PATH")
   endif()
   # The build uses the install run path as it is, so CMake never pads it for a later rewrite
-  # (padding leaves empty entries, which the loader reads as the current folder).
+  # (padding leaves empty entries, which the loader reads as the current folder). The output
+  # folders are generator expressions so that multi-configuration generators (Visual Studio,
+  # Xcode) put the plug-ins beside their help files too, not in a per-configuration subfolder.
   set_target_properties(${name} PROPERTIES
-      LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
-      RUNTIME_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
+      LIBRARY_OUTPUT_DIRECTORY "$<1:${MEX_OUTPUT_DIR}>"
+      RUNTIME_OUTPUT_DIRECTORY "$<1:${MEX_OUTPUT_DIR}>"
       BUILD_WITH_INSTALL_RPATH ON
       INSTALL_RPATH "${plugin_rpath}")
   list(GET PLUGIN_SOURCES 0 first_source)
