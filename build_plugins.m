@@ -49,6 +49,11 @@ function build_plugins(varargin)
   if ~exist(output, 'dir') && ~mkdir(output)
     error('build_plugins:output', 'build_plugins: cannot create the output folder ''%s''.', output);
   end
+  % Named absolutely, so the line that says what to add to the path holds from any folder.
+  here = pwd;
+  cd(output);
+  output = pwd;
+  cd(here);
   scratch = tempname();
   mkdir(scratch);
   cleanup = onCleanup(@() remove_folder(scratch));
@@ -260,6 +265,10 @@ end
 
 function remove_folder(folder)
   if exist(folder, 'dir')
+    if exist('OCTAVE_VERSION', 'builtin') ~= 0
+      % An interactive Octave would otherwise ask before removing the scratch folder.
+      confirm_recursive_rmdir(false, 'local');
+    end
     rmdir(folder, 's');
   end
 end
