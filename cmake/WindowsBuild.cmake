@@ -166,3 +166,43 @@ macro(ftbridge_windows_test_hooks)
         FIXTURES_REQUIRED wine LABELS windows TIMEOUT 600)
   endfunction()
 endmacro()
+
+# Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
+# the two host entries and imports only from the host, its driver and the system's C runtime;
+# each stand-in exports exactly the calls that platform/ declares for its vendor library.
+function(ftbridge_windows_export_tests)
+  if(NOT CMAKE_OBJDUMP OR NOT BUILD_TESTING)
+    return()
+  endif()
+  set(script "${FTBRIDGE_WINDOWS_DIR}/check_exports.cmake")
+  foreach(pair "ftd3xx_sim;d3xx_api.h;FT3_CALL" "ftd2xx_sim;d2xx_api.h;FT2_CALL")
+    list(GET pair 0 target)
+    list(GET pair 1 header)
+    list(GET pair 2 macro)
+    if(TARGET ${target})
+      add_test(NAME windows.exports.${target}
+               COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
+                       -DHEADER=${CMAKE_SOURCE_DIR}/platform/${header} -DCALL_MACRO=${macro}
+                       -P "${script}")
+      set_tests_properties(windows.exports.${target} PROPERTIES LABELS windows)
+    endif()
+  endforeach()
+  set(system_imports KERNEL32.dll,msvcrt.dll,libmex.dll,libmx.dll)
+  foreach(command supopen supshut supget supput supfifo supflow supblock
+                  hipopen hipshut hippins hipget hipput hipfifo hipblock)
+    if(NOT TARGET ${command})
+      continue()
+    endif()
+    if(command MATCHES "^sup")
+      set(driver_dll FTD3XX.dll)
+    else()
+      set(driver_dll FTD2XX.dll)
+    endif()
+    add_test(NAME windows.exports.${command}
+             COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${command}>
+                     -DEXPECTED=mexFunction,mexfilerequiredapiversion
+                     -DALLOWED_IMPORTS=${system_imports},${driver_dll}
+                     -P "${script}")
+    set_tests_properties(windows.exports.${command} PROPERTIES LABELS windows)
+  endforeach()
+endfunction()
