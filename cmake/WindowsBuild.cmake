@@ -165,6 +165,10 @@ macro(ftbridge_windows_test_hooks)
     set_tests_properties(windows.${DISCOVER_TEST_PREFIX}${target} PROPERTIES
         FIXTURES_REQUIRED wine LABELS windows TIMEOUT 600)
   endfunction()
+  # The deliverable DLLs themselves, loaded under wine.
+  if(EXISTS "${CMAKE_SOURCE_DIR}/tests/windows/CMakeLists.txt")
+    add_subdirectory("${CMAKE_SOURCE_DIR}/tests/windows" "${CMAKE_BINARY_DIR}/tests/windows")
+  endif()
 endmacro()
 
 # Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
