@@ -24,18 +24,25 @@ endif()
 message(STATUS "MEX host: import stubs of libmex.dll/libmx.dll, header ${OCTAVE_INCLUDE_DIR}/mex.h")
 
 # ---- import stubs of the host's libraries --------------------------------------------------------
-if(NOT CMAKE_DLLTOOL)
+# MinGW's dlltool makes them; with MSVC (untested here) its librarian does.
+if(NOT MSVC AND NOT CMAKE_DLLTOOL)
   find_program(CMAKE_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
 endif()
 set(FTBRIDGE_HOST_STUB_DIR "${CMAKE_BINARY_DIR}/host-stubs")
 file(MAKE_DIRECTORY "${FTBRIDGE_HOST_STUB_DIR}")
 add_library(ftbridge_mex_host INTERFACE)
 foreach(hostlib libmex libmx)
-  set(stub "${FTBRIDGE_HOST_STUB_DIR}/${hostlib}.dll.a")
+  set(def "${FTBRIDGE_WINDOWS_DIR}/${hostlib}.def")
+  if(MSVC)
+    set(stub "${FTBRIDGE_HOST_STUB_DIR}/${hostlib}.lib")
+    set(make_stub "${CMAKE_AR}" /nologo /machine:x64 "/def:${def}" "/out:${stub}")
+  else()
+    set(stub "${FTBRIDGE_HOST_STUB_DIR}/${hostlib}.dll.a")
+    set(make_stub "${CMAKE_DLLTOOL}" --input-def "${def}" --dllname ${hostlib}.dll --output-lib "${stub}")
+  endif()
   add_custom_command(OUTPUT "${stub}"
-      COMMAND "${CMAKE_DLLTOOL}" --input-def "${FTBRIDGE_WINDOWS_DIR}/${hostlib}.def"
-              --dllname ${hostlib}.dll --output-lib "${stub}"
-      DEPENDS "${FTBRIDGE_WINDOWS_DIR}/${hostlib}.def"
+      COMMAND ${make_stub}
+      DEPENDS "${def}"
       COMMENT "Import stub of the host's ${hostlib}.dll"
       VERBATIM)
   add_custom_target(${hostlib}_stub DEPENDS "${stub}")
@@ -60,9 +67,14 @@ function(add_mex_plugin name)
               "${FTBRIDGE_WINDOWS_DIR}/plugin_exports.def")
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/platform")
   target_include_directories(${name} SYSTEM PRIVATE "${OCTAVE_INCLUDE_DIR}")
-  target_compile_options(${name} PRIVATE -include "${FTBRIDGE_WINDOWS_DIR}/matlab_names.h")
   target_link_libraries(${name} PRIVATE ${PLUGIN_DRIVER} ftbridge_mex_host)
-  target_link_options(${name} PRIVATE -static)
+  if(MSVC)
+    target_compile_options(${name} PRIVATE "/FI${FTBRIDGE_WINDOWS_DIR}/matlab_names.h")
+    set_property(TARGET ${name} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  else()
+    target_compile_options(${name} PRIVATE -include "${FTBRIDGE_WINDOWS_DIR}/matlab_names.h")
+    target_link_options(${name} PRIVATE -static)
+  endif()
   set_target_properties(${name} PROPERTIES
       PREFIX "" SUFFIX "${MEX_EXTENSION}"
       LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"

@@ -13,8 +13,10 @@
 /* The host formats mexPrintf's text with the Microsoft C runtime's printf rules (long is 32 bits,
  * 64-bit values need ll or I64). Declared once more with that archetype so the compiler checks
  * every format the plug-ins pass. */
+#ifdef __GNUC__
 #ifdef __cplusplus
 extern "C"
 #endif
     int mexPrintf(const char *format, ...) __attribute__((format(ms_printf, 1, 2)));
+#endif
 #endif

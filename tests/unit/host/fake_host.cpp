@@ -16,7 +16,6 @@ struct FakeArray {
     mxClassID classId = mxDOUBLE_CLASS;
     size_t rows = 0;
     size_t columns = 0;
-    bool isComplex = false;
     std::vector<double> reals;       // double arrays
     std::vector<uint16_t> words;     // uint16 arrays
     std::string text;                // char arrays
@@ -86,15 +85,6 @@ mxArray *Text(const std::string &text)
 }
 
 mxArray *Empty() { return NewArray(mxDOUBLE_CLASS, 0, 0); }
-
-mxArray *Complex(double real, double imag)
-{
-    FakeArray *array = NewArray(mxDOUBLE_CLASS, 1, 1);
-    array->reals[0] = real;
-    array->isComplex = true;
-    static_cast<void>(imag);
-    return array;
-}
 
 void AnswerPrompts(const std::vector<double> &answers)
 {
@@ -264,7 +254,8 @@ double mxGetScalar(const mxArray *array)
 }
 
 bool mxIsChar(const mxArray *array) { return Of(array)->classId == mxCHAR_CLASS; }
-bool mxIsComplex(const mxArray *array) { return Of(array)->isComplex; }
+// Only real arrays are modelled.
+bool mxIsComplex(const mxArray *) { return false; }
 bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }
 bool mxIsLogical(const mxArray *array) { return Of(array)->classId == mxLOGICAL_CLASS; }
 bool mxIsNumeric(const mxArray *array)

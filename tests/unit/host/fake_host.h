@@ -22,7 +22,6 @@ using MexFunction = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray 
 mxArray *Number(double value);              // 1x1 real double
 mxArray *Text(const std::string &text);     // 1xn char
 mxArray *Empty();                           // 0x0 real double
-mxArray *Complex(double real, double imag); // 1x1 complex double
 
 struct Outcome {
     std::vector<std::vector<double>> outputs;  // numeric outputs' values, by output slot
