@@ -166,7 +166,7 @@ endif()
 
 # The test-side hooks, called from tests/CMakeLists.txt after include(GoogleTest): one ctest per
 # test program instead of per case (wine starts once per program), all after the prefix exists.
-macro(ftbridge_windows_test_hooks)
+function(ftbridge_windows_test_hooks)
   if(CMAKE_CROSSCOMPILING AND WINE_EXECUTABLE AND NOT TEST wine.prefix)
     add_test(NAME wine.prefix COMMAND "${FTBRIDGE_WINE_RUNNER}" --boot)
     set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
@@ -181,7 +181,7 @@ macro(ftbridge_windows_test_hooks)
   if(EXISTS "${CMAKE_SOURCE_DIR}/tests/windows/CMakeLists.txt")
     add_subdirectory("${CMAKE_SOURCE_DIR}/tests/windows" "${CMAKE_BINARY_DIR}/tests/windows")
   endif()
-endmacro()
+endfunction()
 
 # Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
 # the two host entries and imports only from the host, its driver and the system's C runtime;
