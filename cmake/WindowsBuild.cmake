@@ -114,6 +114,16 @@ function(ftbridge_windows_sim_targets)
   # The bench core is shared by the stand-ins, the tests and the benchmarks; MSVC exports nothing
   # without being told, MinGW everything.
   set_target_properties(simbench_core PROPERTIES WINDOWS_EXPORT_ALL_SYMBOLS ON)
+  # The bench's DLLs share C++ objects, so they use MinGW's C++ runtime DLLs, installed with them.
+  if(MINGW)
+    foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+      execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}
+                      OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(EXISTS "${runtime_path}")
+        install(FILES "${runtime_path}" DESTINATION mex)
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 # ---- tests under wine -----------------------------------------------------------------------------
