@@ -1,116 +1,34 @@
 // supopen against a device list that the simulated bench cannot produce: a driver whose fetch
 // reports more or fewer records than were asked for, and one that fills the handle of a failed
-// create. The host and the D3XX calls are small fakes in this file, linked in place of Octave
-// and the driver; the host's arrays are plain records behind the opaque mxArray pointer.
+// create. The D3XX calls are small fakes in this file; the host is the shared fake host
+// (tests/unit/host), both linked in place of the driver and Octave.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "d3xx_api.h"
-#include "host.h"
+#include "fake_host.h"
 
 namespace {
-
-struct FakeArray {
-    bool isChar;
-    double value;
-    std::string text;
-};
 
 struct Bench {
     std::vector<D3xxDeviceRecord> records;
     uint32_t reportedCount = 0;   // what the fetch hands back through its count
     uint32_t createStatus = FT3_OK;
     uintptr_t createdHandle = 0xABC000;
-    std::deque<double> answers;   // prompt answers, in order
     std::vector<std::string> calls;
     std::vector<uintptr_t> closed;
     uint32_t createIndex = UINT32_MAX;
-    std::string console;
-    std::vector<FakeArray *> live;  // arrays created and not yet destroyed by the command
 };
 
 Bench bench;
 
-FakeArray *NewArray(bool isChar, double value, const char *text)
-{
-    FakeArray *array = new FakeArray{isChar, value, text};
-    bench.live.push_back(array);
-    return array;
-}
-
-const FakeArray *Of(const mxArray *array) { return static_cast<const FakeArray *>(array); }
-
 }  // namespace
 
 extern "C" {
-
-// ---- the host ----
-int mexPrintf(const char *format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    bench.console += text;
-    return length;
-}
-
-void mexErrMsgIdAndTxt(const char *identifier, const char *message, ...)
-{
-    ADD_FAILURE() << "host error " << identifier << ": " << message;
-    std::abort();
-}
-
-bool mxIsChar(const mxArray *array) { return Of(array)->isChar; }
-size_t mxGetM(const mxArray *) { return 1; }
-bool mxIsNumeric(const mxArray *array) { return !Of(array)->isChar; }
-bool mxIsLogical(const mxArray *) { return false; }
-bool mxIsEmpty(const mxArray *) { return false; }
-double mxGetScalar(const mxArray *array) { return Of(array)->value; }
-char *mxArrayToString(const mxArray *array)
-{
-    const std::string &text = Of(array)->text;
-    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-void mxFree(void *memory) { std::free(memory); }
-mxArray *mxCreateString(const char *text) { return NewArray(true, 0, text); }
-mxArray *mxCreateDoubleScalar(double value) { return NewArray(false, value, ""); }
-
-void mxDestroyArray(mxArray *array)
-{
-    for (size_t i = 0; i < bench.live.size(); ++i) {
-        if (bench.live[i] == array) {
-            bench.live.erase(bench.live.begin() + static_cast<long>(i));
-            delete static_cast<FakeArray *>(array);
-            return;
-        }
-    }
-    ADD_FAILURE() << "destroyed an array the command does not own";
-}
-
-mxArray *mexCallMATLABWithTrap(int, mxArray *argout[], int, mxArray *[], const char *name)
-{
-    EXPECT_STREQ(name, "input");
-    if (bench.answers.empty()) {
-        ADD_FAILURE() << "prompt with no answer left";
-        argout[0] = NewArray(false, 0, "");
-        return nullptr;
-    }
-    argout[0] = NewArray(false, bench.answers.front(), "");
-    bench.answers.pop_front();
-    return nullptr;
-}
 
 // ---- the driver ----
 uint32_t FT_CreateDeviceInfoList(uint32_t *count)
@@ -174,21 +92,17 @@ struct Outputs {
     double ok;
     double handle;
     std::string description;
+    std::string console;
 };
 
-Outputs RunSupopen(const char *text)
+Outputs RunSupopen(const char *text, const std::vector<double> &answers = {})
 {
-    mxArray *input = NewArray(true, 0, text);
-    mxArray *plhs[3] = {nullptr, nullptr, nullptr};
-    const mxArray *prhs[1] = {input};
-    mexFunction(3, plhs, 1, prhs);
-    Outputs outputs{Of(plhs[0])->value, Of(plhs[1])->value, Of(plhs[2])->text};
-    for (mxArray *array : plhs) {
-        mxDestroyArray(array);
-    }
-    mxDestroyArray(input);
-    EXPECT_TRUE(bench.live.empty()) << "the prompt or its answer was not destroyed";
-    return outputs;
+    fakehost::AnswerPrompts(answers);
+    fakehost::Outcome outcome = fakehost::Call(mexFunction, 3, {fakehost::Text(text)});
+    EXPECT_EQ(outcome.errorId, "");
+    EXPECT_EQ(outcome.unreleasedArrays, 0u) << "the prompt or its answer was not destroyed";
+    EXPECT_EQ(outcome.unreleasedMemory, 0u) << "the text input was not released";
+    return Outputs{outcome.Value(0), outcome.Value(1), outcome.texts[2], outcome.console};
 }
 
 size_t Count(const std::string &text, const std::string &part)
@@ -211,14 +125,13 @@ TEST_F(Supopen, FetchReportingMoreRecordsThanTheBufferHolds)
 {
     bench.records = {Record("A"), Record("B")};
     bench.reportedCount = 5;
-    bench.answers = {3};
-    Outputs out = RunSupopen("none");
+    Outputs out = RunSupopen("none", {3});
     EXPECT_EQ(out.ok, 0);
     EXPECT_EQ(out.handle, 0);
     EXPECT_EQ(out.description, "<none>");
-    EXPECT_EQ(Count(bench.console, "\t Device["), 2u);
-    EXPECT_NE(bench.console.find("\t(1) A\n\t(2) B\n"), std::string::npos);
-    EXPECT_EQ(bench.console.find("\t(3)"), std::string::npos);
+    EXPECT_EQ(Count(out.console, "\t Device["), 2u);
+    EXPECT_NE(out.console.find("\t(1) A\n\t(2) B\n"), std::string::npos);
+    EXPECT_EQ(out.console.find("\t(3)"), std::string::npos);
     EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
 }
 
@@ -228,11 +141,10 @@ TEST_F(Supopen, FetchReportingFewerRecords)
 {
     bench.records = {Record("A"), Record("B"), Record("C")};
     bench.reportedCount = 1;
-    bench.answers = {2};
-    Outputs out = RunSupopen("B");
+    Outputs out = RunSupopen("B", {2});
     EXPECT_EQ(out.ok, 0);
-    EXPECT_EQ(Count(bench.console, "\t Device["), 1u);
-    EXPECT_EQ(bench.console.find("recognized"), std::string::npos);
+    EXPECT_EQ(Count(out.console, "\t Device["), 1u);
+    EXPECT_EQ(out.console.find("recognized"), std::string::npos);
     EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
 
     SetUp();
@@ -260,8 +172,8 @@ TEST_F(Supopen, FailedCreateClosesNothingFurther)
     EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Close",
                                   "FT_Create"}));
     const std::string tail = "Connection failed! \n\t ftHandle=0xdeadbeef\n\t FT_Create = 2 \n";
-    ASSERT_GE(bench.console.size(), tail.size());
-    EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
+    ASSERT_GE(out.console.size(), tail.size());
+    EXPECT_EQ(out.console.substr(out.console.size() - tail.size()), tail);
 }
 
 }  // namespace

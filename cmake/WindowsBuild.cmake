@@ -1,0 +1,236 @@
+# Windows: the plug-ins as .mexw64 DLLs, the simulated bench's DLLs and the tests, cross-built with
+# MinGW-w64 (toolchain windows/mingw-w64-x86_64.cmake, preset windows-cross) and run under wine.
+#
+# No MATLAB exists on the build machine, so the plug-ins are compiled against Octave's published
+# mex.h and linked to import stubs of the host's libmex.dll and libmx.dll that this file makes
+# from windows/libmex.def and windows/libmx.def; windows/matlab_names.h maps the calls to the names
+# MATLAB exports. Each plug-in exports only what windows/plugin_exports.def lists, and each
+# stand-in driver DLL only the calls of its Linux export map, under the vendor's DLL name.
+#
+# Included from the top-level CMakeLists.txt before MexHost; defines add_mex_plugin itself.
+
+set(FTBRIDGE_WINDOWS_DIR "${CMAKE_CURRENT_LIST_DIR}/windows")
+set(MEX_EXTENSION ".mexw64")
+
+# ---- the host header: Octave's mex.h, from the build machine ----------------------------------
+find_program(MKOCTFILE_EXECUTABLE NAMES mkoctfile)
+if(MKOCTFILE_EXECUTABLE)
+  execute_process(COMMAND "${MKOCTFILE_EXECUTABLE}" -p OCTINCLUDEDIR
+                  OUTPUT_VARIABLE OCTAVE_INCLUDE_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+if(NOT OCTAVE_INCLUDE_DIR OR NOT EXISTS "${OCTAVE_INCLUDE_DIR}/mex.h")
+  message(FATAL_ERROR "Windows cross build: Octave's mex.h not found (install liboctave-dev)")
+endif()
+message(STATUS "MEX host: import stubs of libmex.dll/libmx.dll, header ${OCTAVE_INCLUDE_DIR}/mex.h")
+
+# ---- import stubs of the host's libraries --------------------------------------------------------
+# MinGW's dlltool makes them; with MSVC (untested here) its librarian does.
+if(NOT MSVC AND NOT CMAKE_DLLTOOL)
+  find_program(CMAKE_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+endif()
+set(FTBRIDGE_HOST_STUB_DIR "${CMAKE_BINARY_DIR}/host-stubs")
+file(MAKE_DIRECTORY "${FTBRIDGE_HOST_STUB_DIR}")
+add_library(ftbridge_mex_host INTERFACE)
+foreach(hostlib libmex libmx)
+  set(def "${FTBRIDGE_WINDOWS_DIR}/${hostlib}.def")
+  if(MSVC)
+    set(stub "${FTBRIDGE_HOST_STUB_DIR}/${hostlib}.lib")
+    set(make_stub "${CMAKE_AR}" /nologo /machine:x64 "/def:${def}" "/out:${stub}")
+  else()
+    set(stub "${FTBRIDGE_HOST_STUB_DIR}/${hostlib}.dll.a")
+    set(make_stub "${CMAKE_DLLTOOL}" --input-def "${def}" --dllname ${hostlib}.dll --output-lib "${stub}")
+  endif()
+  add_custom_command(OUTPUT "${stub}"
+      COMMAND ${make_stub}
+      DEPENDS "${def}"
+      COMMENT "Import stub of the host's ${hostlib}.dll"
+      VERBATIM)
+  add_custom_target(${hostlib}_stub DEPENDS "${stub}")
+  add_dependencies(ftbridge_mex_host ${hostlib}_stub)
+  target_link_libraries(ftbridge_mex_host INTERFACE "${stub}")
+endforeach()
+
+# Everything that includes mex.h (the plug-ins' own sources and the static libraries) sees the same
+# header and the same mapping to the names MATLAB exports.
+target_include_directories(ftbridge_mex_host SYSTEM INTERFACE "${OCTAVE_INCLUDE_DIR}")
+if(MSVC)
+  target_compile_options(ftbridge_mex_host INTERFACE "/FI${FTBRIDGE_WINDOWS_DIR}/matlab_names.h")
+else()
+  target_compile_options(ftbridge_mex_host INTERFACE -include "${FTBRIDGE_WINDOWS_DIR}/matlab_names.h")
+endif()
+
+# A DLL finds its imports beside itself or on the system path: there is no run path to record.
+function(mex_plugin_run_path folder variable)
+  set(${variable} "${folder}" PARENT_SCOPE)
+endfunction()
+
+# add_mex_plugin(<command> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target>): the Windows
+# form of MexHost.cmake's. The plug-in carries its C++ runtime statically, so a host loads it with
+# only its driver DLL, libmex.dll, libmx.dll and the system's own DLLs beside it.
+function(add_mex_plugin name)
+  cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} SHARED ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>
+              "${FTBRIDGE_WINDOWS_DIR}/plugin_exports.def")
+  target_link_libraries(${name} PRIVATE ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_host)
+  if(MSVC)
+    set_property(TARGET ${name} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  else()
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  set_target_properties(${name} PROPERTIES
+      PREFIX "" SUFFIX "${MEX_EXTENSION}"
+      LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
+      RUNTIME_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
+      ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
+  list(GET PLUGIN_SOURCES 0 first_source)
+  get_filename_component(source_dir "${first_source}" DIRECTORY)
+  if(NOT IS_ABSOLUTE "${source_dir}")
+    set(source_dir "${CMAKE_CURRENT_SOURCE_DIR}/${source_dir}")
+  endif()
+  if(EXISTS "${source_dir}/${name}.m")
+    configure_file("${source_dir}/${name}.m" "${MEX_OUTPUT_DIR}/${name}.m" COPYONLY)
+    install(FILES "${source_dir}/${name}.m" DESTINATION mex)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION mex LIBRARY DESTINATION mex)
+endfunction()
+
+# ---- the simulated bench under the vendor's DLL names ---------------------------------------------
+# Called after sim/ is added. The export list of each stand-in is generated from its Linux export
+# map, so one list of driver calls serves both systems.
+function(ftbridge_windows_sim_targets)
+  foreach(pair "ftd3xx_sim;FTD3XX;d3xx_sim.map" "ftd2xx_sim;FTD2XX;d2xx_sim.map")
+    list(GET pair 0 target)
+    list(GET pair 1 dllname)
+    list(GET pair 2 map)
+    file(STRINGS "${CMAKE_SOURCE_DIR}/sim/${map}" map_lines REGEX "^[ \t]*FT_[A-Za-z]+;")
+    set(def_text "; Generated from sim/${map}: the vendor's call names, nothing else.\nLIBRARY ${dllname}.dll\nEXPORTS\n")
+    foreach(line ${map_lines})
+      string(REGEX REPLACE "^[ \t]*(FT_[A-Za-z]+);.*" "\\1" call "${line}")
+      string(APPEND def_text "    ${call}\n")
+    endforeach()
+    set(def_file "${CMAKE_BINARY_DIR}/sim-exports/${dllname}.def")
+    file(CONFIGURE OUTPUT "${def_file}" CONTENT "${def_text}")
+    target_sources(${target} PRIVATE "${def_file}")
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dllname} PREFIX "")
+  endforeach()
+  # The bench core is shared by the stand-ins, the tests and the benchmarks; MSVC exports nothing
+  # without being told, MinGW everything.
+  set_target_properties(simbench_core PROPERTIES WINDOWS_EXPORT_ALL_SYMBOLS ON)
+  # The bench's DLLs share C++ objects, so they use MinGW's C++ runtime DLLs, installed with them.
+  if(MINGW)
+    foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+      execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}
+                      OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(EXISTS "${runtime_path}")
+        install(FILES "${runtime_path}" DESTINATION mex)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# ---- tests under wine -----------------------------------------------------------------------------
+# GoogleTest from Debian's source package, built with the cross compiler.
+if(BUILD_TESTING AND NOT TARGET GTest::gtest)
+  set(FTBRIDGE_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources for the cross build")
+  if(NOT EXISTS "${FTBRIDGE_GOOGLETEST_SOURCE}/CMakeLists.txt")
+    message(FATAL_ERROR "Windows cross build: no GoogleTest sources in '${FTBRIDGE_GOOGLETEST_SOURCE}' (install googletest)")
+  endif()
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # Its own CMake project defines GTest::gtest and GTest::gtest_main.
+  add_subdirectory("${FTBRIDGE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+endif()
+
+# Every test program runs under wine in a prefix of its own inside the build tree, with no display
+# and no standard input. The MinGW runtime DLLs and the bench's DLLs are found through WINEPATH.
+if(CMAKE_CROSSCOMPILING)
+  find_program(WINE_EXECUTABLE NAMES wine wine64 PATHS /usr/lib/wine)
+  find_program(WINEBOOT_EXECUTABLE NAMES wineboot PATHS /usr/lib/wine)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libstdc++-6.dll
+                  OUTPUT_VARIABLE mingw_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libwinpthread-1.dll
+                  OUTPUT_VARIABLE mingw_winpthread OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(mingw_runtime_dir "${mingw_libstdcxx}" DIRECTORY)
+  get_filename_component(mingw_pthread_dir "${mingw_winpthread}" REALPATH)
+  get_filename_component(mingw_pthread_dir "${mingw_pthread_dir}" DIRECTORY)
+  # The bench's DLLs go to lib/ (FTBRIDGE_SIM_LIBRARY_DIR, set by the top level after this file).
+  set(wine_path_dirs "${CMAKE_BINARY_DIR}/lib" "${MEX_OUTPUT_DIR}" "${mingw_runtime_dir}" "${mingw_pthread_dir}")
+  set(WINEPATH_VALUE "")
+  foreach(dir ${wine_path_dirs})
+    string(REPLACE "/" "\\\\" windows_dir "Z:${dir}")
+    if(WINEPATH_VALUE)
+      string(APPEND WINEPATH_VALUE ";")
+    endif()
+    string(APPEND WINEPATH_VALUE "${windows_dir}")
+  endforeach()
+  set(FTBRIDGE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+  set(FTBRIDGE_WINE_RUNNER "${CMAKE_BINARY_DIR}/wine-run.sh")
+  if(WINE_EXECUTABLE)
+    configure_file("${FTBRIDGE_WINDOWS_DIR}/wine-run.sh.in" "${FTBRIDGE_WINE_RUNNER}" @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${FTBRIDGE_WINE_RUNNER}")
+    message(STATUS "Windows tests run under ${WINE_EXECUTABLE} (prefix ${FTBRIDGE_WINE_PREFIX})")
+  else()
+    message(WARNING "wine not found: the Windows programs build, but ctest cannot run them")
+  endif()
+endif()
+
+# The test-side hooks, called from tests/CMakeLists.txt after include(GoogleTest): one ctest per
+# test program instead of per case (wine starts once per program), all after the prefix exists.
+function(ftbridge_windows_test_hooks)
+  if(CMAKE_CROSSCOMPILING AND WINE_EXECUTABLE AND NOT TEST wine.prefix)
+    add_test(NAME wine.prefix COMMAND "${FTBRIDGE_WINE_RUNNER}" --boot)
+    set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+  endif()
+  function(gtest_discover_tests target)
+    cmake_parse_arguments(DISCOVER "" "TEST_PREFIX" "" ${ARGN})
+    add_test(NAME windows.${DISCOVER_TEST_PREFIX}${target} COMMAND ${target} --gtest_color=no)
+    set_tests_properties(windows.${DISCOVER_TEST_PREFIX}${target} PROPERTIES
+        FIXTURES_REQUIRED wine LABELS windows TIMEOUT 600)
+  endfunction()
+  # The deliverable DLLs themselves, loaded under wine.
+  if(EXISTS "${CMAKE_SOURCE_DIR}/tests/windows/CMakeLists.txt")
+    add_subdirectory("${CMAKE_SOURCE_DIR}/tests/windows" "${CMAKE_BINARY_DIR}/tests/windows")
+  endif()
+endfunction()
+
+# Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
+# the two host entries and imports only from the host, its driver and the system's C runtime;
+# each stand-in exports exactly the calls that platform/ declares for its vendor library.
+function(ftbridge_windows_export_tests)
+  if(NOT CMAKE_OBJDUMP OR NOT BUILD_TESTING)
+    return()
+  endif()
+  set(script "${FTBRIDGE_WINDOWS_DIR}/check_exports.cmake")
+  foreach(pair "ftd3xx_sim;d3xx_api.h;FT3_CALL" "ftd2xx_sim;d2xx_api.h;FT2_CALL")
+    list(GET pair 0 target)
+    list(GET pair 1 header)
+    list(GET pair 2 macro)
+    if(TARGET ${target})
+      add_test(NAME windows.exports.${target}
+               COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
+                       -DHEADER=${CMAKE_SOURCE_DIR}/platform/${header} -DCALL_MACRO=${macro}
+                       -P "${script}")
+      set_tests_properties(windows.exports.${target} PROPERTIES LABELS windows)
+    endif()
+  endforeach()
+  set(system_imports KERNEL32.dll,msvcrt.dll,libmex.dll,libmx.dll)
+  foreach(command supopen supshut supget supput supfifo supflow supblock
+                  hipopen hipshut hippins hipget hipput hipfifo hipblock)
+    if(NOT TARGET ${command})
+      continue()
+    endif()
+    if(command MATCHES "^sup")
+      set(driver_dll FTD3XX.dll)
+    else()
+      set(driver_dll FTD2XX.dll)
+    endif()
+    add_test(NAME windows.exports.${command}
+             COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${command}>
+                     -DEXPECTED=mexFunction,mexfilerequiredapiversion
+                     -DALLOWED_IMPORTS=${system_imports},${driver_dll}
+                     -P "${script}")
+    set_tests_properties(windows.exports.${command} PROPERTIES LABELS windows)
+  endforeach()
+endfunction()

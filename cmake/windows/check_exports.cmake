@@ -1,0 +1,58 @@
+# ctest script: the export table of one Windows DLL, read with objdump -p, must hold exactly the
+# expected names, undecorated; optionally the DLLs it imports from must all be in an allowed list.
+#   -DOBJDUMP=<objdump> -DDLL=<file>
+#   -DEXPECTED=<name,name...>          the exports, or
+#   -DHEADER=<d3xx_api.h> -DCALL_MACRO=FT3_CALL   the calls declared there with that convention
+#   -DALLOWED_IMPORTS=<dll,dll...>     (optional) case-insensitive
+cmake_minimum_required(VERSION 3.22)
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "objdump -p ${DLL} failed")
+endif()
+
+string(REPLACE "," ";" EXPECTED "${EXPECTED}")
+string(REPLACE "," ";" ALLOWED_IMPORTS "${ALLOWED_IMPORTS}")
+if(HEADER)
+  file(READ "${HEADER}" header_text)
+  string(REGEX MATCHALL "${CALL_MACRO} +FT_[A-Za-z]+\\(" declared "${header_text}")
+  set(EXPECTED "")
+  foreach(match ${declared})
+    string(REGEX REPLACE ".* (FT_[A-Za-z]+)\\(" "\\1" name "${match}")
+    list(APPEND EXPECTED ${name})
+  endforeach()
+endif()
+list(SORT EXPECTED)
+if(NOT EXPECTED)
+  message(FATAL_ERROR "no expected exports given or found")
+endif()
+
+# The name table follows "[Ordinal/Name Pointer] Table" as lines "[   0] name".
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" table_start)
+set(exported "")
+if(table_start GREATER -1)
+  string(SUBSTRING "${dump}" ${table_start} -1 table)
+  string(REGEX REPLACE "\n[ \t]*\n.*" "" table "${table}")
+  string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" rows "${table}")
+  foreach(row ${rows})
+    string(REGEX REPLACE "\\[ *[0-9]+\\] " "" name "${row}")
+    list(APPEND exported "${name}")
+  endforeach()
+endif()
+list(SORT exported)
+if(NOT exported STREQUAL EXPECTED)
+  message(FATAL_ERROR "${DLL} exports\n  ${exported}\nexpected exactly\n  ${EXPECTED}")
+endif()
+
+if(ALLOWED_IMPORTS)
+  string(TOLOWER "${ALLOWED_IMPORTS}" allowed)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(line ${imports})
+    string(REGEX REPLACE "DLL Name: " "" imported "${line}")
+    string(STRIP "${imported}" imported)
+    string(TOLOWER "${imported}" imported_lower)
+    if(NOT imported_lower IN_LIST allowed)
+      message(FATAL_ERROR "${DLL} imports from ${imported}, outside ${ALLOWED_IMPORTS}")
+    endif()
+  endforeach()
+endif()
+message(STATUS "${DLL}: exports ${exported}")

@@ -1,0 +1,243 @@
+// The seven USB 3 commands, built from their real sources, run through the fake host against the
+// simulated bench's stand-in D3XX library: each command's main paths and a failure path, checked
+// on the host side (outputs, console) and on the device side (registers, wire bytes). The same
+// program runs on Linux and, cross-built, under wine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "simbench.h"
+
+// Each command's entry point, renamed at build time so the seven share one program.
+extern "C" {
+void mexFunction_supopen(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supshut(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supget(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supput(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supfifo(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supflow(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supblock(int, mxArray *[], int, const mxArray *[]);
+}
+
+namespace {
+
+using fakehost::Call;
+using fakehost::Number;
+using fakehost::Outcome;
+using fakehost::Text;
+
+const char kBridge[] = "FTDI SuperSpeed-FIFO Bridge";
+
+bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+std::vector<double> Pattern(uint32_t setup, uint32_t count, int word)
+{
+    std::vector<uint16_t> w[4];
+    for (auto &row : w) {
+        row.assign(count, 0);
+    }
+    simbench_pattern(setup, 0, count, w[0].data(), w[1].data(), w[2].data(), w[3].data());
+    return std::vector<double>(w[word].begin(), w[word].end());
+}
+
+class Usb3Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        simbench_reset();
+        ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    }
+
+    // Opens the bench's bridge and clears the transcript; the handle as the host holds it.
+    double Open()
+    {
+        Outcome opened = Call(mexFunction_supopen, 3, {Text(kBridge)});
+        EXPECT_EQ(opened.Value(0), 1) << opened.console;
+        simbench_clear_transcript();
+        return opened.Value(1);
+    }
+
+    std::vector<uint8_t> Wire()
+    {
+        std::vector<uint8_t> bytes(simbench_wire(SIMBENCH_USB3, nullptr, 0));
+        simbench_wire(SIMBENCH_USB3, bytes.data(), bytes.size());
+        return bytes;
+    }
+};
+
+// The handle travels as a double holding all 64 bits of the driver's handle (well above 2^32 on
+// the bench), and supshut closes exactly that handle.
+TEST_F(Usb3Commands, OpenByDescriptionAndClose)
+{
+    Outcome opened = Call(mexFunction_supopen, 3, {Text(kBridge)});
+    EXPECT_EQ(opened.Value(0), 1);
+    double base = 0;
+    ASSERT_EQ(simbench_get("usb3_handle_base", &base), 0);
+    EXPECT_EQ(opened.Value(1), base);
+    EXPECT_GT(opened.Value(1), 4294967296.0);
+    EXPECT_EQ(opened.texts[2], kBridge);
+    EXPECT_TRUE(Contains(opened.console, "\t     --> Device recognized!\n"));
+    EXPECT_TRUE(Contains(opened.console, "Connected!\n"));
+    EXPECT_EQ(opened.unreleasedMemory, 0u);
+
+    Outcome closed = Call(mexFunction_supshut, 1, {Number(opened.Value(1))});
+    EXPECT_EQ(closed.Value(0), 1);
+    EXPECT_EQ(closed.console, "Connection closed. \n");
+
+    // Closing it again: the driver refuses the stale handle, reported with ok 0.
+    Outcome again = Call(mexFunction_supshut, 1, {Number(opened.Value(1))});
+    EXPECT_EQ(again.Value(0), 0);
+    EXPECT_EQ(again.console, "Close failed! \n\t ftStatus : 1 \n");
+}
+
+// No description matches: the user's answer at the prompt chooses; 0 opens nothing.
+TEST_F(Usb3Commands, OpenByAnswerAtThePrompt)
+{
+    fakehost::AnswerPrompts({1});
+    Outcome chosen = Call(mexFunction_supopen, 3, {Text("no such bridge")});
+    EXPECT_EQ(chosen.Value(0), 1);
+    EXPECT_EQ(chosen.texts[2], kBridge);
+    EXPECT_EQ(chosen.prompts.size(), 1u);
+    EXPECT_EQ(chosen.unreleasedArrays, 0u) << "prompt or answer left to the host";
+    ASSERT_EQ(Call(mexFunction_supshut, 1, {Number(chosen.Value(1))}).Value(0), 1);
+
+    fakehost::AnswerPrompts({0});
+    Outcome none = Call(mexFunction_supopen, 3, {Text("no such bridge")});
+    EXPECT_EQ(none.Value(0), 0);
+    EXPECT_EQ(none.Value(1), 0);
+    EXPECT_EQ(none.texts[2], "<none>");
+}
+
+// A wrong argument count is a host error before anything reaches the driver.
+TEST_F(Usb3Commands, ArgumentCountErrors)
+{
+    struct Case {
+        const char *name;
+        fakehost::MexFunction command;
+        int nlhs;
+        int nrhs;
+        const char *identifier;
+    };
+    const Case cases[] = {
+        {"supopen", mexFunction_supopen, 3, 0, "MATLAB:yprime:invalidNumInputs"},
+        {"supshut", mexFunction_supshut, 2, 1, "MATLAB:yprime:maxlhs"},
+        {"supget", mexFunction_supget, 1, 2, "MATLAB:yprime:invalidNumOutputs"},
+        {"supput", mexFunction_supput, 1, 2, "MATLAB:yprime:invalidNumInputs"},
+        {"supfifo", mexFunction_supfifo, 5, 2, "MATLAB:yprime:invalidNumInputs"},
+        {"supflow", mexFunction_supflow, 4, 3, "MATLAB:yprime:invalidNumOutputs"},
+        {"supblock", mexFunction_supblock, 2, 4, "MATLAB:yprime:invalidNumInputs"},
+    };
+    for (const Case &c : cases) {
+        std::vector<mxArray *> inputs;
+        for (int i = 0; i < c.nrhs; ++i) {
+            inputs.push_back(Number(1));
+        }
+        Outcome outcome = Call(c.command, c.nlhs, inputs);
+        EXPECT_EQ(outcome.errorId, c.identifier) << c.name;
+    }
+    EXPECT_EQ(simbench_transcript_count(SIMBENCH_USB3), 0u);
+}
+
+// A register written with supput reaches the device, supget reads it back; a failed pipe call
+// gives ok 0, value 0 and the link's lines.
+TEST_F(Usb3Commands, RegisterWriteAndRead)
+{
+    double handle = Open();
+    Outcome put = Call(mexFunction_supput, 1, {Number(handle), Number(5), Number(0x1234)});
+    EXPECT_EQ(put.Value(0), 1);
+    EXPECT_EQ(put.console, "");
+    uint16_t onDevice = 0;
+    ASSERT_EQ(simbench_register_get(SIMBENCH_USB3, 1, 5, &onDevice), 0);
+    EXPECT_EQ(onDevice, 0x1234);
+    // The worked write frame of 0x1234 to register 5: 57 00 05 00 34 12, then its check word.
+    std::vector<uint8_t> wire = Wire();
+    ASSERT_EQ(wire.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + 6),
+              (std::vector<uint8_t>{0x57, 0x00, 0x05, 0x00, 0x34, 0x12}));
+
+    Outcome get = Call(mexFunction_supget, 2, {Number(handle), Number(5)});
+    EXPECT_EQ(get.Value(0), 1);
+    EXPECT_EQ(get.Value(1), 0x1234);
+
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_ReadPipe", 1, 4, 0), 0);
+    Outcome failed = Call(mexFunction_supget, 2, {Number(handle), Number(5)});
+    EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_ReadPipe"), 1u);
+    EXPECT_EQ(failed.Value(0), 0);
+    EXPECT_EQ(failed.Value(1), 0);
+    EXPECT_EQ(failed.console, "FT_ReadPipe failed: \nftStatus = 4\n"
+                              "   ---- Transfer ERROR in supget during ReadUSB! ----\n");
+
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_WritePipe", 1, 4, 0), 0);
+    Outcome refused = Call(mexFunction_supput, 1, {Number(handle), Number(5), Number(1)});
+    EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_WritePipe"), 1u);
+    EXPECT_EQ(refused.Value(0), 0);
+    EXPECT_TRUE(Contains(refused.console, "Transmission ERROR in supget during WriteUSB!"));
+}
+
+// supfifo for counts inside its fixed buffer and beyond it: the four rows are the device's
+// entries; a FIFO checksum that disagrees gives ok 0 and zero rows.
+TEST_F(Usb3Commands, FifoAcquisition)
+{
+    double handle = Open();
+    for (uint32_t count : {1u, 512u, 513u, 2048u}) {
+        Outcome fifo = Call(mexFunction_supfifo, 5, {Number(handle), Number(70000), Number(count)});
+        EXPECT_EQ(fifo.Value(0), 1) << count << ": " << fifo.console;
+        for (int word = 0; word < 4; ++word) {
+            EXPECT_EQ(fifo.outputs[1 + word], Pattern(70000, count, word)) << count << " word " << word;
+        }
+        uint16_t counted = 0;
+        ASSERT_EQ(simbench_register_get(SIMBENCH_USB3, 1, 619, &counted), 0);
+        EXPECT_EQ(counted, count);
+    }
+
+    ASSERT_EQ(simbench_set("checksum_error", 1), 0);
+    Outcome bad = Call(mexFunction_supfifo, 5, {Number(handle), Number(70000), Number(16)});
+    EXPECT_EQ(bad.Value(0), 0);
+    EXPECT_EQ(bad.outputs[1], std::vector<double>(16, 0.0));
+    EXPECT_TRUE(Contains(bad.console, "   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n"));
+}
+
+// supflow streams the entries through one overlapped read; a transfer that ends in a driver
+// failure gives ok 0.
+TEST_F(Usb3Commands, StreamAcquisition)
+{
+    double handle = Open();
+    Outcome flow = Call(mexFunction_supflow, 5, {Number(handle), Number(3932160), Number(1000)});
+    EXPECT_EQ(flow.Value(0), 1) << flow.console;
+    for (int word = 0; word < 4; ++word) {
+        EXPECT_EQ(flow.outputs[1 + word], Pattern(3932160, 1000, word)) << "word " << word;
+    }
+
+    ASSERT_EQ(simbench_set("pending_polls", 2), 0);
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_GetOverlappedResult", 1, 4, 0), 0);
+    Outcome failed = Call(mexFunction_supflow, 5, {Number(handle), Number(3932160), Number(10)});
+    EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_GetOverlappedResult"), 1u);
+    EXPECT_EQ(failed.Value(0), 0);
+    EXPECT_EQ(failed.outputs[4], std::vector<double>(10, 0.0));
+    EXPECT_TRUE(Contains(failed.console, "   ---- Transfer ERROR in supflow during ReadFifo! ----\n"));
+}
+
+// supblock returns the window's samples; a block request the device does not acknowledge gives
+// ok 0 and a zero row.
+TEST_F(Usb3Commands, BlockAcquisition)
+{
+    double handle = Open();
+    Outcome block = Call(mexFunction_supblock, 2,
+                         {Number(handle), Number(2), Number(0), Number(2047), Number(31)});
+    EXPECT_EQ(block.Value(0), 1) << block.console;
+    std::vector<uint16_t> samples(2048);
+    simbench_block_pattern(2, 0, samples.size(), 31, samples.data());
+    EXPECT_EQ(block.outputs[1], std::vector<double>(samples.begin(), samples.end()));
+
+    ASSERT_EQ(simbench_set("block_ack", 0x1234), 0);
+    Outcome refused = Call(mexFunction_supblock, 2,
+                           {Number(handle), Number(2), Number(0), Number(15), Number(31)});
+    EXPECT_EQ(refused.Value(0), 0);
+    EXPECT_EQ(refused.outputs[1], std::vector<double>(16, 0.0));
+    EXPECT_TRUE(Contains(refused.console, "   ---- CRC ERROR in supget during FT_ReadPipe! ----\n"));
+}
+
+}  // namespace

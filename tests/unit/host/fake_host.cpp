@@ -1,0 +1,267 @@
+// The fake host of fake_host.h.
+#include "fake_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+
+namespace fakehost {
+namespace {
+
+struct FakeArray {
+    mxClassID classId = mxDOUBLE_CLASS;
+    size_t rows = 0;
+    size_t columns = 0;
+    std::vector<double> reals;       // double arrays
+    std::vector<uint16_t> words;     // uint16 arrays
+    std::string text;                // char arrays
+};
+
+// The host error that mexErrMsgIdAndTxt raises; it unwinds the command back to Call.
+struct HostError {
+    std::string identifier;
+};
+
+struct Session {
+    std::set<FakeArray *> arrays;    // every live array, inputs and outputs included
+    std::set<void *> memory;         // live mxCalloc and mxArrayToString blocks
+    std::deque<double> answers;
+    std::string console;
+    std::vector<std::string> prompts;
+};
+
+Session session;
+
+FakeArray *Of(const mxArray *array) { return static_cast<FakeArray *>(const_cast<mxArray *>(array)); }
+
+FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
+{
+    FakeArray *array = new FakeArray;
+    array->classId = classId;
+    array->rows = rows;
+    array->columns = columns;
+    size_t count = rows * columns;
+    if (classId == mxDOUBLE_CLASS) {
+        array->reals.assign(count, 0.0);
+    } else if (classId == mxUINT16_CLASS) {
+        array->words.assign(count, 0);
+    }
+    session.arrays.insert(array);
+    return array;
+}
+
+void Destroy(FakeArray *array)
+{
+    session.arrays.erase(array);
+    delete array;
+}
+
+void *Remember(void *block)
+{
+    if (block != nullptr) {
+        session.memory.insert(block);
+    }
+    return block;
+}
+
+}  // namespace
+
+mxArray *Number(double value)
+{
+    FakeArray *array = NewArray(mxDOUBLE_CLASS, 1, 1);
+    array->reals[0] = value;
+    return array;
+}
+
+mxArray *Text(const std::string &text)
+{
+    FakeArray *array = NewArray(mxCHAR_CLASS, 1, text.size());
+    array->text = text;
+    return array;
+}
+
+mxArray *Empty() { return NewArray(mxDOUBLE_CLASS, 0, 0); }
+
+void AnswerPrompts(const std::vector<double> &answers)
+{
+    session.answers.assign(answers.begin(), answers.end());
+}
+
+Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
+{
+    session.console.clear();
+    session.prompts.clear();
+    std::set<FakeArray *> before = session.arrays;
+    std::vector<mxArray *> plhs(static_cast<size_t>(nlhs < 1 ? 1 : nlhs), nullptr);
+    std::vector<const mxArray *> prhs(inputs.begin(), inputs.end());
+    Outcome outcome;
+    try {
+        command(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
+    } catch (const HostError &error) {
+        outcome.errorId = error.identifier;
+    }
+    for (mxArray *slot : plhs) {
+        FakeArray *array = Of(slot);
+        bool live = array != nullptr && session.arrays.count(array) != 0;
+        outcome.filled.push_back(live);
+        outcome.outputs.push_back(live ? array->reals : std::vector<double>{});
+        outcome.texts.push_back(live ? array->text : std::string{});
+        if (live) {
+            Destroy(array);
+        }
+    }
+    for (mxArray *input : inputs) {
+        Destroy(Of(input));
+    }
+    // What is left was made by the command and neither returned nor destroyed: the host's.
+    for (FakeArray *array : std::set<FakeArray *>(session.arrays)) {
+        if (before.count(array) == 0) {
+            ++outcome.unreleasedArrays;
+            Destroy(array);
+        }
+    }
+    outcome.unreleasedMemory = session.memory.size();
+    for (void *block : session.memory) {
+        std::free(block);
+    }
+    session.memory.clear();
+    outcome.console = session.console;
+    outcome.prompts = session.prompts;
+    return outcome;
+}
+
+}  // namespace fakehost
+
+using fakehost::FakeArray;
+using fakehost::Of;
+using fakehost::session;
+
+extern "C" {
+
+int mexPrintf(const char *format, ...)
+{
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    session.console += text;
+    return length;
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *, ...)
+{
+    throw fakehost::HostError{identifier};
+}
+
+mxArray *mexCallMATLABWithTrap(int nargout, mxArray *argout[], int nargin, mxArray *argin[],
+                               const char *name)
+{
+    if (std::strcmp(name, "input") != 0 || nargout != 1 || nargin != 1) {
+        std::fprintf(stderr, "fake host: only input(prompt) is modelled, not %s\n", name);
+        std::abort();
+    }
+    session.prompts.push_back(Of(argin[0])->text);
+    if (session.answers.empty()) {
+        argout[0] = fakehost::Empty();
+    } else {
+        argout[0] = fakehost::Number(session.answers.front());
+        session.answers.pop_front();
+    }
+    return nullptr;
+}
+
+void *mxCalloc(size_t n, size_t size) { return fakehost::Remember(std::calloc(n, size)); }
+
+void mxFree(void *memory)
+{
+    session.memory.erase(memory);
+    std::free(memory);
+}
+
+char *mxArrayToString(const mxArray *array)
+{
+    const FakeArray *fake = Of(array);
+    if (fake->classId != mxCHAR_CLASS) {
+        return nullptr;
+    }
+    char *copy = static_cast<char *>(fakehost::Remember(std::malloc(fake->text.size() + 1)));
+    std::memcpy(copy, fake->text.c_str(), fake->text.size() + 1);
+    return copy;
+}
+
+mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity)
+{
+    return fakehost::NewArray(mxDOUBLE_CLASS, static_cast<size_t>(rows), static_cast<size_t>(columns));
+}
+
+mxArray *mxCreateDoubleScalar(double value) { return fakehost::Number(value); }
+
+mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity)
+{
+    if (classId != mxDOUBLE_CLASS && classId != mxUINT16_CLASS) {
+        std::fprintf(stderr, "fake host: class %d is not modelled\n", static_cast<int>(classId));
+        std::abort();
+    }
+    return fakehost::NewArray(classId, static_cast<size_t>(rows), static_cast<size_t>(columns));
+}
+
+mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
+
+void mxDestroyArray(mxArray *array)
+{
+    if (array != nullptr) {
+        fakehost::Destroy(Of(array));
+    }
+}
+
+mxClassID mxGetClassID(const mxArray *array) { return Of(array)->classId; }
+
+void *mxGetData(const mxArray *array)
+{
+    FakeArray *fake = Of(array);
+    if (fake->classId == mxUINT16_CLASS) {
+        return fake->words.data();
+    }
+    return fake->reals.data();
+}
+
+double *mxGetPr(const mxArray *array) { return Of(array)->reals.data(); }
+
+// Only full arrays are modelled.
+mwIndex *mxGetIr(const mxArray *) { return nullptr; }
+mwIndex *mxGetJc(const mxArray *) { return nullptr; }
+bool mxIsSparse(const mxArray *) { return false; }
+
+size_t mxGetM(const mxArray *array) { return Of(array)->rows; }
+
+size_t mxGetNumberOfElements(const mxArray *array)
+{
+    return Of(array)->rows * Of(array)->columns;
+}
+
+double mxGetScalar(const mxArray *array)
+{
+    const FakeArray *fake = Of(array);
+    if (fake->classId == mxDOUBLE_CLASS && !fake->reals.empty()) {
+        return fake->reals[0];
+    }
+    return 0.0;
+}
+
+bool mxIsChar(const mxArray *array) { return Of(array)->classId == mxCHAR_CLASS; }
+// Only real arrays are modelled.
+bool mxIsComplex(const mxArray *) { return false; }
+bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }
+bool mxIsLogical(const mxArray *array) { return Of(array)->classId == mxLOGICAL_CLASS; }
+bool mxIsNumeric(const mxArray *array)
+{
+    mxClassID id = Of(array)->classId;
+    return id == mxDOUBLE_CLASS || id == mxUINT16_CLASS;
+}
+
+}  // extern "C"

@@ -1,0 +1,131 @@
+// The fourteen .mexw64 plug-ins as built for delivery, loaded with LoadLibrary as a host loads
+// them, beside the stand-in FTD3XX.dll/FTD2XX.dll and the forwarding libmex.dll/libmx.dll. Each
+// must load, export its two entries and report its interface version; one session per family
+// then runs through the exported entry points against the simulated bench.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "simbench.h"
+
+namespace {
+
+using fakehost::Call;
+using fakehost::Number;
+using fakehost::Outcome;
+using fakehost::Text;
+
+using VersionQuery = void (*)(uint32_t *, uint32_t *);
+
+struct Plugin {
+    HMODULE module = nullptr;
+    fakehost::MexFunction entry = nullptr;
+    VersionQuery version = nullptr;
+};
+
+Plugin Load(const std::string &command)
+{
+    Plugin plugin;
+    std::string path = std::string(MEX_DIR) + "/" + command + ".mexw64";
+    plugin.module = LoadLibraryA(path.c_str());
+    if (plugin.module != nullptr) {
+        plugin.entry = reinterpret_cast<fakehost::MexFunction>(
+            reinterpret_cast<void *>(GetProcAddress(plugin.module, "mexFunction")));
+        plugin.version = reinterpret_cast<VersionQuery>(
+            reinterpret_cast<void *>(GetProcAddress(plugin.module, "mexfilerequiredapiversion")));
+    }
+    return plugin;
+}
+
+const char *const kCommands[] = {"supopen", "supshut", "supget",  "supput",  "supfifo",
+                                 "supflow", "supblock", "hipopen", "hipshut", "hippins",
+                                 "hipget",  "hipput",  "hipfifo", "hipblock"};
+
+TEST(PluginDlls, EveryPluginLoadsAndReportsItsInterfaceVersion)
+{
+    for (const char *command : kCommands) {
+        Plugin plugin = Load(command);
+        ASSERT_NE(plugin.module, nullptr) << command << ": LoadLibrary error " << GetLastError();
+        EXPECT_NE(plugin.entry, nullptr) << command;
+        ASSERT_NE(plugin.version, nullptr) << command;
+        uint32_t release = 0;
+        uint32_t target = 0;
+        plugin.version(&release, &target);
+        EXPECT_EQ(release, 0x2022Bu) << command;
+        EXPECT_EQ(target, 0x07300000u) << command;
+        // A helper of the plug-in stays inside it.
+        EXPECT_EQ(GetProcAddress(plugin.module, "OsWaitMicroseconds"), nullptr) << command;
+    }
+}
+
+TEST(PluginDlls, Usb3SessionThroughThePlugins)
+{
+    simbench_reset();
+    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    Outcome opened = Call(Load("supopen").entry, 3, {Text("FTDI SuperSpeed-FIFO Bridge")});
+    ASSERT_EQ(opened.Value(0), 1) << opened.console;
+    double handle = opened.Value(1);
+    EXPECT_GT(handle, 4294967296.0);
+
+    EXPECT_EQ(Call(Load("supput").entry, 1, {Number(handle), Number(7), Number(0xBEEF)}).Value(0), 1);
+    Outcome get = Call(Load("supget").entry, 2, {Number(handle), Number(7)});
+    EXPECT_EQ(get.Value(0), 1);
+    EXPECT_EQ(get.Value(1), 0xBEEF);
+
+    for (const char *command : {"supfifo", "supflow"}) {
+        Outcome fifo = Call(Load(command).entry, 5, {Number(handle), Number(70000), Number(600)});
+        EXPECT_EQ(fifo.Value(0), 1) << command << ": " << fifo.console;
+        std::vector<uint16_t> w0(600);
+        simbench_pattern(70000, 0, w0.size(), w0.data(), nullptr, nullptr, nullptr);
+        EXPECT_EQ(fifo.outputs[1], std::vector<double>(w0.begin(), w0.end())) << command;
+    }
+    Outcome block = Call(Load("supblock").entry, 2,
+                         {Number(handle), Number(2), Number(0), Number(1023), Number(31)});
+    EXPECT_EQ(block.Value(0), 1) << block.console;
+    std::vector<uint16_t> samples(1024);
+    simbench_block_pattern(2, 0, samples.size(), 31, samples.data());
+    EXPECT_EQ(block.outputs[1], std::vector<double>(samples.begin(), samples.end()));
+
+    Outcome closed = Call(Load("supshut").entry, 1, {Number(handle)});
+    EXPECT_EQ(closed.Value(0), 1);
+    EXPECT_EQ(closed.console, "Connection closed. \n");
+}
+
+TEST(PluginDlls, Usb2SessionThroughThePlugins)
+{
+    simbench_reset();
+    Outcome opened = Call(Load("hipopen").entry, 3, {Text("Single RS232-HS"), Number(0)});
+    ASSERT_EQ(opened.Value(0), 1) << opened.console;
+    double handle = opened.Value(1);
+    EXPECT_GT(handle, 4294967296.0);
+    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    ASSERT_EQ(simbench_set("byte_rate", INFINITY), 0);
+
+    EXPECT_EQ(Call(Load("hippins").entry, 1, {Number(handle), Number(0), Number(0)}).Value(0), 1);
+    EXPECT_EQ(Call(Load("hipput").entry, 1, {Number(handle), Number(0x20), Number(0xBEEF)}).Value(0), 1);
+    Outcome get = Call(Load("hipget").entry, 2, {Number(handle), Number(0x20)});
+    EXPECT_EQ(get.Value(0), 1);
+    EXPECT_EQ(get.Value(1), 0xBEEF);
+
+    Outcome fifo = Call(Load("hipfifo").entry, 5, {Number(handle), Number(65539), Number(100)});
+    EXPECT_EQ(fifo.Value(0), 1) << fifo.console;
+    std::vector<uint16_t> w3(100);
+    simbench_pattern(65539, 0, w3.size(), nullptr, nullptr, nullptr, w3.data());
+    EXPECT_EQ(fifo.outputs[4], std::vector<double>(w3.begin(), w3.end()));
+
+    Outcome block = Call(Load("hipblock").entry, 2,
+                         {Number(handle), Number(1), Number(16), Number(271), Number(0xAB)});
+    EXPECT_EQ(block.Value(0), 1) << block.console;
+    std::vector<uint16_t> samples(256);
+    simbench_block_pattern(1, 16, samples.size(), 0xAB, samples.data());
+    EXPECT_EQ(block.outputs[1], std::vector<double>(samples.begin(), samples.end()));
+
+    EXPECT_EQ(Call(Load("hipshut").entry, 1, {Number(handle)}).Value(0), 1);
+}
+
+}  // namespace
