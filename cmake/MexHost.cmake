@@ -55,7 +55,7 @@ function(add_mex_plugin name)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${FTBRIDGE_PLUGIN_EXPORTS}")
   endif()
   # The driver library is found through the run path, the same in the build tree and once
-  # installed (plug-ins in mex/, the simulated libraries beside it in lib/): the simulated
+  # installed (plug-ins in mex/ or the toolbox folder, the simulated libraries beside it in lib/): the simulated
   # libraries relative to the plug-in, a vendor library named by path in its own folder. The
   # build uses the install run path as it is, so CMake never pads it for a later rewrite (padding
   # leaves empty entries, which the loader reads as the current folder).
@@ -72,7 +72,8 @@ function(add_mex_plugin name)
   endif()
   if(EXISTS "${source_dir}/${name}.m")
     configure_file("${source_dir}/${name}.m" "${MEX_OUTPUT_DIR}/${name}.m" COPYONLY)
-    install(FILES "${source_dir}/${name}.m" DESTINATION mex)
+    install(FILES "${source_dir}/${name}.m" DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
   endif()
-  install(TARGETS ${name} LIBRARY DESTINATION mex RUNTIME DESTINATION mex)
+  install(TARGETS ${name} LIBRARY DESTINATION "${FTBRIDGE_TOOLBOX_DIR}"
+          RUNTIME DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
 endfunction()
