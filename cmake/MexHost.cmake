@@ -36,6 +36,8 @@ set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map")
 
 function(add_mex_plugin name)
   cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES" ${ARGN})
+  # The Octave package (OctavePackage.cmake) builds every plug-in recorded here.
+  set_property(GLOBAL APPEND PROPERTY FTBRIDGE_PLUGINS ${name})
   if(MEX_HOST STREQUAL "octave")
     add_library(${name} MODULE ${PLUGIN_SOURCES} ${FTBRIDGE_PLATFORM_SOURCES}
                 "${CMAKE_SOURCE_DIR}/platform/mex_api_version.cpp")

@@ -1,8 +1,12 @@
-function check_installed_toolbox(toolbox)
+function check_installed_toolbox(toolbox, under)
   % What a user of an installed toolbox (or package) relies on, with nothing but the toolbox on
-  % the path: every command and simbench resolve to plug-ins in the toolbox and load their
-  % driver library, their help and lookfor work, the bridge classes are there, and a short
-  % acquisition runs on the bench with both families. Raises an error on the first fault.
+  % the path: every command and simbench resolve to plug-ins in the toolbox folder (which must
+  % lie under the folder UNDER, when given) and load their driver library, their help and
+  % lookfor work, the bridge classes are there, and a short acquisition runs on the bench with
+  % both families. Raises an error on the first fault.
+  if nargin > 1
+    check(strncmp(toolbox, under, numel(under)), 'the plug-ins are in %s, not under %s', toolbox, under);
+  end
   commands = {'supopen', 'supshut', 'supget', 'supput', 'supfifo', 'supflow', 'supblock', ...
               'hipopen', 'hipshut', 'hippins', 'hipget', 'hipput', 'hipfifo', 'hipblock', ...
               'simbench'};
