@@ -27,9 +27,16 @@ function check_installed_toolbox(toolbox, under)
   check(isempty(missing), 'lookfor bridge misses %s', strjoin(missing, ', '));
 
   % A host function's help must not be the toolbox's, nor the other way round.
+  % Contents.m lists every command and class with the first line of its help.
   contents = fullfile(toolbox, 'Contents.m');
   if exist(contents, 'file')
     check(! isempty(strfind(evalc('help ftbridge'), 'Version 1.')), 'help ftbridge does not show Contents.m');
+    listing = fileread(contents);
+    for name = [commands, {'SupBridge', 'HipBridge'}]
+      first_line = strtrim(regexprep(help(name{1}), '^\s*\S+\s+([^\n]*)\n.*$', '$1'));
+      check(! isempty(regexp(listing, ['%\s+' name{1} '\s+- ' regexptranslate('escape', first_line)], 'once')), ...
+            'Contents.m does not list %s with "%s"', name{1}, first_line);
+    end
   end
 
   simbench('reset');
