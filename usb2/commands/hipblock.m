@@ -1,33 +1,48 @@
-% HIPBLOCK  Fetch a window of 16-bit samples over an open USB 2 bridge with one block request.
+%HIPBLOCK  Fetch a window of 16-bit samples over a USB 2 bridge with one block request.
+%   [ok, samples] = hipblock(handle, parameter0, first, last, parameter3)
 %
-%   [ok, samples] = hipblock(handle, p0, first, last, p3)
+%   Sends the block request lines Y000 (parameter 0), Y001 (first) and Y002 (last) twice each
+%   and Y003 (parameter 3) once, 2 ms apart (about 14 ms in all), waits until the bridge holds
+%   the last - first + 1 sample words of the window (10,000 polls, 1 ms apart), reads them in
+%   one call and returns them as one row.
 %
-%   Sends the block request lines Y000 (P0), Y001 (FIRST), Y002 (LAST) and Y003 (P3), waits up
-%   to about ten seconds until the bridge holds the LAST - FIRST + 1 sample words of the window,
-%   reads them in one call and returns them as one row. Sending the request takes about 14 ms.
+%   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
+%   zero, NaN counts as 0)
+%     handle      the handle returned by hipopen, taken whole (a uint64 keeps all 64 bits)
+%     parameter0  block parameter 0, sent as four hexadecimal digits (a value above 65535 as
+%                 its four leading digits, a negative one as FFFF)
+%     first       first position of the window, 0 to 65535
+%     last        last position of the window (inclusive), 0 to 65535 and at least first - 1
+%     parameter3  block parameter 3, sent like parameter 0
 %
-%   Inputs
-%     handle  the handle returned by hipopen
-%     p0      block parameter 0
-%     first   first position of the window, 0 to 65535
-%     last    last position of the window, 0 to 65535 and at least FIRST - 1
-%     p3      block parameter 3
+%   Outputs (both are required)
+%     ok       1 when the window was read, otherwise 0
+%     samples  1 x (last - first + 1) row of the sample words (0 to 65535), in arrival order;
+%              all zeros when ok is 0
 %
-%   Outputs
-%     ok       1 when the window was read, 0 otherwise
-%     samples  1-by-(LAST - FIRST + 1) row of the sample words (0 to 65535), in arrival order
+%   ok is 0 when the last request line could not be sent, the window did not arrive in time,
+%   or the read failed; nothing is printed then. A window with a position outside 0 to 65535
+%   (the lines carry four hexadecimal digits) or with last below first - 1 is refused with a
+%   console line ("hipblock: ... Nothing was sent.") before anything is sent, with ok 0 and an
+%   empty row. last = first - 1 gives ok 1 and an empty row. No error is raised, so a script
+%   can test ok. Bytes already waiting in the bridge are not discarded: they come back as the
+%   first samples.
 %
-%   ok 0 means the request could not be sent, the window did not arrive in time, or the read
-%   failed; samples is then all zeros and nothing is printed. A window with a position outside
-%   0 to 65535 (the request lines carry four hexadecimal digits) or with LAST below FIRST - 1 is
-%   refused with a console line before anything is sent; ok is 0 and samples is empty.
-%   LAST = FIRST - 1 gives ok 1 and an empty row.
-%   Bytes already waiting in the bridge are not discarded: they come back as the first samples.
+%   Errors (raised before anything is sent)
+%     MATLAB:yprime:invalidNumInputs    not exactly 5 inputs
+%     MATLAB:yprime:invalidNumOutputs   not exactly 2 outputs
+%     hipblock:notNumeric, hipblock:complexInput, hipblock:emptyInput
+%                                       an input that is text (or a cell, a struct),
+%                                       complex or empty
+%
+%   Limits: at most 65,536 samples per window; the wait gives up after about 10 s, which at
+%   230400 baud (about 11,500 samples a second) holds the largest window (about 6 s).
+%   Memory: about 10 bytes per sample.
 %
 %   Example
-%     [ok, h, description] = hipopen('Single RS232-HS', 0);
+%     [ok, h, name] = hipopen('Single RS232-HS', 0);
 %     [ok, s] = hipblock(h, 1, 16, 271, hex2dec('AB'));
 %     if ok, plot(16:271, s); end
-%     hipshut(h);
+%     ok = hipshut(h);
 %
-%   See also HIPOPEN, HIPFIFO, HIPSHUT.
+%   See also HIPOPEN, HIPFIFO, HIPSHUT, HIPBRIDGE, SUPBLOCK.

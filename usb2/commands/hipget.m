@@ -1,25 +1,41 @@
-% HIPGET  Read one device register over a USB 2 bridge.
+%HIPGET  Read one device register over a USB 2 bridge.
 %   [ok, value] = hipget(handle, address)
 %
-%   Sends the register read line and waits for the device's four-digit reply, trying up to ten
-%   times. Bytes left in the bridge's receive queue are discarded first ("Bytes in buffer").
-%   Both outputs are required.
+%   Discards any bytes left in the bridge's receive queue ("Bytes in buffer : n",
+%   "Clearing Buffer..."), sends the 9-character register read line and waits for the device's
+%   reply of four hexadecimal digits and a carriage return. An attempt sends the line up to 10
+%   times; up to 10 attempts are made before ok 0.
 %
-%   Inputs
-%     handle   the handle returned by HIPOPEN
-%     address  register number, 0 to 4095 (3.9 reads register 3; larger values are cut to their
-%              three leading hexadecimal digits)
+%   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
+%   zero, NaN counts as 0)
+%     handle   the handle returned by hipopen, taken whole (a uint64 keeps all 64 bits)
+%     address  register number, 0 to 4095 (the line carries three hexadecimal digits): 3.9
+%              reads register 3, -1 is sent as FFF, and a larger value is cut to the three
+%              leading digits of its hexadecimal text
 %
-%   Outputs
+%   Outputs (both are required)
 %     ok       1 when a valid reply came back, otherwise 0
 %     value    the register's value, 0 to 65535; 0 when ok is 0
 %
-%   ok 0 means no valid reply in all attempts: the device did not answer, answered with
+%   ok is 0 when no valid reply came in all attempts: the device did not answer, answered with
 %   something other than four upper-case hexadecimal digits ("Error found in string"), or the
-%   driver rejected the handle ("Error  at FT_GetQueueStatus").
+%   driver rejected the handle ("====== Error  at FT_GetQueueStatus ======" and the status,
+%   once per attempt). No error is raised, so a script can test ok.
+%
+%   Errors (raised before anything is sent)
+%     MATLAB:yprime:invalidNumInputs    not exactly 2 inputs
+%     MATLAB:yprime:invalidNumOutputs   not exactly 2 outputs
+%     hipget:notNumeric, hipget:complexInput, hipget:emptyInput
+%                                       an input that is text (or a cell, a struct),
+%                                       complex or empty
+%
+%   Limits: the waits are busy polls without sleeping (10,000 queue polls per send), so a
+%   silent device holds the host for a while before ok 0.
 %
 %   Example
 %     [ok, h, name] = hipopen('Single RS232-HS', 0);
-%     [ok, v] = hipget(h, 616);
+%     ok = hipput(h, 1, 4660);
+%     [ok, value] = hipget(h, 1);
+%     ok = hipshut(h);
 %
-%   See also HIPPUT, HIPOPEN.
+%   See also HIPPUT, HIPOPEN, HIPSHUT, HIPBRIDGE.

@@ -1,21 +1,36 @@
-% HIPPINS  Set the bit mode of a USB 2 bridge.
+%HIPPINS  Set the bit mode of a USB 2 bridge.
 %   ok = hippins(handle, mask, mode)
 %
-%   Passes MASK and MODE (truncated to integers, 8 bits each) to the driver's set-bit-mode call.
-%   Prints nothing on success.
+%   Passes MASK and MODE to the D2XX driver's set-bit-mode call once. Prints nothing on
+%   success. Mode 0 returns the bridge to the serial (UART) mode that hipopen sets up, which
+%   the register and FIFO commands need; other modes are the bridge's own (for example 64,
+%   synchronous FIFO, on an FT232H).
 %
-%   Inputs
-%     handle  the handle returned by HIPOPEN
-%     mask    pin direction mask, 0 to 255 (255.9 is taken as 255)
-%     mode    bit mode, 0 to 255 (0 = reset to the serial mode set by HIPOPEN)
+%   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
+%   zero, NaN counts as 0)
+%     handle  the handle returned by hipopen, taken whole (a uint64 keeps all 64 bits)
+%     mask    pin direction mask, 0 to 255: its low 8 bits are used (255.9 is taken as 255,
+%             256 as 0)
+%     mode    bit mode, 0 to 255: its low 8 bits are used
 %
-%   Outputs
-%     ok      1 when the driver accepted the mode, otherwise 0
+%   Output
+%     ok      1 when the driver accepted the mode, otherwise 0; the call is made (and ok goes
+%             to ans) even when no output is requested
 %
-%   ok 0 means the driver rejected the call; its status is printed.
+%   ok is 0 when the driver rejected the call, for example for a closed handle; it prints
+%   "ftStatus : " and the driver's status. No error is raised, so a script can test ok.
+%
+%   Errors (raised before the driver is called)
+%     MATLAB:yprime:invalidNumInputs    not exactly 3 inputs
+%     MATLAB:yprime:maxlhs              more than one output
+%     hippins:notNumeric, hippins:complexInput, hippins:emptyInput
+%                                       an input that is text (or a cell, a struct),
+%                                       complex or empty
 %
 %   Example
 %     [ok, h, name] = hipopen('Single RS232-HS', 0);
 %     ok = hippins(h, 255, 64);
+%     ok = hippins(h, 0, 0);
+%     ok = hipshut(h);
 %
-%   See also HIPOPEN, HIPSHUT.
+%   See also HIPOPEN, HIPSHUT, HIPBRIDGE.

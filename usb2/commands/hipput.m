@@ -1,21 +1,35 @@
-% HIPPUT  Write one device register over a USB 2 bridge.
+%HIPPUT  Write one device register over a USB 2 bridge.
 %   ok = hipput(handle, address, data)
 %
-%   Sends one register write line. The device does not acknowledge writes, so the write is sent
-%   once and ok only reports that the driver accepted the line.
+%   Sends one 9-character register write line. The device does not acknowledge writes, so the
+%   line is sent once and ok only reports that the driver accepted it; read the register back
+%   with hipget to be sure.
 %
-%   Inputs
-%     handle   the handle returned by HIPOPEN
-%     address  register number, 0 to 4095; its low 16 bits are used (65536 writes register 0)
-%     data     value to write; its low 16 bits are used (-1 writes 65535, 65536 writes 0)
+%   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
+%   zero, NaN counts as 0)
+%     handle   the handle returned by hipopen, taken whole (a uint64 keeps all 64 bits)
+%     address  register number, 0 to 4095: its low 16 bits are used (65536 writes register 0);
+%              the line has room for three hexadecimal digits, and an address above 4095
+%              pushes the last digit of the data out of the line
+%     data     value to write: its low 16 bits are used (-1 writes 65535, 65536 writes 0)
 %
-%   Outputs
-%     ok       1 when the driver sent the line, otherwise 0
+%   Output
+%     ok       1 when the driver sent the line, otherwise 0; the write is made (and ok goes to
+%              ans) even when no output is requested
 %
-%   ok 0 means the driver rejected the write (for example a closed handle); nothing is printed.
+%   ok is 0 when the driver rejected the write (for example a closed handle); nothing is
+%   printed. No error is raised, so a script can test ok.
+%
+%   Errors (raised before anything is sent)
+%     MATLAB:yprime:invalidNumInputs    not exactly 3 inputs
+%     MATLAB:yprime:maxlhs              more than one output
+%     hipput:notNumeric, hipput:complexInput, hipput:emptyInput
+%                                       an input that is text (or a cell, a struct),
+%                                       complex or empty
 %
 %   Example
 %     [ok, h, name] = hipopen('Single RS232-HS', 0);
-%     hipput(h, 617, 3);
+%     ok = hipput(h, 617, 3);
+%     ok = hipshut(h);
 %
-%   See also HIPGET, HIPOPEN.
+%   See also HIPGET, HIPOPEN, HIPSHUT, HIPBRIDGE.

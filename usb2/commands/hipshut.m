@@ -1,20 +1,31 @@
-% HIPSHUT  Close a USB 2 bridge.
+%HIPSHUT  Close a USB 2 bridge opened with hipopen.
 %   ok = hipshut(handle)
 %
-%   Closes the bridge that HIPOPEN opened and prints "Connection closed.". The handle names no
-%   open bridge afterwards; call HIPOPEN before the next command.
+%   Passes the handle to the D2XX driver's close call once and prints "Connection closed."
+%   on success. The handle names no open bridge afterwards; call hipopen before the next
+%   command.
 %
-%   Inputs
-%     handle  the handle returned by HIPOPEN
+%   Input
+%     handle  the handle returned by hipopen: a real number of any numeric class (element 1
+%             is used), truncated toward zero; a uint64 keeps all 64 bits
 %
-%   Outputs
-%     ok      1 when the driver closed the bridge, otherwise 0
+%   Output
+%     ok      1 when the driver closed the bridge, otherwise 0; the close is made (and ok
+%             goes to ans) even when no output is requested
 %
-%   ok 0 means the driver refused the close (for example a handle that is already closed); it
-%   prints "Close failed!" and the driver's status.
+%   ok is 0 when the driver refused the close, for example for a handle that is already closed
+%   or was never opened; it prints "Close failed!" and the driver's status ("ftStatus : 1"
+%   for an unknown or closed handle). No error is raised, so a script can test ok.
+%
+%   Errors (raised before the driver is called)
+%     MATLAB:yprime:invalidNumInputs    not exactly one input
+%     MATLAB:yprime:maxlhs              more than one output
+%     hipshut:notNumeric                handle is text, a cell, a struct...
+%     hipshut:complexInput              handle is complex
+%     hipshut:emptyInput                handle is empty
 %
 %   Example
 %     [ok, h, name] = hipopen('Single RS232-HS', 0);
-%     hipshut(h);
+%     ok = hipshut(h);
 %
-%   See also HIPOPEN.
+%   See also HIPOPEN, HIPBRIDGE.

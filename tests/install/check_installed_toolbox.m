@@ -1,0 +1,69 @@
+function check_installed_toolbox(toolbox, under)
+  % What a user of an installed toolbox (or package) relies on, with nothing but the toolbox on
+  % the path: every command and simbench resolve to plug-ins in the toolbox folder (which must
+  % lie under the folder UNDER, when given) and load their driver library, their help and
+  % lookfor work, the bridge classes are there, and a short acquisition runs on the bench with
+  % both families. Raises an error on the first fault.
+  if nargin > 1
+    check(strncmp(toolbox, under, numel(under)), 'the plug-ins are in %s, not under %s', toolbox, under);
+  end
+  commands = {'supopen', 'supshut', 'supget', 'supput', 'supfifo', 'supflow', 'supblock', ...
+              'hipopen', 'hipshut', 'hippins', 'hipget', 'hipput', 'hipfifo', 'hipblock', ...
+              'simbench'};
+  for k = 1:numel(commands)
+    where = which(commands{k});
+    check(strcmp(where, fullfile(toolbox, [commands{k} '.mex'])), ...
+          '%s resolves to "%s", not to the toolbox', commands{k}, where);
+    text = help(commands{k});
+    check(strncmpi(strtrim(text), commands{k}, numel(commands{k})), ...
+          'help %s does not start with its name', commands{k});
+  end
+  for name = {'SupBridge', 'HipBridge'}
+    check(exist(name{1}) == 2 && ! isempty(strfind(help(name{1}), 'closes itself')), ...
+          '%s is missing or undocumented', name{1});
+  end
+  found = lookfor('bridge');
+  missing = setdiff(commands(1:end - 1), found);
+  check(isempty(missing), 'lookfor bridge misses %s', strjoin(missing, ', '));
+
+  % A host function's help must not be the toolbox's, nor the other way round.
+  % Contents.m lists every command and class with the first line of its help.
+  contents = fullfile(toolbox, 'Contents.m');
+  if exist(contents, 'file')
+    check(! isempty(strfind(evalc('help ftbridge'), 'Version 1.')), 'help ftbridge does not show Contents.m');
+    listing = fileread(contents);
+    for name = [commands, {'SupBridge', 'HipBridge'}]
+      first_line = strtrim(regexprep(help(name{1}), '^\s*\S+\s+([^\n]*)\n.*$', '$1'));
+      check(! isempty(regexp(listing, ['%\s+' name{1} '\s+- ' regexptranslate('escape', first_line)], 'once')), ...
+            'Contents.m does not list %s with "%s"', name{1}, first_line);
+    end
+  end
+
+  simbench('reset');
+  simbench('set', 'fill_rate', Inf);
+  evalc('[ok, h, name] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
+  check(ok == 1, 'supopen failed');
+  evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 64);');
+  [e0, e1, e2, e3] = simbench('pattern', 70000, 0, 64);
+  check(ok == 1 && isequal([w0; w1; w2; w3], [e0; e1; e2; e3]), 'supfifo got the wrong entries');
+  evalc('ok = supshut(h);');
+  check(ok == 1, 'supshut failed');
+
+  evalc('[ok, h, name] = hipopen(''Single RS232-HS'', 0);');
+  check(ok == 1, 'hipopen failed');
+  evalc('[ok, s] = hipblock(h, 1, 16, 47, 171);');
+  check(ok == 1 && isequal(s, simbench('block_pattern', 1, 16, 32, 171)), 'hipblock got the wrong samples');
+  evalc('ok = hipshut(h);');
+  check(ok == 1, 'hipshut failed');
+
+  b = SupBridge(1);
+  check(b.supget(0) >= 0 && b.IsOpen, 'SupBridge did not open');
+  clear b
+  printf('installed toolbox at %s: all checks passed\n', toolbox);
+end
+
+function check(condition, varargin)
+  if ! condition
+    error('installed:check', varargin{:});
+  end
+end

@@ -1,0 +1,20 @@
+# Installs the build into a fresh temporary prefix with `cmake --install`, moves the whole prefix
+# somewhere else (an installed tree must not depend on where it was installed), and runs
+# check_installed_toolbox.m in a fresh octave-cli that has only the moved toolbox folder on its
+# path. Inputs: BUILD_DIR, WORK_DIR, OCTAVE, CHECK_DIR, TOOLBOX_DIR.
+file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/installed"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${result})")
+endif()
+file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved")
+set(toolbox "${WORK_DIR}/moved/${TOOLBOX_DIR}")
+execute_process(
+  COMMAND "${OCTAVE}" --norc --no-history --no-window-system --eval
+          "addpath('${toolbox}'); cd('${CHECK_DIR}'); check_installed_toolbox('${toolbox}');"
+  WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed toolbox failed its check (exit ${result})")
+endif()

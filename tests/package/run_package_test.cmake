@@ -1,0 +1,22 @@
+# Installs the Octave package with `pkg install` into a temporary prefix (its own package lists,
+# so the user's Octave is untouched), loads it and runs check_installed_toolbox.m against it.
+# With VENDOR_D3XX / VENDOR_D2XX set, installs with D3XX_LIBRARY / D2XX_LIBRARY naming those
+# libraries instead and checks that the plug-ins link them. Inputs: ARCHIVE, WORK_DIR, OCTAVE,
+# CHECK_DIR, and optionally VENDOR_D3XX, VENDOR_D2XX.
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(environment "OMP_NUM_THREADS=4")
+set(check "check_installed_toolbox(fileparts(which('supopen')), '${WORK_DIR}')")
+if(VENDOR_D3XX)
+  list(APPEND environment "D3XX_LIBRARY=${VENDOR_D3XX}" "D2XX_LIBRARY=${VENDOR_D2XX}")
+  set(check "check_package_links(fileparts(which('supopen')), '${VENDOR_D3XX}', '${VENDOR_D2XX}')")
+endif()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env ${environment}
+          "${OCTAVE}" --norc --no-history --no-window-system --eval
+          "pkg prefix '${WORK_DIR}/packages' '${WORK_DIR}/packages'; pkg local_list '${WORK_DIR}/local_packages'; pkg global_list '${WORK_DIR}/global_packages'; pkg install -local '${ARCHIVE}'; pkg load ftbridge; cd('${CHECK_DIR}'); ${check};"
+  WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the Octave package failed to install or failed its check (exit ${result})")
+endif()
