@@ -5,11 +5,17 @@
 ## hide behind a later success.
 
 %!function names = help_files()
-%!  mex_dir = fileparts(which('supopen'));
-%!  listing = dir(fullfile(mex_dir, '*.m'));
-%!  % The bridge classes' shared base is not used on its own and has no example.
-%!  listing(strcmp({listing.name}, 'FtdiBridge.m')) = [];
-%!  names = cellfun(@(n) fullfile(mex_dir, n), {listing.name}, 'UniformOutput', false);
+%!  % The plug-ins, the bench's control and the bridge classes may come from different folders
+%!  % (a build from the prompt holds the plug-ins only).
+%!  folders = unique(cellfun(@(name) fileparts(which(name)), {'supopen', 'simbench', 'SupBridge'}, ...
+%!                           'UniformOutput', false));
+%!  names = {};
+%!  for f = 1:numel(folders)
+%!    listing = dir(fullfile(folders{f}, '*.m'));
+%!    % The bridge classes' shared base is not used on its own and has no example.
+%!    listing(strcmp({listing.name}, 'FtdiBridge.m')) = [];
+%!    names = [names, cellfun(@(n) fullfile(folders{f}, n), {listing.name}, 'UniformOutput', false)];
+%!  end
 %!endfunction
 
 %!function [text, failure, variables] = run_example(code)
