@@ -18,7 +18,9 @@ const uint8_t *BytePointer(const std::string &bytes) {
 
 // simbench('reply', k, bytes) or simbench('reply', k, bytes, 'once' | 'always'); [] or '' = no
 // reply at all.
-void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
+}  // namespace
+
+void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("reply", nrhs, 2, 3);
     NeedOutputs("reply", nlhs, 0);
     uint64_t k = static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
@@ -35,7 +37,7 @@ void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
                  simbench_reply(k, BytePointer(bytes), bytes.size(), bytes.empty(), always));
 }
 
-void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
+void VerbStale(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("stale", nrhs, 2, 2);
     NeedOutputs("stale", nlhs, 0);
     size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
@@ -67,23 +69,6 @@ void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     for (int i = 0; i < 8; ++i)
         mxSetField(s, 0, names[i], mxCreateDoubleScalar(static_cast<double>(values[i])));
     plhs[0] = s;
-}
-
-}  // namespace
-
-bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (std::strcmp(verb, "reply") == 0) {
-        VerbReply(nlhs, nrhs, prhs);
-    } else if (std::strcmp(verb, "stale") == 0) {
-        VerbStale(nlhs, nrhs, prhs);
-    } else if (std::strcmp(verb, "queued") == 0) {
-        VerbQueued(nlhs, plhs, nrhs, prhs);
-    } else if (std::strcmp(verb, "bridge") == 0) {
-        VerbBridge(nlhs, plhs, nrhs, prhs);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace simbench

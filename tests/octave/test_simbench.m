@@ -34,7 +34,7 @@
 %!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, -1},          arg,            'fault: status must be a whole number from 0 to 4294967295'
 %!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, 4, 'twice'},  arg,            'fault: mode must be ''once'' or ''always'', not ''twice'''
 %!   1, {'fired', 'usb3', 'FT_Bogus'},                    arg,            'fired: ''FT_Bogus'' is not a usb3 driver call'
-%!   0, {'tamper', 'usb2', 1, 'truncate', 3},             arg,            'tamper: only USB 3 reads can be tampered with (''usb3'')'
+%!   0, {'tamper', 'usb4', 1, 'truncate', 3},             arg,            'tamper: family must be ''usb3'' or ''usb2'', not ''usb4'''
 %!   0, {'tamper', 'usb3', 1, 'chop', 3},                 arg,            'tamper: kind must be ''truncate'' or ''xor'', not ''chop'''
 %!   0, {'tamper', 'usb3', 1, 'xor', 3},                  arg,            'tamper takes 5 argument(s) after the verb, not 4'
 %!   1, {'register', 'usb3', 2, 0},                       arg,            'register: device must be a whole number from 1 to 1'
