@@ -253,6 +253,7 @@ void VerbSet(int nrhs, const mxArray *prhs[]) {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
         why = simbench::SetSetting(&bench.settings, name, value);
+        bench.ConfigureTranscripts();
         bench.changed.notify_all();
     }
     if (!why.empty()) ControlError("simbench:badSetting", "set: " + why);
