@@ -399,10 +399,10 @@ void WaitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point deadline);
 // values handed back through pointers).
 struct Call {
     Call(Family family_, uint8_t number, uint64_t handle)
-        : bench(TheBench()), lock(bench.mutex), family(family_) {
+        : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now()) {
         record.call = number;
         record.handle = handle;
-        record.timeUs = bench.Microseconds(Clock::now());
+        record.timeUs = bench.Microseconds(now);
     }
     void Out(const void *bytes, uint32_t length) {
         out = static_cast<const uint8_t *>(bytes);
@@ -416,6 +416,9 @@ struct Call {
     Bench &bench;
     std::unique_lock<std::mutex> lock;
     Family family;
+    // When the call was made: one clock reading serves the whole call (reading the clock is a
+    // large part of a short call's cost).
+    Clock::time_point now;
     CallRecord record;
     const uint8_t *out = nullptr;
     const uint8_t *in = nullptr;

@@ -80,7 +80,7 @@ uint32_t Query(D2xxCall call, FT_HANDLE handle, T *out, Get get) {
     return Usb2Call(call, handle, Needs::Handle, NoInputs,
                     [&](Call &c, DeviceSlot *slot) -> uint32_t {
                         if (!out) return FT2_INVALID_PARAMETER;
-                        *out = get(slot);
+                        *out = get(slot, c.now);
                         c.record.Arg(*out);
                         return FT2_OK;
                     });
@@ -139,7 +139,7 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
     return Query(D2xxCall::FT_GetDriverVersion, handle, version,
-                 [](DeviceSlot *) { return kDriverVersion; });
+                 [](DeviceSlot *, Clock::time_point) { return kDriverVersion; });
 }
 
 uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
@@ -153,7 +153,7 @@ uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
 
 uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency) {
     return Query(D2xxCall::FT_GetLatencyTimer, handle, latency,
-                 [](DeviceSlot *slot) { return slot->usb2.bridge.latency; });
+                 [](DeviceSlot *slot, Clock::time_point) { return slot->usb2.bridge.latency; });
 }
 
 // A device reset purges the bridge's buffers and leaves any bit mode.
@@ -219,8 +219,8 @@ uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
 // The count of bytes that have arrived by now. Each poll also brings a held reply one poll
 // nearer: a reply held for n polls is seen by poll n + 1.
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
-    return Query(D2xxCall::FT_GetQueueStatus, handle, count, [](DeviceSlot *slot) {
-        size_t arrived = slot->usb2.rx.Arrived(Clock::now());
+    return Query(D2xxCall::FT_GetQueueStatus, handle, count, [](DeviceSlot *slot, Clock::time_point now) {
+        size_t arrived = slot->usb2.rx.Arrived(now);
         slot->usb2.rx.Poll();
         return static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
     });
@@ -237,10 +237,11 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
             Tamper tamper;
             bool tampered = bench.TamperFor(Family::Usb2, &tamper);
             Clock::time_point deadline =
-                Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                call.now + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double, std::milli>(bench.settings.readTimeoutMs));
-            for (;;) {
-                Clock::time_point now = Clock::now();
+            Clock::time_point now = call.now;
+            for (bool first = true;; first = false) {
+                if (!first) now = Clock::now();
                 Clock::time_point next;
                 if (slot->usb2.rx.Arrived(now) >= length || now >= deadline ||
                     !slot->usb2.rx.NextArrival(&next))
@@ -256,7 +257,6 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
                 }
             }
             uint8_t *bytes = static_cast<uint8_t *>(buffer);
-            Clock::time_point now = Clock::now();
             // A cut read takes its bytes from the queue like any other, but hands over only the
             // first ones: the rest are lost on the way.
             uint32_t keep = tampered && tamper.truncate ? std::min(length, tamper.bytes) : length;
@@ -282,7 +282,7 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (!written || (!bytes && length > 0)) return FT2_INVALID_PARAMETER;
             call.record.wired = true;
-            Usb2DeviceReceive(call.bench, *slot, bytes, length, Clock::now());
+            Usb2DeviceReceive(call.bench, *slot, bytes, length, call.now);
             *written = length;
             return FT2_OK;
         });

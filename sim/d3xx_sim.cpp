@@ -44,12 +44,12 @@ uint32_t EndRead(Call &call, const Usb3Read &read, uint32_t status, const Tamper
     return status;
 }
 
-Usb3Read NewRead(const Bench &bench, uint8_t *buffer, uint32_t length, const Tamper *tamper) {
+Usb3Read NewRead(const Call &call, uint8_t *buffer, uint32_t length, const Tamper *tamper) {
     Usb3Read read;
     read.buffer = buffer;
     read.length = length;
     read.keep = tamper && tamper->truncate ? std::min(length, tamper->bytes) : length;
-    read.deadline = Deadline(bench, Clock::now());
+    read.deadline = Deadline(call.bench, call.now);
     return read;
 }
 
@@ -140,7 +140,7 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
             // it.
             if (overlapped) return FT3_NOT_SUPPORTED;
             call.record.wired = true;
-            Usb3Receive(call.bench, *slot, buffer, length, Clock::now());
+            Usb3Receive(call.bench, *slot, buffer, length, call.now);
             if (transferred) *transferred = length;
             return FT3_OK;
         });
@@ -163,7 +163,7 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
             }
             Tamper tamper;
             bool tampered = call.bench.TamperFor(Family::Usb3, &tamper);
-            Usb3Read read = NewRead(call.bench, buffer, length, tampered ? &tamper : nullptr);
+            Usb3Read read = NewRead(call, buffer, length, tampered ? &tamper : nullptr);
             if (queue && call.bench.settings.pendingPolls >= 0) {
                 // Queued: the device fills the buffer as it sends, FT_GetOverlappedResult reports.
                 queue->reading = true;
@@ -173,11 +173,11 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
                 queue->tampered = tampered;
                 queue->tamper = tamper;
                 if (slot->usb3.source != PipeSource::Answer)
-                    slot->model.PostRead((uint64_t{length} + 7) / 8, Clock::now());
+                    slot->model.PostRead((uint64_t{length} + 7) / 8, call.now);
                 if (transferred) *transferred = 0;
                 return FT3_IO_PENDING;
             }
-            uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle, &read);
+            uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle, &read, call.now);
             return EndRead(call, read, status, tampered ? &tamper : nullptr, transferred);
         });
 }
@@ -203,7 +203,8 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
             // then, so the record is copied and nothing holds on to it across the wait).
             OverlappedState read = *queue;
             queue->reading = false;
-            uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle, &read.read);
+            uint32_t status =
+                Usb3Deliver(call.bench, call.lock, call.record.handle, &read.read, call.now);
             return EndRead(call, read.read, status, read.tampered ? &read.tamper : nullptr,
                            transferred);
         });
@@ -230,7 +231,7 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
                         if (!state) return FT3_INVALID_PARAMETER;
                         // A read still queued on the record is cancelled; the device keeps its
                         // data.
-                        if (state->reading) slot->model.PostRead(0, Clock::now());
+                        if (state->reading) slot->model.PostRead(0, call.now);
                         *state = OverlappedState();
                         return FT3_OK;
                     });
@@ -249,7 +250,7 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe) {
                 if (!state->record || state->handle != call.record.handle || !state->reading ||
                     state->aborted)
                     continue;
-                Usb3Deliver(call.bench, call.lock, call.record.handle, &state->read, false);
+                Usb3Deliver(call.bench, call.lock, call.record.handle, &state->read, call.now, false);
                 state->aborted = true;
             }
             return FT3_OK;

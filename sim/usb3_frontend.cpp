@@ -118,8 +118,8 @@ void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t co
 }
 
 uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t handle,
-                     Usb3Read *read, bool wait) {
-    for (;;) {
+                     Usb3Read *read, Clock::time_point now, bool wait) {
+    for (bool first = true;; first = false) {
         DeviceSlot *slot = bench.FindOpen(Family::Usb3, handle);
         if (!slot) return kStatusIoError;
         Usb3Link &link = slot->usb3;
@@ -131,7 +131,7 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
                                 : read->length;
             read->started = true;
         }
-        Clock::time_point now = Clock::now();
+        if (!first) now = Clock::now();
         size_t fromPending = std::min<size_t>(link.Pending(), read->target - read->done);
         Put(read, link.pending + link.pendingAt, fromPending);
         link.pendingAt += fromPending;

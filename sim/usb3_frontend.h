@@ -43,7 +43,8 @@ void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t co
 // read is complete (all bytes came, or the device ended a FIFO or stream transfer short: by
 // `short_block` bytes, or after an overflow once the FIFO is empty), 19 at the deadline (or, not
 // waiting, while bytes are still to come), 4 when the device was closed meanwhile.
+// `now` is the time of the call; later rounds read the clock again.
 uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t handle,
-                     Usb3Read *read, bool wait = true);
+                     Usb3Read *read, Clock::time_point now, bool wait = true);
 
 }  // namespace simbench
