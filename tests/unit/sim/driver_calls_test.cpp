@@ -53,8 +53,11 @@ Names Scripted(const std::string &map) {
     return Matches(text.substr(from, to - from), R"((FT_\w+)\s*;)");
 }
 
+// The versioned dynamic symbols `nm` lists for an ELF library (Windows DLLs export by a .def
+// list instead, and are not checked here).
 Names Exported(const std::string &library) {
     Names names;
+#ifndef _WIN32
     std::string command = "nm -D --defined-only '" + library + "' 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
@@ -64,7 +67,9 @@ Names Exported(const std::string &library) {
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
     pclose(pipe);
-    return Matches(text, R"( T (FT_\w+)@)");
+    names = Matches(text, R"( T (FT_\w+)@)");
+#endif
+    return names;
 }
 
 TEST(DriverCalls, DeclarationsVersionScriptsAndExportsMatchTheBenchLists) {
@@ -72,8 +77,10 @@ TEST(DriverCalls, DeclarationsVersionScriptsAndExportsMatchTheBenchLists) {
     EXPECT_EQ(Declared("d2xx_api.h", "FT2_CALL"), kD2xx);
     EXPECT_EQ(Scripted("d3xx_sim.map"), kD3xx);
     EXPECT_EQ(Scripted("d2xx_sim.map"), kD2xx);
+#ifndef _WIN32
     EXPECT_EQ(Exported(D3XX_SIM_LIBRARY), kD3xx);
     EXPECT_EQ(Exported(D2XX_SIM_LIBRARY), kD2xx);
+#endif
 }
 
 }  // namespace

@@ -605,9 +605,10 @@ TEST_F(Usb3Bench, StreamOverflowsOnlyWhenTheHostFallsBehind) {
     Bytes got;
     uint32_t count = 0;
     ASSERT_EQ(Read(8 * 150000, &got, &count), FT3_OK);  // 0.15 s of entries, beyond the depth
+    // Asked at once: the stream goes on without a read, and overflows 65 ms later.
+    EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
     EXPECT_EQ(count, 8u * 150000);
     EXPECT_TRUE(got == PatternBytes(0x42, 0, 150000));
-    EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
 
     // The host falls behind: 100 ms without a read is more than 65,535 entries.
     ASSERT_EQ(Write(kStreamFrame), FT3_OK);
