@@ -160,7 +160,8 @@ size_t ReceiveQueue::Total() const {
     return total;
 }
 
-size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, WaveTable &table) {
+size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, const WaveTable &armed,
+                          WaveTable &spare) {
     size_t delivered = 0;
     while (delivered < max && first_ < segments_.size()) {
         Segment &segment = segments_[first_];
@@ -172,14 +173,24 @@ size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, WaveT
                 case Kind::Literal:
                     std::memcpy(out + delivered, literal_.data() + segment.firstByte + segment.taken, n);
                     break;
-                case Kind::Pattern:
-                    table.Pattern(segment.setup);
-                    table.Bytes(segment.taken, n, out + delivered);
+                case Kind::Pattern: {
+                    const WaveTable *table = &armed;
+                    if (!armed.IsPattern(segment.setup)) {
+                        spare.Pattern(segment.setup);
+                        table = &spare;
+                    }
+                    table->Bytes(segment.taken, n, out + delivered);
                     break;
-                case Kind::Block:
-                    table.Block(segment.p0, segment.p3);
-                    table.Bytes(segment.firstByte + segment.taken, n, out + delivered);
+                }
+                case Kind::Block: {
+                    const WaveTable *table = &armed;
+                    if (!armed.IsBlock(segment.p0, segment.p3)) {
+                        spare.Block(segment.p0, segment.p3);
+                        table = &spare;
+                    }
+                    table->Bytes(segment.firstByte + segment.taken, n, out + delivered);
                     break;
+                }
             }
         }
         segment.taken += n;

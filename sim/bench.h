@@ -133,8 +133,11 @@ public:
     void Poll();
     size_t Arrived(Clock::time_point now) const;  // bytes the host can read now
     size_t Total() const;                         // arrived or still on their way
-    // Takes up to `max` arrived bytes into `out` (null: dropped); `table` makes the raw words.
-    size_t Take(uint8_t *out, size_t max, Clock::time_point now, WaveTable &table);
+    // Takes up to `max` arrived bytes into `out` (null: dropped). Raw words come from `armed`
+    // (the device's table of its last acquisition) when it is theirs, else from `spare`, which is
+    // rebuilt for them (bytes of an earlier acquisition still in the queue).
+    size_t Take(uint8_t *out, size_t max, Clock::time_point now, const WaveTable &armed,
+                WaveTable &spare);
     // When the next byte not yet arrived will arrive; false when none is on its way or the next
     // one waits for polls.
     bool NextArrival(Clock::time_point *when) const;
@@ -176,7 +179,7 @@ struct BridgeConfig {
 
 struct Usb2Link {
     ReceiveQueue rx;
-    WaveTable table;  // makes the raw words of the queue's segments
+    WaveTable spare;  // makes raw words of an earlier acquisition still in the queue
     BridgeConfig bridge;
     uint8_t line[9] = {};  // bytes of a line not yet complete (one past a line's body at most)
     size_t lineLength = 0;

@@ -260,9 +260,9 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
             // A cut read takes its bytes from the queue like any other, but hands over only the
             // first ones: the rest are lost on the way.
             uint32_t keep = tampered && tamper.truncate ? std::min(length, tamper.bytes) : length;
-            size_t taken = slot->usb2.rx.Take(bytes, keep, now, slot->usb2.table);
+            size_t taken = slot->usb2.rx.Take(bytes, keep, now, slot->model.Table(), slot->usb2.spare);
             if (taken == keep && keep < length)
-                slot->usb2.rx.Take(nullptr, length - keep, now, slot->usb2.table);
+                slot->usb2.rx.Take(nullptr, length - keep, now, slot->model.Table(), slot->usb2.spare);
             if (tampered && !tamper.truncate) ApplyXor(tamper, bytes, taken);
             *delivered = static_cast<uint32_t>(taken);
             call.In(bytes, *delivered);

@@ -192,6 +192,9 @@ public:
     // register 619, 0 = free-running), for front ends that send the entries themselves.
     uint32_t ArmedSetup() const { return armedSetup_; }
     uint32_t ArmedCount() const { return armedCount_; }
+    // The table of the acquisition armed last (pattern or block), for front ends that send its
+    // words themselves.
+    const WaveTable &Table() const { return table_; }
 
 private:
     enum class Source { None, Pattern, Block };

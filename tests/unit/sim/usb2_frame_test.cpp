@@ -95,4 +95,15 @@ TEST_F(Usb2Bench, FullSizeTransfersArriveIntact) {
     EXPECT_TRUE(got == WindowBytes(p0, 0, 65536, p3));
 }
 
+// Bytes of an acquisition still in the queue when the next one starts keep their own waveform,
+// and come first.
+TEST_F(Usb2Bench, AnEarlierAcquisitionsBytesKeepTheirWaveform) {
+    Send("W2690011\rW26A0000\rW26B0003\rW268997D\r");
+    Send("W2690022\rW26A0001\rW26B0002\rW268997D\r");
+    std::vector<uint8_t> expected = EntryBytes(0x11, 0, 3);
+    std::vector<uint8_t> second = EntryBytes(0x10022, 0, 2);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(Read(40), expected);
+}
+
 }  // namespace
