@@ -250,7 +250,7 @@ void Transcript::Clear() {
 }
 
 uint64_t Transcript::Keep(const uint8_t *bytes, uint32_t length, uint32_t *kept) {
-    *kept = static_cast<uint32_t>(std::min<size_t>(length, byteCapacity_));
+    *kept = static_cast<uint32_t>(std::min<size_t>({length, byteCapacity_, payloadLimit_}));
     if (!bytes || *kept == 0) {
         *kept = 0;
         return written_;
@@ -313,6 +313,8 @@ void Bench::Reset() {
 void Bench::ConfigureTranscripts() {
     size_t records = static_cast<size_t>(settings.transcriptRecords);
     size_t bytes = static_cast<size_t>(settings.transcriptBytes);
+    for (Transcript &transcript : transcript_)
+        transcript.LimitPayload(static_cast<size_t>(settings.payloadBytes));
     if (records == transcriptRecords_ && bytes == transcriptBytes_) return;
     for (Transcript &transcript : transcript_) transcript.Configure(records, bytes);
     transcriptRecords_ = records;

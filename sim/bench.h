@@ -68,6 +68,7 @@ struct Settings {
     double usb2HandleBase = 0x7F2B00001000;
     double transcriptRecords = 65536;
     double transcriptBytes = 16777216;
+    double payloadBytes = 65536;
 
     AcquisitionSettings Acquisition() const;
     // What a bulk transfer of `bytes` bytes still carries once the device withholds short_block.
@@ -252,10 +253,12 @@ struct CallRecord {
 
 // A ring of `records` call records and a ring of `bytes` payload bytes. The oldest record goes
 // when the ring is full (counted as dropped); the oldest bytes go when the byte ring is full (their
-// records keep the lengths). A payload is kept whole and contiguous, up to the whole budget.
+// records keep the lengths). A payload keeps its first bytes, up to the payload limit and the
+// ring's size, in one contiguous run.
 class Transcript {
 public:
     void Configure(size_t records, size_t bytes);  // clears; the only place that allocates
+    void LimitPayload(size_t bytes) { payloadLimit_ = bytes; }  // bytes one payload keeps at most
     void Clear();
     // Adds a record; `out` and `in` are its payloads (any may be null).
     void Add(CallRecord record, const uint8_t *out, const uint8_t *in);
@@ -275,6 +278,7 @@ private:
     uint64_t dropped_ = 0;
     std::unique_ptr<uint8_t[]> bytes_;
     size_t byteCapacity_ = 0;
+    size_t payloadLimit_ = SIZE_MAX;
     uint64_t written_ = 0;  // bytes ever placed (the ring position is written_ % capacity)
 };
 

@@ -45,6 +45,7 @@ const SettingInfo kSettings[] = {
     {"usb2_handle_base", &Settings::usb2HandleBase, Range::Handle},
     {"transcript_records", &Settings::transcriptRecords, Range::Records},
     {"transcript_bytes", &Settings::transcriptBytes, Range::Bytes},
+    {"payload_bytes", &Settings::payloadBytes, Range::Bytes},
 };
 
 const SettingInfo *Find(const std::string &name) {

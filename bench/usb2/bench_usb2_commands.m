@@ -13,7 +13,8 @@ function bench_usb2_commands()
   simbench('set', 'fill_rate', Inf);
   simbench('set', 'byte_rate', Inf);
 
-  printf('\nhip* commands: simulated bench (no transfer delay) and do-nothing driver, medians\n\n');
+  printf('\nhip* commands: simulated bench (no transfer delay) and do-nothing driver, medians\n');
+  printf('(register calls: cost as a multiple of an empty plug-in call; data: speed as a fraction of a copy into rows)\n\n');
   calls = {'[ok, v] = bench_empty(h, 5)', '[ok, v] = hipget(h, 5)', '[ok, v] = hipget_null(hn, 5)'};
   m = bench_interleaved(calls, 31, 500);
   bench_print_row('hipget', 0, m(1), 0, m(2), m(3));
@@ -29,6 +30,7 @@ function bench_usb2_commands()
     bench_print_row('hipfifo', n, 0, m(1), m(2), m(3));
   end
   printf('\n');
+  printf('(hipblock: the count is samples of the window, one row)\n');
   for samples = [1 512 4096 65536]
     words = uint16(mod(0:samples - 1, 65536));
     calls = {'r1 = bench_copy_rows(words)', '[ok, s] = hipblock(h, 1, 0, samples - 1, 171)', '[ok, s] = hipblock_null(hn, 1, 0, samples - 1, 171)'};

@@ -12,7 +12,8 @@ function bench_usb3_commands()
   assert(ok == 1, 'supopen failed on the do-nothing driver');
   setup = 3932160;
 
-  printf('\nsup* commands: simulated bench (fill_rate Inf) and do-nothing driver, medians\n\n');
+  printf('\nsup* commands: simulated bench (fill_rate Inf) and do-nothing driver, medians\n');
+  printf('(register calls: cost as a multiple of an empty plug-in call; data: speed as a fraction of a copy into rows)\n\n');
   calls = {'[ok, v] = bench_empty(h, 7)', '[ok, v] = supget(h, 7)', '[ok, v] = supget_null(hn, 7)'};
   m = bench_interleaved(calls, 31, 500);
   bench_print_row('supget', 0, m(1), 0, m(2), m(3));
@@ -36,6 +37,7 @@ function bench_usb3_commands()
     bench_print_row('supfifo', n, 0, m(1), m(2), m(3));
   end
   printf('\n');
+  printf('(supblock: the count is samples of the window, one row)\n');
   for samples = [4 512 4096 65536]
     words = uint16(mod(0:samples - 1, 65536));
     calls = {'r1 = bench_copy_rows(words)', '[ok, s] = supblock(h, 1, 0, samples - 1, 171)', '[ok, s] = supblock_null(hn, 1, 0, samples - 1, 171)'};

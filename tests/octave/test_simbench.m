@@ -195,7 +195,8 @@
 
 %!test
 %! % The transcript is a ring of transcript_records records: the oldest go, counted as dropped;
-%! % payloads beyond transcript_bytes keep their lengths. Both settings refuse nonsense.
+%! % payloads beyond transcript_bytes keep their lengths, and one call keeps at most payload_bytes
+%! % of its own. The settings refuse nonsense.
 %! simbench('reset'); h = usb3acq_open();
 %! simbench('set', 'transcript_records', 8);
 %! simbench('set', 'transcript_bytes', 24);
@@ -211,6 +212,15 @@
 %! assert(simbench('wire', 'usb3'), usb3_read_frame(10));
 %! simbench('clear_transcript');
 %! assert(simbench('dropped', 'usb3'), 0);
+%! simbench('set', 'transcript_bytes', 2^20);
+%! simbench('set', 'payload_bytes', 100);
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supflow(h, 42, 1000);
+%! [~, reads] = driver_calls('usb3', 'FT_GetOverlappedResult');
+%! assert([reads(end).in_length, numel(reads(end).in)], [8000 100]);
+%! [p0, p1, p2, p3] = simbench('pattern', 42, 0, 13);
+%! entries = reshape(typecast(reads(end).in(1:96), 'uint16'), 4, 12);
+%! assert(double(entries), [p0(1:12); p1(1:12); p2(1:12); p3(1:12)]);
 %! expect_error(@() simbench('set', 'transcript_records', 0), 'simbench:badSetting', ...
 %!              'set: setting ''transcript_records'' must be a whole number of records from 1 to 16777216');
 %! expect_error(@() simbench('set', 'transcript_bytes', -1), 'simbench:badSetting', ...
