@@ -265,15 +265,16 @@ uint64_t Transcript::Keep(const uint8_t *bytes, uint32_t length, uint32_t *kept)
     return start;
 }
 
-void Transcript::Add(CallRecord record, const uint8_t *out, const uint8_t *in) {
-    record.outAt = Keep(out, record.outLength, &record.outKept);
-    record.inAt = Keep(in, record.inLength, &record.inKept);
+void Transcript::Add(const CallRecord &record, const uint8_t *out, const uint8_t *in) {
     if (count_ == records_.size()) {
         first_ = (first_ + 1) % records_.size();
         --count_;
         ++dropped_;
     }
-    records_[(first_ + count_) % records_.size()] = record;
+    CallRecord &kept = records_[(first_ + count_) % records_.size()];
+    kept = record;
+    kept.outAt = Keep(out, record.outLength, &kept.outKept);
+    kept.inAt = Keep(in, record.inLength, &kept.inKept);
     ++count_;
 }
 

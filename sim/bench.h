@@ -261,7 +261,7 @@ public:
     void LimitPayload(size_t bytes) { payloadLimit_ = bytes; }  // bytes one payload keeps at most
     void Clear();
     // Adds a record; `out` and `in` are its payloads (any may be null).
-    void Add(CallRecord record, const uint8_t *out, const uint8_t *in);
+    void Add(const CallRecord &record, const uint8_t *out, const uint8_t *in);
     size_t Size() const { return count_; }
     const CallRecord &At(size_t index) const { return records_[(first_ + index) % records_.size()]; }
     CallRecord &Last() { return records_[(first_ + count_ - 1) % records_.size()]; }
