@@ -431,6 +431,11 @@ struct Call {
     const uint8_t *in = nullptr;
 };
 
+// A driver handle as the bench keeps it (both libraries' handles are pointers).
+inline uint64_t HandleValue(const void *handle) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+}
+
 // Whether a call works on an open device (a handle that must be checked) or on the bench's list.
 enum class Needs { List, Handle };
 

@@ -23,10 +23,6 @@ namespace {
 constexpr uint32_t kDriverVersion = 0x00021228;  // 2.12.28
 constexpr uint8_t kLeastLatency = 2;             // milliseconds; the chip takes 2 to 255
 
-uint64_t HandleValue(FT_HANDLE handle) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
-}
-
 template <typename Describe, typename Act>
 uint32_t Usb2Call(D2xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act) {
     return RunCall(Family::Usb2, static_cast<uint8_t>(call), HandleValue(handle), needs,

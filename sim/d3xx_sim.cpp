@@ -15,10 +15,6 @@ namespace {
 
 constexpr uint32_t kDriverVersion = 0x01030004;
 
-uint64_t HandleValue(FT_HANDLE handle) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
-}
-
 template <typename Describe, typename Act>
 uint32_t Usb3Call(D3xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act) {
     return RunCall(Family::Usb3, static_cast<uint8_t>(call), HandleValue(handle), needs,
