@@ -86,8 +86,8 @@ void ReceiveQueue::Append(Segment segment) {
         const Segment &last = segments_.back();
         Clock::time_point end = last.start;
         if (last.Timed())
-            end += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(static_cast<double>(last.size) / last.bytesPerSecond));
+            end += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                static_cast<double>(last.size) / last.bytesPerSecond));
         segment.start = std::max(segment.start, end);
     }
     if (segments_.size() == segments_.capacity() && first_ > 0) {
@@ -171,7 +171,8 @@ size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, const
         if (out && n) {
             switch (segment.kind) {
                 case Kind::Literal:
-                    std::memcpy(out + delivered, literal_.data() + segment.firstByte + segment.taken, n);
+                    std::memcpy(out + delivered,
+                                literal_.data() + segment.firstByte + segment.taken, n);
                     break;
                 case Kind::Pattern: {
                     const WaveTable *table = &armed;

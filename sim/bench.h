@@ -263,7 +263,9 @@ public:
     // Adds a record; `out` and `in` are its payloads (any may be null).
     void Add(const CallRecord &record, const uint8_t *out, const uint8_t *in);
     size_t Size() const { return count_; }
-    const CallRecord &At(size_t index) const { return records_[(first_ + index) % records_.size()]; }
+    const CallRecord &At(size_t index) const {
+        return records_[(first_ + index) % records_.size()];
+    }
     CallRecord &Last() { return records_[(first_ + count_ - 1) % records_.size()]; }
     uint64_t Dropped() const { return dropped_; }
     // The kept bytes at `at`, or null when the ring has overwritten them since.
@@ -287,10 +289,10 @@ private:
 // A read of the USB 3 IN pipe, blocking or queued on an overlapped record: what it still wants.
 struct Usb3Read {
     uint8_t *buffer = nullptr;
-    uint32_t length = 0;    // bytes asked for
-    uint32_t target = 0;    // bytes the device sends (short_block withheld), set when it starts
-    uint32_t keep = 0;      // bytes of them that reach the buffer (a truncate tamper drops the rest)
-    uint32_t done = 0;      // bytes the device has sent so far
+    uint32_t length = 0;  // bytes asked for
+    uint32_t target = 0;  // bytes the device sends (short_block withheld), set when it starts
+    uint32_t keep = 0;    // bytes of them that reach the buffer (a truncate tamper drops the rest)
+    uint32_t done = 0;    // bytes the device has sent so far
     bool started = false;
     Clock::time_point deadline{};
     uint32_t Delivered() const { return std::min(done, keep); }
@@ -345,9 +347,7 @@ public:
 
     // Records a call (merging identical consecutive calls that carry no bytes).
     void Record(Family family, const CallRecord &call, const uint8_t *out, const uint8_t *in);
-    const Transcript &TranscriptOf(Family family) const {
-        return transcript_[FamilyIndex(family)];
-    }
+    const Transcript &TranscriptOf(Family family) const { return transcript_[FamilyIndex(family)]; }
     void ClearTranscript();
     // Applies changed transcript_records / transcript_bytes settings (clears the transcripts).
     void ConfigureTranscripts();
@@ -451,7 +451,8 @@ uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
         describe(call);
         uint32_t status = 0;
         if (!call.bench.FaultFires(family, number, &status)) {
-            DeviceSlot *slot = needs == Needs::Handle ? call.bench.FindOpen(family, handle) : nullptr;
+            DeviceSlot *slot =
+                needs == Needs::Handle ? call.bench.FindOpen(family, handle) : nullptr;
             status = needs == Needs::Handle && !slot ? invalidHandle : act(call, slot);
         }
         call.record.status = status;

@@ -23,7 +23,8 @@ const uint8_t *BytePointer(const std::string &bytes) {
 void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("reply", nrhs, 2, 3);
     NeedOutputs("reply", nlhs, 0);
-    uint64_t k = static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
+    uint64_t k =
+        static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
     std::string bytes = BytesArgument("reply", prhs[2], "bytes");
     bool always = false;
     if (nrhs > 3) {
@@ -62,7 +63,7 @@ void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     CheckControl("bridge", simbench_bridge(device, &config), kNoDevice);
     const char *names[] = {"latency", "baud",     "word_length", "stop_bits",
                            "parity",  "bit_mask", "bit_mode",    "resets"};
-    const uint32_t values[] = {config.latency, config.baud,     config.word_length,
+    const uint32_t values[] = {config.latency,   config.baud,   config.word_length,
                                config.stop_bits, config.parity, config.bit_mask,
                                config.bit_mode,  config.resets};
     mxArray *s = mxCreateStructMatrix(1, 1, 8, names);

@@ -191,7 +191,8 @@ uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
 // mark, space).
 uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, uint8_t stopBits,
                                             uint8_t parity) {
-    return OnHandle(D2xxCall::FT_SetDataCharacteristics, handle,
+    return OnHandle(
+        D2xxCall::FT_SetDataCharacteristics, handle,
         {static_cast<double>(length), static_cast<double>(stopBits), static_cast<double>(parity)},
         [&](DeviceSlot *slot) -> uint32_t {
             if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
@@ -204,7 +205,8 @@ uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, ui
 }
 
 uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
-    return OnHandle(D2xxCall::FT_SetBitMode, handle, {static_cast<double>(mask), static_cast<double>(mode)},
+    return OnHandle(D2xxCall::FT_SetBitMode, handle,
+                    {static_cast<double>(mask), static_cast<double>(mode)},
                     [&](DeviceSlot *slot) -> uint32_t {
                         slot->usb2.bridge.bitMask = mask;
                         slot->usb2.bridge.bitMode = mode;
@@ -215,11 +217,12 @@ uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
 // The count of bytes that have arrived by now. Each poll also brings a held reply one poll
 // nearer: a reply held for n polls is seen by poll n + 1.
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
-    return Query(D2xxCall::FT_GetQueueStatus, handle, count, [](DeviceSlot *slot, Clock::time_point now) {
-        size_t arrived = slot->usb2.rx.Arrived(now);
-        slot->usb2.rx.Poll();
-        return static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
-    });
+    return Query(D2xxCall::FT_GetQueueStatus, handle, count,
+                 [](DeviceSlot *slot, Clock::time_point now) {
+                     size_t arrived = slot->usb2.rx.Arrived(now);
+                     slot->usb2.rx.Poll();
+                     return static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
+                 });
 }
 
 // Takes up to `length` bytes straight into the caller's buffer; waits up to read_timeout_ms for
@@ -233,8 +236,9 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
             Tamper tamper;
             bool tampered = bench.TamperFor(Family::Usb2, &tamper);
             Clock::time_point deadline =
-                call.now + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double, std::milli>(bench.settings.readTimeoutMs));
+                call.now +
+                std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double, std::milli>(bench.settings.readTimeoutMs));
             Clock::time_point now = call.now;
             for (bool first = true;; first = false) {
                 if (!first) now = Clock::now();
@@ -256,9 +260,11 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
             // A cut read takes its bytes from the queue like any other, but hands over only the
             // first ones: the rest are lost on the way.
             uint32_t keep = tampered && tamper.truncate ? std::min(length, tamper.bytes) : length;
-            size_t taken = slot->usb2.rx.Take(bytes, keep, now, slot->model.Table(), slot->usb2.spare);
+            size_t taken =
+                slot->usb2.rx.Take(bytes, keep, now, slot->model.Table(), slot->usb2.spare);
             if (taken == keep && keep < length)
-                slot->usb2.rx.Take(nullptr, length - keep, now, slot->model.Table(), slot->usb2.spare);
+                slot->usb2.rx.Take(nullptr, length - keep, now, slot->model.Table(),
+                                   slot->usb2.spare);
             if (tampered && !tamper.truncate) ApplyXor(tamper, bytes, taken);
             *delivered = static_cast<uint32_t>(taken);
             call.In(bytes, *delivered);

@@ -173,7 +173,8 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
                 if (transferred) *transferred = 0;
                 return FT3_IO_PENDING;
             }
-            uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle, &read, call.now);
+            uint32_t status =
+                Usb3Deliver(call.bench, call.lock, call.record.handle, &read, call.now);
             return EndRead(call, read, status, tampered ? &tamper : nullptr, transferred);
         });
 }
@@ -246,7 +247,8 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe) {
                 if (!state->record || state->handle != call.record.handle || !state->reading ||
                     state->aborted)
                     continue;
-                Usb3Deliver(call.bench, call.lock, call.record.handle, &state->read, call.now, false);
+                Usb3Deliver(call.bench, call.lock, call.record.handle, &state->read, call.now,
+                            false);
                 state->aborted = true;
             }
             return FT3_OK;

@@ -120,7 +120,6 @@ uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count) {
     return h;
 }
 
-
 FifoEntry PatternEntry(uint32_t setup, uint32_t index) {
     uint32_t noise = (setup >> 22) & 0xFu;
     FifoEntry entry{};
@@ -176,9 +175,9 @@ void WaveTable::Block(uint16_t p0, uint16_t p3) {
 }
 
 uint16_t WaveTable::Noisy(uint64_t word, uint32_t at) const {
-    int noise = block_ ? Noise(blockSeed_, static_cast<uint32_t>(word), noise_)
-                       : Noise(PatternSeed(setup_, static_cast<unsigned>(word & 3)), word >> 2,
-                               noise_);
+    int noise =
+        block_ ? Noise(blockSeed_, static_cast<uint32_t>(word), noise_)
+               : Noise(PatternSeed(setup_, static_cast<unsigned>(word & 3)), word >> 2, noise_);
     return ClampInt(int64_t{clean_[at]} + noise);
 }
 
@@ -201,7 +200,8 @@ void WaveTable::Words(uint64_t first, size_t count, uint8_t *out) const {
             std::memcpy(out + 2 * done, words_ + at, 2 * run);
         } else {
             for (size_t w = 0; w < run; ++w)
-                PutWord(out + 2 * (done + w), Noisy(first + done + w, at + static_cast<uint32_t>(w)));
+                PutWord(out + 2 * (done + w),
+                        Noisy(first + done + w, at + static_cast<uint32_t>(w)));
         }
         done += run;
         at = 0;

@@ -138,7 +138,7 @@ private:
     uint32_t period_ = 1;  // in words
     uint32_t noise_ = 0;
     uint64_t blockSeed_ = 0;
-    int32_t clean_[4 * kMaxPatternPeriod] = {};  // before noise and clamping
+    int32_t clean_[4 * kMaxPatternPeriod] = {};   // before noise and clamping
     uint16_t words_[4 * kMaxPatternPeriod] = {};  // clamped, used as they are when noise is 0
 };
 

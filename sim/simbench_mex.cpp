@@ -1,8 +1,8 @@
 // The control plug-in `simbench`: sets up and inspects the simulated bench from the host
 // (CONTROL.md). The first argument names the verb, found in one table (kVerbs) with the counts
-// of arguments and outputs it takes. Bad verbs and arguments raise "simbench:..." host errors. A host error never
-// leaves while the bench lock is held: each verb gathers what it needs under the lock, lets go,
-// and only then builds outputs or raises.
+// of arguments and outputs it takes. Bad verbs and arguments raise "simbench:..." host errors. A
+// host error never leaves while the bench lock is held: each verb gathers what it needs under the
+// lock, lets go, and only then builds outputs or raises.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +39,8 @@ void NeedArguments(const char *verb, int nrhs, int least, int most) {
 
 void NeedOutputs(const char *verb, int nlhs, int most) {
     if (nlhs > most)
-        ControlError("simbench:badArgument", std::string(verb) + " gives " +
-                                                 std::to_string(most) + " output(s), not " +
-                                                 std::to_string(nlhs));
+        ControlError("simbench:badArgument", std::string(verb) + " gives " + std::to_string(most) +
+                                                 " output(s), not " + std::to_string(nlhs));
 }
 
 namespace {
@@ -52,8 +51,7 @@ unsigned CharCode(mxChar c) {
 
 }  // namespace
 
-std::string TextArgument(const char *verb, const mxArray *value, const char *what,
-                         const char *id) {
+std::string TextArgument(const char *verb, const mxArray *value, const char *what, const char *id) {
     if (!mxIsChar(value) || (mxGetM(value) > 1 && mxGetNumberOfElements(value) > 0))
         ControlError(id, std::string(verb) + ": " + what + " must be a char row");
     const mxChar *chars = mxGetChars(value);
@@ -68,8 +66,7 @@ std::string TextArgument(const char *verb, const mxArray *value, const char *wha
     return text;
 }
 
-double ScalarArgument(const char *verb, const mxArray *value, const char *what,
-                      const char *id) {
+double ScalarArgument(const char *verb, const mxArray *value, const char *what, const char *id) {
     if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsComplex(value) ||
         mxGetNumberOfElements(value) != 1)
         ControlError(id, std::string(verb) + ": " + what + " must be a real numeric scalar");
@@ -187,7 +184,7 @@ uint32_t Word32Field(const mxArray *value, const char *field, size_t k) {
         IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0, kBadDevice));
 }
 
-void VerbDevices(int nrhs, const mxArray *prhs[]) {
+void VerbDevices(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("devices", nrhs, 2, 2);
     Family family = FamilyArgument("devices", prhs[1]);
     const mxArray *list = prhs[2];
@@ -215,8 +212,7 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
                     TextArgument("devices", v, ("field Description" + device).c_str(), kBadDevice);
             if ((v = mxGetField(list, i, "SerialNumber")) && !(mxIsEmpty(v) && !mxIsChar(v)))
                 layout.serialNumber =
-                    TextArgument("devices", v, ("field SerialNumber" + device).c_str(),
-                                 kBadDevice);
+                    TextArgument("devices", v, ("field SerialNumber" + device).c_str(), kBadDevice);
             if ((v = mxGetField(list, i, "Flags")) && !mxIsEmpty(v))
                 layout.flags = Word32Field(v, "Flags", k);
             if ((v = mxGetField(list, i, "Type")) && !mxIsEmpty(v))
@@ -226,8 +222,8 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
             if ((v = mxGetField(list, i, "LocId")) && !mxIsEmpty(v))
                 layout.locId = Word32Field(v, "LocId", k);
             if ((v = mxGetField(list, i, "Open")) && !mxIsEmpty(v))
-                layout.open = IntegerArgument("devices", v, ("field Open" + device).c_str(), 0,
-                                              1, kBadDevice) != 0;
+                layout.open = IntegerArgument("devices", v, ("field Open" + device).c_str(), 0, 1,
+                                              kBadDevice) != 0;
             layouts.push_back(layout);
         }
     } else if (!(mxIsDouble(list) && mxIsEmpty(list))) {
@@ -244,7 +240,7 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
 
 // ---- settings ----
 
-void VerbSet(int nrhs, const mxArray *prhs[]) {
+void VerbSet(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("set", nrhs, 2, 2);
     std::string name = TextArgument("set", prhs[1], "setting name");
     double value = ScalarArgument("set", prhs[2], "value");
@@ -259,7 +255,7 @@ void VerbSet(int nrhs, const mxArray *prhs[]) {
     if (!why.empty()) ControlError("simbench:badSetting", "set: " + why);
 }
 
-void VerbGet(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbGet(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("get", nrhs, 1, 1);
     std::string name = TextArgument("get", prhs[1], "setting name");
     double value = 0;
@@ -275,7 +271,7 @@ void VerbGet(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 
 // ---- faults ----
 
-void VerbFault(int nrhs, const mxArray *prhs[]) {
+void VerbFault(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("fault", nrhs, 4, 5);
     Family family = FamilyArgument("fault", prhs[1]);
     std::string fname = TextArgument("fault", prhs[2], "fname");
@@ -294,7 +290,7 @@ void VerbFault(int nrhs, const mxArray *prhs[]) {
                                          static_cast<uint32_t>(status), always));
 }
 
-void VerbFired(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbFired(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("fired", nrhs, 2, 2);
     Family family = FamilyArgument("fired", prhs[1]);
     std::string fname = TextArgument("fired", prhs[2], "fname");
@@ -304,7 +300,7 @@ void VerbFired(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     plhs[0] = Scalar(static_cast<double>(simbench_fired(CFamily(family), fname.c_str())));
 }
 
-void VerbTamper(int nrhs, const mxArray *prhs[]) {
+void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("tamper", nrhs, 4, 5);
     Family family = FamilyArgument("tamper", prhs[1]);
     int64_t k = IntegerArgument("tamper", prhs[2], "k", 1, 9007199254740992.0);
@@ -329,7 +325,7 @@ void VerbTamper(int nrhs, const mxArray *prhs[]) {
 
 // ---- device state ----
 
-void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("register", nrhs, 3, 4);
     Family family = FamilyArgument("register", prhs[1]);
     size_t device = DeviceArgument("register", CFamily(family), prhs[2]);
@@ -350,7 +346,7 @@ void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 
 constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyond any FIFO or window
 
-void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("pattern", nrhs, 3, 3);
     if (nlhs > 4) ControlError("simbench:badArgument", "pattern gives at most 4 rows");
     uint32_t setup =
@@ -373,7 +369,7 @@ void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     }
 }
 
-void VerbBlockPattern(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("block_pattern", nrhs, 4, 4);
     uint16_t p0 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[1], "p0", 0, 65535));
     uint32_t first =
@@ -399,7 +395,7 @@ struct HostRecord {
     std::vector<uint8_t> out, in;
 };
 
-void VerbTranscript(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("transcript", nrhs, 1, 1);
     Family family = FamilyArgument("transcript", prhs[1]);
     std::vector<HostRecord> calls;
@@ -418,8 +414,8 @@ void VerbTranscript(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
                 calls[i].in.assign(in, in + r.inKept);
         }
     }
-    const char *fields[] = {"fn",   "handle", "status",     "args",      "out",
-                            "in",   "repeat", "time",       "out_length", "in_length"};
+    const char *fields[] = {"fn", "handle", "status", "args",       "out",
+                            "in", "repeat", "time",   "out_length", "in_length"};
     size_t n = calls.size();
     mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n, 10, fields);
     for (size_t i = 0; i < n; ++i) {
@@ -438,7 +434,7 @@ void VerbTranscript(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     plhs[0] = t;
 }
 
-void VerbWire(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbWire(int, mxArray *plhs[], int, const mxArray *prhs[]) {
     Family family = FamilyArgument("wire", prhs[1]);
     std::vector<uint8_t> wire;
     {
@@ -446,12 +442,10 @@ void VerbWire(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
         std::lock_guard<std::mutex> lock(bench.mutex);
         wire = bench.Wire(family);
     }
-    (void)nrhs;
     plhs[0] = ByteRow(wire.data(), wire.size());
 }
 
-void VerbDropped(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
-    (void)nrhs;
+void VerbDropped(int, mxArray *plhs[], int, const mxArray *prhs[]) {
     Family family = FamilyArgument("dropped", prhs[1]);
     plhs[0] = Scalar(static_cast<double>(simbench_dropped(CFamily(family))));
 }
@@ -468,22 +462,34 @@ struct Verb {
     void (*run)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 };
 
+void VerbReset(int, mxArray *[], int, const mxArray *[]) {
+    simbench_reset();
+}
+
+void VerbClearFaults(int, mxArray *[], int, const mxArray *[]) {
+    simbench_clear_faults();
+}
+
+void VerbClearTranscript(int, mxArray *[], int, const mxArray *[]) {
+    simbench_clear_transcript();
+}
+
 const Verb kVerbs[] = {
-    {"reset", 0, 0, 0, [](int, mxArray *[], int, const mxArray *[]) { simbench_reset(); }},
-    {"devices", 2, 2, 0, [](int, mxArray *[], int nrhs, const mxArray *prhs[]) { VerbDevices(nrhs, prhs); }},
-    {"set", 2, 2, 0, [](int, mxArray *[], int nrhs, const mxArray *prhs[]) { VerbSet(nrhs, prhs); }},
-    {"get", 1, 1, 1, [](int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbGet(nrhs, prhs, plhs); }},
-    {"fault", 4, 5, 0, [](int, mxArray *[], int nrhs, const mxArray *prhs[]) { VerbFault(nrhs, prhs); }},
-    {"fired", 2, 2, 1, [](int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbFired(nrhs, prhs, plhs); }},
-    {"clear_faults", 0, 0, 0, [](int, mxArray *[], int, const mxArray *[]) { simbench_clear_faults(); }},
-    {"tamper", 4, 5, 0, [](int, mxArray *[], int nrhs, const mxArray *prhs[]) { VerbTamper(nrhs, prhs); }},
-    {"register", 3, 4, 1, [](int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbRegister(nlhs, nrhs, prhs, plhs); }},
-    {"pattern", 3, 3, -1, [](int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbPattern(nlhs, nrhs, prhs, plhs); }},
-    {"block_pattern", 4, 4, 1, [](int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbBlockPattern(nrhs, prhs, plhs); }},
-    {"transcript", 1, 1, 1, [](int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbTranscript(nrhs, prhs, plhs); }},
-    {"clear_transcript", 0, 0, 0, [](int, mxArray *[], int, const mxArray *[]) { simbench_clear_transcript(); }},
-    {"dropped", 1, 1, 1, [](int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbDropped(nrhs, prhs, plhs); }},
-    {"wire", 1, 1, 1, [](int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) { VerbWire(nrhs, prhs, plhs); }},
+    {"reset", 0, 0, 0, VerbReset},
+    {"devices", 2, 2, 0, VerbDevices},
+    {"set", 2, 2, 0, VerbSet},
+    {"get", 1, 1, 1, VerbGet},
+    {"fault", 4, 5, 0, VerbFault},
+    {"fired", 2, 2, 1, VerbFired},
+    {"clear_faults", 0, 0, 0, VerbClearFaults},
+    {"tamper", 4, 5, 0, VerbTamper},
+    {"register", 3, 4, 1, VerbRegister},
+    {"pattern", 3, 3, -1, VerbPattern},
+    {"block_pattern", 4, 4, 1, VerbBlockPattern},
+    {"transcript", 1, 1, 1, VerbTranscript},
+    {"clear_transcript", 0, 0, 0, VerbClearTranscript},
+    {"dropped", 1, 1, 1, VerbDropped},
+    {"wire", 1, 1, 1, VerbWire},
     {"reply", 2, 3, -1, simbench::VerbReply},
     {"stale", 2, 2, -1, simbench::VerbStale},
     {"queued", 1, 1, 1, simbench::VerbQueued},

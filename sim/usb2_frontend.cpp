@@ -47,20 +47,20 @@ bool HexField(const uint8_t *text, size_t length, uint16_t *value) {
 
 bool ParseLine(const uint8_t *body, Line *line) {
     switch (body[0]) {
-    case 'R':
-        line->kind = LineKind::Read;
-        return HexField(body + 1, 3, &line->address) && body[4] == '0' && body[5] == '1' &&
-               body[6] == '2' && body[7] == '3';
-    case 'W':
-        line->kind = LineKind::Write;
-        return HexField(body + 1, 3, &line->address) && HexField(body + 4, 4, &line->value);
-    case 'Y':
-        line->kind = LineKind::Block;
-        if (body[1] != '0' || body[2] != '0' || body[3] < '0' || body[3] > '3') return false;
-        line->parameter = body[3] - '0';
-        return HexField(body + 4, 4, &line->value);
-    default:
-        return false;
+        case 'R':
+            line->kind = LineKind::Read;
+            return HexField(body + 1, 3, &line->address) && body[4] == '0' && body[5] == '1' &&
+                   body[6] == '2' && body[7] == '3';
+        case 'W':
+            line->kind = LineKind::Write;
+            return HexField(body + 1, 3, &line->address) && HexField(body + 4, 4, &line->value);
+        case 'Y':
+            line->kind = LineKind::Block;
+            if (body[1] != '0' || body[2] != '0' || body[3] < '0' || body[3] > '3') return false;
+            line->parameter = body[3] - '0';
+            return HexField(body + 4, 4, &line->value);
+        default:
+            return false;
     }
 }
 
@@ -103,7 +103,8 @@ void SendWindow(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
         words = std::min<uint64_t>(words, 4ull * static_cast<uint64_t>(acquisition.levelCap));
     words = std::min<uint64_t>(words, 4ull * kFifoCapacity);
     size_t bytes = bench.settings.AfterShortBlock(static_cast<size_t>(words * 2));
-    slot.usb2.rx.PushBlock(p[0], p[3], p[1], bytes, now, BulkRate(bench.settings, slot.usb2.bridge));
+    slot.usb2.rx.PushBlock(p[0], p[3], p[1], bytes, now,
+                           BulkRate(bench.settings, slot.usb2.bridge));
 }
 
 void Reply(Bench &bench, DeviceSlot &slot, uint16_t value, Clock::time_point now) {
@@ -126,17 +127,18 @@ void Reply(Bench &bench, DeviceSlot &slot, uint16_t value, Clock::time_point now
 
 void Act(Bench &bench, DeviceSlot &slot, const Line &line, Clock::time_point now) {
     switch (line.kind) {
-    case LineKind::Read:
-        Reply(bench, slot, slot.model.ReadRegister(line.address, now), now);
-        break;
-    case LineKind::Write:
-        if (slot.model.WriteRegister(line.address, line.value, now, bench.settings.Acquisition()))
-            SendEntries(bench, slot, now);
-        break;
-    case LineKind::Block:
-        slot.usb2.blockParameters[line.parameter] = line.value;
-        if (line.parameter == 3) SendWindow(bench, slot, now);
-        break;
+        case LineKind::Read:
+            Reply(bench, slot, slot.model.ReadRegister(line.address, now), now);
+            break;
+        case LineKind::Write:
+            if (slot.model.WriteRegister(line.address, line.value, now,
+                                         bench.settings.Acquisition()))
+                SendEntries(bench, slot, now);
+            break;
+        case LineKind::Block:
+            slot.usb2.blockParameters[line.parameter] = line.value;
+            if (line.parameter == 3) SendWindow(bench, slot, now);
+            break;
     }
 }
 
@@ -158,7 +160,8 @@ void Usb2DeviceReceive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, siz
             continue;
         }
         Line line{};
-        if (link.lineLength == kLineBody && ParseLine(link.line, &line)) Act(bench, slot, line, now);
+        if (link.lineLength == kLineBody && ParseLine(link.line, &line))
+            Act(bench, slot, line, now);
         link.lineLength = 0;
     }
 }

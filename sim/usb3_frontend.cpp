@@ -33,7 +33,8 @@ void RegisterFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::
             uint16_t level = static_cast<uint16_t>(model.Level(now));
             uint16_t checksum = static_cast<uint16_t>(
                 model.Checksum(now) ^ static_cast<uint16_t>(bench.settings.checksumError));
-            PutWords(slot.usb3, {level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum});
+            PutWords(slot.usb3,
+                     {level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum});
             break;
         }
         case kCommandWrite:
@@ -127,8 +128,9 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         bool bulk = link.source != PipeSource::Answer;
         if (!read->started) {
             // A FIFO or stream transfer ends short by what the device withholds.
-            read->target = bulk ? static_cast<uint32_t>(bench.settings.AfterShortBlock(read->length))
-                                : read->length;
+            read->target = bulk
+                               ? static_cast<uint32_t>(bench.settings.AfterShortBlock(read->length))
+                               : read->length;
             read->started = true;
         }
         if (!first) now = Clock::now();

@@ -57,7 +57,8 @@ void StreamedEntries(benchmark::State &state) {
     FT_WritePipe(handle, kPipeOut, frame, 8, &n, nullptr);
     std::vector<uint8_t> buffer(8 * static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        FT_ReadPipe(handle, kPipeIn, buffer.data(), static_cast<uint32_t>(buffer.size()), &n, nullptr);
+        FT_ReadPipe(handle, kPipeIn, buffer.data(), static_cast<uint32_t>(buffer.size()), &n,
+                    nullptr);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

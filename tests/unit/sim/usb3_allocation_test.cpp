@@ -29,9 +29,9 @@ TEST(Usb3Calls, AllocateNothing) {
     ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
     FT_HANDLE handle = nullptr;
     ASSERT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &handle), FT3_OK);
-    std::vector<std::vector<uint8_t>> frames = {
-        Frame(0x57, 0x269, 0x1234), Frame(0x57, 0x26B, 512), Frame(0x57, 0x268, 0x997D),
-        Frame(0x52, 0, 0),          Frame(0x46, 0, 0),       Frame(0x53, 0, 0)};
+    std::vector<std::vector<uint8_t>> frames = {Frame(0x57, 0x269, 0x1234), Frame(0x57, 0x26B, 512),
+                                                Frame(0x57, 0x268, 0x997D), Frame(0x52, 0, 0),
+                                                Frame(0x46, 0, 0),          Frame(0x53, 0, 0)};
     std::vector<uint8_t> buffer(8 * 100000);
     OVERLAPPED ov{};
     uint32_t n = 0;
