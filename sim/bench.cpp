@@ -206,8 +206,7 @@ size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, const
     return delivered;
 }
 
-bool ReceiveQueue::NextArrival(Clock::time_point *when) const {
-    Clock::time_point now = Clock::now();
+bool ReceiveQueue::NextArrival(Clock::time_point now, Clock::time_point *when) const {
     for (size_t i = first_; i < segments_.size(); ++i) {
         const Segment &segment = segments_[i];
         if (segment.taken == segment.size) continue;

@@ -139,9 +139,9 @@ public:
     // rebuilt for them (bytes of an earlier acquisition still in the queue).
     size_t Take(uint8_t *out, size_t max, Clock::time_point now, const WaveTable &armed,
                 WaveTable &spare);
-    // When the next byte not yet arrived will arrive; false when none is on its way or the next
-    // one waits for polls.
-    bool NextArrival(Clock::time_point *when) const;
+    // When the next byte not yet arrived at `now` will arrive; false when none is on its way or
+    // the next one waits for polls.
+    bool NextArrival(Clock::time_point now, Clock::time_point *when) const;
     void Clear();
 
 private:

@@ -244,7 +244,7 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
                 if (!first) now = Clock::now();
                 Clock::time_point next;
                 if (slot->usb2.rx.Arrived(now) >= length || now >= deadline ||
-                    !slot->usb2.rx.NextArrival(&next))
+                    !slot->usb2.rx.NextArrival(now, &next))
                     break;
                 // Wake at most once a millisecond rather than once a byte.
                 WaitUntil(call.lock,
