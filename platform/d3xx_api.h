@@ -46,9 +46,11 @@ enum : uint32_t {
     FT3_DEVICE_NOT_FOUND = 2,
     FT3_DEVICE_NOT_OPENED = 3,
     FT3_IO_ERROR = 4,
+    FT3_INSUFFICIENT_RESOURCES = 5,
     FT3_INVALID_PARAMETER = 6,
     FT3_NOT_SUPPORTED = 17,
     FT3_TIMEOUT = 19,
+    FT3_OPERATION_ABORTED = 20,
     FT3_IO_PENDING = 24,
     FT3_IO_INCOMPLETE = 25,
 };
@@ -80,4 +82,5 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
                                          uint32_t *transferred, int32_t wait);
 uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
 uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
+uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe);
 }

@@ -1,11 +1,14 @@
 // The shared state of the simulated bench: both families' device lists and the live state of each
 // device (handle, device model, link state), the settings, the fault table, the tamper and reply
-// queues, the transcript and the wire record. One instance lives in libsimbench, shared by both
-// stand-in driver libraries and the control plug-in; one mutex guards all of it.
+// queues and the transcript. One instance lives in libsimbench, shared by both stand-in driver
+// libraries and the control plug-in; one mutex guards all of it.
 //
-// Every stand-in call follows the same order: take the lock, count the call against the fault
-// table (a fault that fires returns its status and does nothing else), check the handle (unknown
-// or closed = status 1), act, record the call in the transcript.
+// Every stand-in call of both families runs in one frame (RunCall below): take the lock, describe
+// the call (its inputs), let an armed fault answer it (any status, 0 included: a faulted call does
+// nothing else), check the handle (unknown or closed = status 1), act, record the call in the
+// transcript. Nothing on that path allocates: records have a fixed size and live in a ring, bulk
+// bytes go straight between the device model and the caller's buffer, and a call's payload is
+// copied once into a byte ring of fixed size.
 #pragma once
 
 #include <algorithm>
@@ -15,15 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "device_model.h"
+#include "driver_calls.h"
 
 namespace simbench {
 
@@ -34,8 +35,14 @@ inline int FamilyIndex(Family family) {
 }
 const char *FamilyName(Family family);
 bool ParseFamily(const char *text, Family *family);
-// The driver calls a family's stand-in library exports (the names faults may name).
-bool IsDriverCall(Family family, const std::string &fname);
+
+// The driver calls of a family's stand-in (driver_calls.h): names by number and back.
+size_t CallCount(Family family);
+const char *CallName(Family family, uint8_t call);
+int CallNumber(Family family, const char *name);  // -1 = not a call of that family
+inline bool IsDriverCall(Family family, const std::string &name) {
+    return CallNumber(family, name.c_str()) >= 0;
+}
 
 constexpr size_t kMaxDevices = 32;
 constexpr size_t kUsb3DescriptionBytes = 32;
@@ -59,6 +66,9 @@ struct Settings {
     double readTimeoutMs = 500;
     double usb3HandleBase = 0x7F3A00001000;
     double usb2HandleBase = 0x7F2B00001000;
+    double transcriptRecords = 65536;
+    double transcriptBytes = 16777216;
+    double payloadBytes = 65536;
 
     AcquisitionSettings Acquisition() const;
     // What a bulk transfer of `bytes` bytes still carries once the device withholds short_block.
@@ -87,37 +97,61 @@ std::string CheckLayout(Family family, const DeviceLayout &layout);
 enum class PipeSource {
     Answer,  // only the bytes in `pending` (register answers, the block acknowledge)
     Fifo,    // after a FIFO read request: entries taken from the FIFO head
-    Stream,  // after a stream request: entries as the acquisition produces them
+    Stream,  // after a stream request: entries as the acquisition makes them
 };
 struct Usb3Link {
-    std::deque<uint8_t> pending;  // answer bytes not yet read
+    // Answer bytes not yet read, and the rest of an entry a read ended inside. Answers beyond
+    // this room (more than 512 frames in one transfer) are dropped.
+    static constexpr size_t kPendingBytes = 4096;
+    uint8_t pending[kPendingBytes];
+    size_t pendingAt = 0;
+    size_t pendingEnd = 0;
     PipeSource source = PipeSource::Answer;
+    size_t Pending() const { return pendingEnd - pendingAt; }
+    void Drop() { pendingAt = pendingEnd = 0; }
 };
 
 // ---- USB 2 link state of one device ----
 
-// The bridge's receive queue: bytes with the moment each one arrives. A segment may also be held
-// back until the host has polled the queue a number of times (a device slow to answer).
+// The bridge's receive queue: bytes with the moment each one arrives. A segment is either bytes
+// kept as they are (replies, stale bytes) or a run of the device's raw words, made from a wave
+// table only when the host reads them. A segment may also be held back until the host has polled
+// the queue a number of times (a device slow to answer).
 class ReceiveQueue {
 public:
+    ReceiveQueue();
     // Appends `count` bytes that arrive one after another at `bytesPerSecond` (<= 0 or Inf = all
     // at once), the first one at `start` or when the bytes queued before it have arrived,
     // whichever is later; none of them becomes visible before `holdPolls` polls.
     void Push(const uint8_t *bytes, size_t count, Clock::time_point start, double bytesPerSecond,
               uint32_t holdPolls = 0);
+    // Appends `count` bytes of raw words: the pattern of `setup` from word 0, or the block trace
+    // of (p0, p3) from position `first`.
+    void PushPattern(uint32_t setup, size_t count, Clock::time_point start, double bytesPerSecond);
+    void PushBlock(uint16_t p0, uint16_t p3, uint16_t first, size_t count, Clock::time_point start,
+                   double bytesPerSecond);
     // One FT_GetQueueStatus poll: counts down the hold of every held segment.
     void Poll();
     size_t Arrived(Clock::time_point now) const;  // bytes the host can read now
     size_t Total() const;                         // arrived or still on their way
-    size_t Take(uint8_t *out, size_t max, Clock::time_point now);
-    // When the next byte not yet arrived will arrive; false when none is on its way or the next
-    // one waits for polls.
-    bool NextArrival(Clock::time_point *when) const;
+    // Takes up to `max` arrived bytes into `out` (null: dropped). Raw words come from `armed`
+    // (the device's table of its last acquisition) when it is theirs, else from `spare`, which is
+    // rebuilt for them (bytes of an earlier acquisition still in the queue).
+    size_t Take(uint8_t *out, size_t max, Clock::time_point now, const WaveTable &armed,
+                WaveTable &spare);
+    // When the next byte not yet arrived at `now` will arrive; false when none is on its way or
+    // the next one waits for polls.
+    bool NextArrival(Clock::time_point now, Clock::time_point *when) const;
     void Clear();
 
 private:
+    enum class Kind : uint8_t { Literal, Pattern, Block };
     struct Segment {
-        std::vector<uint8_t> bytes;
+        Kind kind = Kind::Literal;
+        uint32_t setup = 0;
+        uint16_t p0 = 0, p3 = 0;
+        uint64_t firstByte = 0;  // literal: offset in literal_; raw: first byte of the words
+        size_t size = 0;
         size_t taken = 0;
         Clock::time_point start{};
         double bytesPerSecond = 0;
@@ -126,7 +160,11 @@ private:
         // True when the bytes come one byte time after another, false when all at once.
         bool Timed() const { return bytesPerSecond > 0 && !std::isinf(bytesPerSecond); }
     };
-    std::deque<Segment> segments_;
+    void Append(Segment segment);
+
+    std::vector<Segment> segments_;  // from first_ on; reserved, so pushing does not allocate
+    size_t first_ = 0;
+    std::vector<uint8_t> literal_;  // bytes of the literal segments, reserved likewise
 };
 
 struct BridgeConfig {
@@ -142,8 +180,10 @@ struct BridgeConfig {
 
 struct Usb2Link {
     ReceiveQueue rx;
+    WaveTable spare;  // makes raw words of an earlier acquisition still in the queue
     BridgeConfig bridge;
-    std::vector<uint8_t> line;                   // bytes of a line not yet complete
+    uint8_t line[9] = {};  // bytes of a line not yet complete (one past a line's body at most)
+    size_t lineLength = 0;
     uint16_t blockParameters[4] = {0, 0, 0, 0};  // set one line at a time, used by Y003
 };
 
@@ -159,22 +199,25 @@ struct DeviceSlot {
 // ---- Faults, tampering, replies ----
 struct Fault {
     Family family;
-    std::string fname;
-    uint64_t k = 1;  // 1-based, counted from when the fault was armed
+    uint8_t call = 0;  // number in the family's call list
+    uint64_t k = 1;    // 1-based, counted from when the fault was armed
     uint32_t status = 0;
     bool always = false;
-    uint64_t calls = 0;  // calls of fname seen since armed
+    uint64_t calls = 0;  // calls seen since armed
     uint64_t fired = 0;
 };
 
 struct Tamper {
-    uint64_t k = 1;  // the k-th FT_ReadPipe from when it was armed
+    Family family = Family::Usb3;
+    uint64_t k = 1;  // the k-th read (FT_ReadPipe, FT_Read) from when it was armed
     uint64_t calls = 0;
     bool truncate = false;  // else xor
     uint32_t bytes = 0;     // truncate: bytes kept
     uint32_t word = 0;      // xor: 0-based 16-bit word
     uint16_t mask = 0;
 };
+// Corrupts `count` delivered bytes in place as an xor tamper says.
+void ApplyXor(const Tamper &tamper, uint8_t *bytes, size_t count);
 
 struct ReplyOverride {
     uint64_t k = 1;  // the k-th USB 2 read line from when it was armed
@@ -185,27 +228,87 @@ struct ReplyOverride {
 };
 
 // ---- Transcript ----
+constexpr size_t kMaxCallArgs = 4;
+
+// One call as the stand-in saw it: which call, on which handle, its scalar arguments (and the
+// values it handed back through pointers), the bytes handed over and delivered, its status and
+// when it was made. Fixed size; the bytes live in the family's byte ring.
 struct CallRecord {
-    std::string fn;
+    int64_t timeUs = 0;  // microseconds since the bench was reset
     uint64_t handle = 0;
-    uint32_t status = 0;
-    std::vector<double> args;
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> in;
     uint64_t repeat = 1;
+    uint64_t outAt = 0, inAt = 0;  // where the kept bytes start in the byte ring
+    double args[kMaxCallArgs] = {};
+    uint32_t status = 0;
+    uint32_t outLength = 0, inLength = 0;  // bytes handed over / delivered
+    uint32_t outKept = 0, inKept = 0;      // of those, the bytes the ring holds
+    uint8_t call = 0;
+    uint8_t argCount = 0;
+    bool wired = false;  // the bytes handed over reached the device
+
+    void Arg(double value) {
+        if (argCount < kMaxCallArgs) args[argCount++] = value;
+    }
+};
+
+// A ring of `records` call records and a ring of `bytes` payload bytes. The oldest record goes
+// when the ring is full (counted as dropped); the oldest bytes go when the byte ring is full (their
+// records keep the lengths). A payload keeps its first bytes, up to the payload limit and the
+// ring's size, in one contiguous run.
+class Transcript {
+public:
+    void Configure(size_t records, size_t bytes);  // clears; the only place that allocates
+    void LimitPayload(size_t bytes) { payloadLimit_ = bytes; }  // bytes one payload keeps at most
+    void Clear();
+    // Adds a record; `out` and `in` are its payloads (any may be null).
+    void Add(const CallRecord &record, const uint8_t *out, const uint8_t *in);
+    size_t Size() const { return count_; }
+    const CallRecord &At(size_t index) const {
+        return records_[(first_ + index) % records_.size()];
+    }
+    CallRecord &Last() { return records_[(first_ + count_ - 1) % records_.size()]; }
+    uint64_t Dropped() const { return dropped_; }
+    // The kept bytes at `at`, or null when the ring has overwritten them since.
+    const uint8_t *Bytes(uint64_t at, uint32_t kept) const;
+
+private:
+    uint64_t Keep(const uint8_t *bytes, uint32_t length, uint32_t *kept);
+
+    std::vector<CallRecord> records_;
+    size_t first_ = 0;
+    size_t count_ = 0;
+    uint64_t dropped_ = 0;
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t byteCapacity_ = 0;
+    size_t payloadLimit_ = SIZE_MAX;
+    uint64_t written_ = 0;  // bytes ever placed (the ring position is written_ % capacity)
 };
 
 // ---- Overlapped records handed to the USB 3 stand-in ----
+
+// A read of the USB 3 IN pipe, blocking or queued on an overlapped record: what it still wants.
+struct Usb3Read {
+    uint8_t *buffer = nullptr;
+    uint32_t length = 0;  // bytes asked for
+    uint32_t target = 0;  // bytes the device sends (short_block withheld), set when it starts
+    uint32_t keep = 0;    // bytes of them that reach the buffer (a truncate tamper drops the rest)
+    uint32_t done = 0;    // bytes the device has sent so far
+    bool started = false;
+    Clock::time_point deadline{};
+    uint32_t Delivered() const { return std::min(done, keep); }
+};
+
 struct OverlappedState {
+    const void *record = nullptr;  // the caller's OVERLAPPED; null = free slot
     uint64_t handle = 0;
     bool reading = false;  // a read is queued on the record
-    uint8_t *buffer = nullptr;
-    uint32_t length = 0;
-    uint32_t pollsLeft = 0;        // "not complete" answers still to give
-    Clock::time_point deadline{};  // when the read times out
+    bool aborted = false;  // FT_AbortPipe ended it
+    Usb3Read read;
+    uint32_t pollsLeft = 0;  // "not complete" answers still to give
     bool tampered = false;
     Tamper tamper;
 };
+constexpr size_t kMaxOverlapped = 64;
 
 class Bench {
 public:
@@ -227,42 +330,50 @@ public:
     DeviceSlot *FindOpen(Family family, uint64_t handle);  // null = unknown or closed
     void Close(DeviceSlot *slot);
 
-    // Counts a call of `fname` against the armed faults; true (and *status set) when one fires.
-    bool FaultFires(Family family, const char *fname, uint32_t *status);
+    // Counts a call against the armed faults; true (and *status set) when one fires.
+    bool FaultFires(Family family, uint8_t call, uint32_t *status);
     void ArmFault(const Fault &fault) { faults_.push_back(fault); }
-    uint64_t Fired(Family family, const std::string &fname) const;
+    uint64_t Fired(Family family, uint8_t call) const;
     void ClearFaults();
 
-    // Counts an FT_ReadPipe against the tamper queue; true (and *tamper set) for the one that
+    // Counts a read of `family` against the tamper queue; true (and *tamper set) for the one that
     // applies to this read.
-    bool TamperFor(Tamper *tamper);
+    bool TamperFor(Family family, Tamper *tamper);
     void ArmTamper(const Tamper &tamper) { tampers_.push_back(tamper); }
 
     // Counts a USB 2 read line; true (and *reply set) when an override answers it.
-    bool ReplyFor(ReplyOverride *reply);
+    bool ReplyFor(const ReplyOverride **reply);
     void ArmReply(const ReplyOverride &reply) { replies_.push_back(reply); }
 
-    void Record(Family family, CallRecord call);  // merges identical consecutive calls
-    const std::vector<CallRecord> &Transcript(Family family) const {
-        return transcript_[FamilyIndex(family)];
-    }
+    // Records a call (merging identical consecutive calls that carry no bytes).
+    void Record(Family family, const CallRecord &call, const uint8_t *out, const uint8_t *in);
+    const Transcript &TranscriptOf(Family family) const { return transcript_[FamilyIndex(family)]; }
     void ClearTranscript();
-    void AddWire(Family family, const uint8_t *bytes, size_t count);
-    const std::vector<uint8_t> &Wire(Family family) const { return wire_[FamilyIndex(family)]; }
+    // Applies changed transcript_records / transcript_bytes settings (clears the transcripts).
+    void ConfigureTranscripts();
+    // Every byte written to the devices of `family` that the transcript still holds, in order.
+    std::vector<uint8_t> Wire(Family family) const;
+    int64_t Microseconds(Clock::time_point when) const;
+
+    // Overlapped records: the one `record` names on `handle`, or a free one to initialise.
+    OverlappedState *FindOverlapped(const void *record, uint64_t handle);
+    OverlappedState *NewOverlapped(const void *record);
+    OverlappedState *FindOverlappedAt(size_t index) { return &overlapped_[index]; }
 
     Settings settings;
-    std::map<const void *, OverlappedState> overlapped;
 
 private:
     std::vector<DeviceSlot> devices_[kFamilyCount];
     uint64_t nextHandle_[kFamilyCount] = {0, 0};
     double handleBaseSeen_[kFamilyCount] = {0, 0};
-    std::set<uint64_t> issued_;
+    std::vector<uint64_t> issued_;
     std::vector<Fault> faults_;
     std::vector<Tamper> tampers_;
     std::vector<ReplyOverride> replies_;
-    std::vector<CallRecord> transcript_[kFamilyCount];
-    std::vector<uint8_t> wire_[kFamilyCount];
+    Transcript transcript_[kFamilyCount];
+    size_t transcriptRecords_ = 0, transcriptBytes_ = 0;
+    OverlappedState overlapped_[kMaxOverlapped];
+    Clock::time_point epoch_{};
 };
 
 // The one bench of the process.
@@ -286,5 +397,70 @@ void FillDeviceRecord(const DeviceSlot &slot, uint32_t opened, Record *record) {
 
 // Waits on the bench's condition until `deadline`; the caller holds `lock`.
 void WaitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point deadline);
+
+// ---- The call frame ----
+
+// One driver call in progress: the bench lock and the call's record. A later layer that answers
+// calls from a recording made on real hardware needs exactly this description (call, handle,
+// scalar arguments, bytes handed over) to find the recorded answer (status, bytes delivered,
+// values handed back through pointers).
+struct Call {
+    Call(Family family_, uint8_t number, uint64_t handle)
+        : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now()) {
+        record.call = number;
+        record.handle = handle;
+        record.timeUs = bench.Microseconds(now);
+    }
+    void Out(const void *bytes, uint32_t length) {
+        out = static_cast<const uint8_t *>(bytes);
+        record.outLength = bytes ? length : 0;
+    }
+    void In(const void *bytes, uint32_t length) {
+        in = static_cast<const uint8_t *>(bytes);
+        record.inLength = bytes ? length : 0;
+    }
+
+    Bench &bench;
+    std::unique_lock<std::mutex> lock;
+    Family family;
+    // When the call was made: one clock reading serves the whole call (reading the clock is a
+    // large part of a short call's cost).
+    Clock::time_point now;
+    CallRecord record;
+    const uint8_t *out = nullptr;
+    const uint8_t *in = nullptr;
+};
+
+// A driver handle as the bench keeps it (both libraries' handles are pointers).
+inline uint64_t HandleValue(const void *handle) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+}
+
+// Whether a call works on an open device (a handle that must be checked) or on the bench's list.
+enum class Needs { List, Handle };
+
+// Runs one stand-in call: `describe(call)` records the inputs, an armed fault answers the call
+// (its status, whatever it is, and nothing else happens), the handle is checked, `act(call, slot)`
+// returns the status, and the call is recorded. `internalError` answers an unexpected C++
+// exception, which never leaves the library.
+template <typename Describe, typename Act>
+uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
+                 uint32_t invalidHandle, uint32_t internalError, Describe describe, Act act) {
+    try {
+        Call call(family, number, handle);
+        describe(call);
+        uint32_t status = 0;
+        if (!call.bench.FaultFires(family, number, &status)) {
+            DeviceSlot *slot =
+                needs == Needs::Handle ? call.bench.FindOpen(family, handle) : nullptr;
+            status = needs == Needs::Handle && !slot ? invalidHandle : act(call, slot);
+        }
+        call.record.status = status;
+        call.bench.Record(family, call.record, call.out, call.in);
+        return status;
+    } catch (...) {
+        return internalError;
+    }
+}
 
 }  // namespace simbench

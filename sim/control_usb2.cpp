@@ -18,10 +18,13 @@ const uint8_t *BytePointer(const std::string &bytes) {
 
 // simbench('reply', k, bytes) or simbench('reply', k, bytes, 'once' | 'always'); [] or '' = no
 // reply at all.
-void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
+}  // namespace
+
+void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("reply", nrhs, 2, 3);
     NeedOutputs("reply", nlhs, 0);
-    uint64_t k = static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
+    uint64_t k =
+        static_cast<uint64_t>(IntegerArgument("reply", prhs[1], "k", 1, 9007199254740992.0));
     std::string bytes = BytesArgument("reply", prhs[2], "bytes");
     bool always = false;
     if (nrhs > 3) {
@@ -35,7 +38,7 @@ void VerbReply(int nlhs, int nrhs, const mxArray *prhs[]) {
                  simbench_reply(k, BytePointer(bytes), bytes.size(), bytes.empty(), always));
 }
 
-void VerbStale(int nlhs, int nrhs, const mxArray *prhs[]) {
+void VerbStale(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("stale", nrhs, 2, 2);
     NeedOutputs("stale", nlhs, 0);
     size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
@@ -60,30 +63,13 @@ void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     CheckControl("bridge", simbench_bridge(device, &config), kNoDevice);
     const char *names[] = {"latency", "baud",     "word_length", "stop_bits",
                            "parity",  "bit_mask", "bit_mode",    "resets"};
-    const uint32_t values[] = {config.latency, config.baud,     config.word_length,
+    const uint32_t values[] = {config.latency,   config.baud,   config.word_length,
                                config.stop_bits, config.parity, config.bit_mask,
                                config.bit_mode,  config.resets};
     mxArray *s = mxCreateStructMatrix(1, 1, 8, names);
     for (int i = 0; i < 8; ++i)
         mxSetField(s, 0, names[i], mxCreateDoubleScalar(static_cast<double>(values[i])));
     plhs[0] = s;
-}
-
-}  // namespace
-
-bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-    if (std::strcmp(verb, "reply") == 0) {
-        VerbReply(nlhs, nrhs, prhs);
-    } else if (std::strcmp(verb, "stale") == 0) {
-        VerbStale(nlhs, nrhs, prhs);
-    } else if (std::strcmp(verb, "queued") == 0) {
-        VerbQueued(nlhs, plhs, nrhs, prhs);
-    } else if (std::strcmp(verb, "bridge") == 0) {
-        VerbBridge(nlhs, plhs, nrhs, prhs);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 }  // namespace simbench

@@ -1,5 +1,5 @@
 // Shared pieces of the control plug-in `simbench`: the USB 2 verbs live in their own source and
-// are reached through Usb2ControlVerb; the helpers below read host arguments the same way for
+// are listed in the plug-in's verb table; the helpers below read host arguments the same way for
 // every verb and raise "simbench:..." errors.
 #pragma once
 
@@ -11,9 +11,11 @@
 
 namespace simbench {
 
-// Handles `verb` when it is a USB 2-only verb and returns true; returns false for any other verb.
-// Raises a host error for bad arguments.
-bool Usb2ControlVerb(const char *verb, int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+// The USB 2-only verbs (control_usb2.cpp); they raise a host error for bad arguments.
+void VerbReply(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+void VerbStale(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 // All raise "simbench:badArgument" (or the id given) with a message naming the verb.
 constexpr const char *kBadArgument = "simbench:badArgument";

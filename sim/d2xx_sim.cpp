@@ -2,9 +2,10 @@
 // shared bench. It exports exactly the calls of platform/d2xx_api.h, with those declarations, so
 // the hip* plug-ins link to it unchanged.
 //
-// Every call takes the bench lock, counts itself against the fault table (a fault that fires
-// returns its status and does nothing else), checks the handle (unknown or closed = status 1),
-// checks its pointers (null = status 6), acts and goes into the transcript. No exception leaves.
+// Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded, an armed
+// fault answers first (any status, 0 included, and nothing else happens), then an unknown or
+// closed handle (status 1), then null pointers (status 6), then the bridge acts. No exception
+// leaves.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -22,40 +23,13 @@ namespace {
 constexpr uint32_t kDriverVersion = 0x00021228;  // 2.12.28
 constexpr uint8_t kLeastLatency = 2;             // milliseconds; the chip takes 2 to 255
 
-uint64_t HandleValue(FT_HANDLE handle) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+template <typename Describe, typename Act>
+uint32_t Usb2Call(D2xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act) {
+    return RunCall(Family::Usb2, static_cast<uint8_t>(call), HandleValue(handle), needs,
+                   FT2_INVALID_HANDLE, FT2_OTHER_ERROR, describe, act);
 }
 
-template <typename Body>
-uint32_t Guarded(Body body) {
-    try {
-        return body();
-    } catch (...) {
-        return FT2_OTHER_ERROR;
-    }
-}
-
-CallRecord NewCall(const char *fn, uint64_t handle, std::vector<double> args = {}) {
-    CallRecord call;
-    call.fn = fn;
-    call.handle = handle;
-    call.args = std::move(args);
-    return call;
-}
-
-uint32_t Finish(Bench &bench, CallRecord *call, uint32_t status) {
-    call->status = status;
-    bench.Record(Family::Usb2, std::move(*call));
-    return status;
-}
-
-// The common start of a call on a handle: the fault, then the handle. 0 = go on, with *slot set.
-uint32_t Enter(Bench &bench, const CallRecord &call, DeviceSlot **slot) {
-    uint32_t status = FT2_OK;
-    if (bench.FaultFires(Family::Usb2, call.fn.c_str(), &status)) return status;
-    *slot = bench.FindOpen(Family::Usb2, call.handle);
-    return *slot ? FT2_OK : FT2_INVALID_HANDLE;
-}
+void NoInputs(Call &) {}
 
 // Both port calls make the bridge re-enumerate: it comes back in its power-on configuration with
 // an empty queue (the reset count stays). The handle stays valid until it is closed, as the vendor
@@ -84,37 +58,28 @@ bool BaudPossible(uint32_t baud) {
     return best <= 0.03;
 }
 
-// A call on a handle that needs no wait: `act` runs on the open device with the transcript record
-// at hand and returns the status.
+// A call on an open device that acts and hands nothing back; `args` are its scalar inputs.
 template <typename Act>
-uint32_t HandleCall(const char *fn, FT_HANDLE handle, std::vector<double> args, Act act) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall(fn, HandleValue(handle), std::move(args));
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK) status = act(slot, &call);
-        return Finish(bench, &call, status);
-    });
+uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<double> args, Act act) {
+    return Usb2Call(
+        call, handle, Needs::Handle,
+        [&](Call &c) {
+            for (double arg : args) c.record.Arg(arg);
+        },
+        [&](Call &, DeviceSlot *slot) { return act(slot); });
 }
 
-// A call on a handle that acts on the open device and hands nothing back.
-template <typename Act>
-uint32_t OnHandle(const char *fn, FT_HANDLE handle, std::vector<double> args, Act act) {
-    return HandleCall(fn, handle, std::move(args),
-                      [&](DeviceSlot *slot, CallRecord *) { return act(slot); });
-}
-
-// A call on a handle that hands one value back through `out`; the value goes into the transcript.
+// A call on an open device that hands one value back through `out`; the value goes into the
+// transcript.
 template <typename T, typename Get>
-uint32_t Query(const char *fn, FT_HANDLE handle, T *out, Get get) {
-    return HandleCall(fn, handle, {}, [&](DeviceSlot *slot, CallRecord *call) -> uint32_t {
-        if (!out) return FT2_INVALID_PARAMETER;
-        *out = get(slot);
-        call->args.push_back(*out);
-        return FT2_OK;
-    });
+uint32_t Query(D2xxCall call, FT_HANDLE handle, T *out, Get get) {
+    return Usb2Call(call, handle, Needs::Handle, NoInputs,
+                    [&](Call &c, DeviceSlot *slot) -> uint32_t {
+                        if (!out) return FT2_INVALID_PARAMETER;
+                        *out = get(slot, c.now);
+                        c.record.Arg(*out);
+                        return FT2_OK;
+                    });
 }
 
 }  // namespace
@@ -122,72 +87,59 @@ uint32_t Query(const char *fn, FT_HANDLE handle, T *out, Get get) {
 extern "C" {
 
 uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_CreateDeviceInfoList", 0);
-        uint32_t status = FT2_OK;
-        if (!bench.FaultFires(Family::Usb2, call.fn.c_str(), &status)) {
-            if (!count) {
-                status = FT2_INVALID_PARAMETER;
-            } else {
-                *count = static_cast<uint32_t>(bench.Devices(Family::Usb2).size());
-                call.args.push_back(*count);
-            }
-        }
-        return Finish(bench, &call, status);
-    });
+    return Usb2Call(D2xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List, NoInputs,
+                    [&](Call &call, DeviceSlot *) -> uint32_t {
+                        if (!count) return FT2_INVALID_PARAMETER;
+                        *count = static_cast<uint32_t>(call.bench.Devices(Family::Usb2).size());
+                        call.record.Arg(*count);
+                        return FT2_OK;
+                    });
 }
 
 // Never writes more records than the count passed in; leaves the number written in it.
 uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_GetDeviceInfoList", 0);
-        uint32_t status = FT2_OK;
-        if (bench.FaultFires(Family::Usb2, call.fn.c_str(), &status)) return Finish(bench, &call, status);
-        if (!count) return Finish(bench, &call, FT2_INVALID_PARAMETER);
-        call.args.push_back(*count);
-        const std::vector<DeviceSlot> &slots = bench.Devices(Family::Usb2);
-        size_t written = std::min<size_t>(*count, slots.size());
-        if (written > 0 && !list) return Finish(bench, &call, FT2_INVALID_PARAMETER);
-        for (size_t i = 0; i < written; ++i) FillDeviceRecord(slots[i], FT2_FLAGS_OPENED, &list[i]);
-        *count = static_cast<uint32_t>(written);
-        call.args.push_back(*count);
-        return Finish(bench, &call, FT2_OK);
-    });
+    return Usb2Call(D2xxCall::FT_GetDeviceInfoList, nullptr, Needs::List, NoInputs,
+                    [&](Call &call, DeviceSlot *) -> uint32_t {
+                        if (!count) return FT2_INVALID_PARAMETER;
+                        call.record.Arg(*count);
+                        const std::vector<DeviceSlot> &slots = call.bench.Devices(Family::Usb2);
+                        size_t written = std::min<size_t>(*count, slots.size());
+                        if (written > 0 && !list) return FT2_INVALID_PARAMETER;
+                        for (size_t i = 0; i < written; ++i)
+                            FillDeviceRecord(slots[i], FT2_FLAGS_OPENED, &list[i]);
+                        *count = static_cast<uint32_t>(written);
+                        call.record.Arg(*count);
+                        return FT2_OK;
+                    });
 }
 
 uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_Open", 0, {static_cast<double>(index)});
-        uint32_t status = FT2_OK;
-        if (bench.FaultFires(Family::Usb2, call.fn.c_str(), &status)) return Finish(bench, &call, status);
-        if (!handle) return Finish(bench, &call, FT2_INVALID_PARAMETER);
-        DeviceSlot *slot = index >= 0 ? bench.Device(Family::Usb2, static_cast<size_t>(index) + 1)
-                                      : nullptr;
-        if (!slot) return Finish(bench, &call, FT2_DEVICE_NOT_FOUND);
-        if (slot->handle) return Finish(bench, &call, FT2_DEVICE_NOT_OPENED);
-        slot->handle = bench.AllocateHandle(Family::Usb2);
-        // A new session starts in UART mode; the receive queue keeps what the device sent.
-        slot->usb2.bridge.bitMask = 0;
-        slot->usb2.bridge.bitMode = 0;
-        *handle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(slot->handle));
-        call.handle = slot->handle;
-        return Finish(bench, &call, FT2_OK);
-    });
+    return Usb2Call(
+        D2xxCall::FT_Open, nullptr, Needs::List, [&](Call &call) { call.record.Arg(index); },
+        [&](Call &call, DeviceSlot *) -> uint32_t {
+            if (!handle) return FT2_INVALID_PARAMETER;
+            DeviceSlot *slot = index >= 0
+                                   ? call.bench.Device(Family::Usb2, static_cast<size_t>(index) + 1)
+                                   : nullptr;
+            if (!slot) return FT2_DEVICE_NOT_FOUND;
+            if (slot->handle) return FT2_DEVICE_NOT_OPENED;
+            slot->handle = call.bench.AllocateHandle(Family::Usb2);
+            // A new session starts in UART mode; the receive queue keeps what the device sent.
+            slot->usb2.bridge.bitMask = 0;
+            slot->usb2.bridge.bitMode = 0;
+            *handle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(slot->handle));
+            call.record.handle = slot->handle;
+            return FT2_OK;
+        });
 }
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
-    return Query("FT_GetDriverVersion", handle, version,
-                 [](DeviceSlot *) { return kDriverVersion; });
+    return Query(D2xxCall::FT_GetDriverVersion, handle, version,
+                 [](DeviceSlot *, Clock::time_point) { return kDriverVersion; });
 }
 
 uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
-    return OnHandle("FT_SetLatencyTimer", handle, {static_cast<double>(latency)},
+    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle, {static_cast<double>(latency)},
                     [&](DeviceSlot *slot) -> uint32_t {
                         if (latency < kLeastLatency) return FT2_INVALID_PARAMETER;
                         slot->usb2.bridge.latency = latency;
@@ -196,13 +148,13 @@ uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
 }
 
 uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency) {
-    return Query("FT_GetLatencyTimer", handle, latency,
-                 [](DeviceSlot *slot) { return slot->usb2.bridge.latency; });
+    return Query(D2xxCall::FT_GetLatencyTimer, handle, latency,
+                 [](DeviceSlot *slot, Clock::time_point) { return slot->usb2.bridge.latency; });
 }
 
 // A device reset purges the bridge's buffers and leaves any bit mode.
 uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle) {
-    return OnHandle("FT_ResetDevice", handle, {}, [](DeviceSlot *slot) -> uint32_t {
+    return OnHandle(D2xxCall::FT_ResetDevice, handle, {}, [](DeviceSlot *slot) -> uint32_t {
         slot->usb2.rx.Clear();
         slot->usb2.bridge.bitMask = 0;
         slot->usb2.bridge.bitMode = 0;
@@ -212,22 +164,22 @@ uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle) {
 }
 
 uint32_t FT2_CALL FT_CyclePort(FT_HANDLE handle) {
-    return OnHandle("FT_CyclePort", handle, {}, Reenumerate);
+    return OnHandle(D2xxCall::FT_CyclePort, handle, {}, Reenumerate);
 }
 
 uint32_t FT2_CALL FT_ResetPort(FT_HANDLE handle) {
-    return OnHandle("FT_ResetPort", handle, {}, Reenumerate);
+    return OnHandle(D2xxCall::FT_ResetPort, handle, {}, Reenumerate);
 }
 
 uint32_t FT2_CALL FT_Close(FT_HANDLE handle) {
-    return OnHandle("FT_Close", handle, {}, [](DeviceSlot *slot) -> uint32_t {
+    return OnHandle(D2xxCall::FT_Close, handle, {}, [](DeviceSlot *slot) -> uint32_t {
         TheBench().Close(slot);
         return FT2_OK;
     });
 }
 
 uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
-    return OnHandle("FT_SetBaudRate", handle, {static_cast<double>(baudRate)},
+    return OnHandle(D2xxCall::FT_SetBaudRate, handle, {static_cast<double>(baudRate)},
                     [&](DeviceSlot *slot) -> uint32_t {
                         if (!BaudPossible(baudRate)) return FT2_INVALID_BAUD_RATE;
                         slot->usb2.bridge.baud = baudRate;
@@ -240,7 +192,7 @@ uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
 uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, uint8_t stopBits,
                                             uint8_t parity) {
     return OnHandle(
-        "FT_SetDataCharacteristics", handle,
+        D2xxCall::FT_SetDataCharacteristics, handle,
         {static_cast<double>(length), static_cast<double>(stopBits), static_cast<double>(parity)},
         [&](DeviceSlot *slot) -> uint32_t {
             if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
@@ -253,7 +205,8 @@ uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, ui
 }
 
 uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
-    return OnHandle("FT_SetBitMode", handle, {static_cast<double>(mask), static_cast<double>(mode)},
+    return OnHandle(D2xxCall::FT_SetBitMode, handle,
+                    {static_cast<double>(mask), static_cast<double>(mode)},
                     [&](DeviceSlot *slot) -> uint32_t {
                         slot->usb2.bridge.bitMask = mask;
                         slot->usb2.bridge.bitMode = mode;
@@ -264,71 +217,77 @@ uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
 // The count of bytes that have arrived by now. Each poll also brings a held reply one poll
 // nearer: a reply held for n polls is seen by poll n + 1.
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
-    return Query("FT_GetQueueStatus", handle, count, [](DeviceSlot *slot) {
-        size_t arrived = slot->usb2.rx.Arrived(Clock::now());
-        slot->usb2.rx.Poll();
-        return static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
-    });
+    return Query(D2xxCall::FT_GetQueueStatus, handle, count,
+                 [](DeviceSlot *slot, Clock::time_point now) {
+                     size_t arrived = slot->usb2.rx.Arrived(now);
+                     slot->usb2.rx.Poll();
+                     return static_cast<uint32_t>(std::min<size_t>(arrived, UINT32_MAX));
+                 });
 }
 
-// Takes up to `length` bytes; waits up to read_timeout_ms for bytes still on their way, and
-// returns status 0 with what it got.
+// Takes up to `length` bytes straight into the caller's buffer; waits up to read_timeout_ms for
+// bytes still on their way, and returns status 0 with what it got.
 uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::unique_lock<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_Read", HandleValue(handle), {static_cast<double>(length)});
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && (!delivered || (!buffer && length > 0)))
-            status = FT2_INVALID_PARAMETER;
-        if (status != FT2_OK) return Finish(bench, &call, status);
-
-        Clock::time_point deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double, std::milli>(bench.settings.readTimeoutMs));
-        for (;;) {
-            Clock::time_point now = Clock::now();
-            Clock::time_point next;
-            if (slot->usb2.rx.Arrived(now) >= length || now >= deadline ||
-                !slot->usb2.rx.NextArrival(&next))
-                break;
-            // Wake at most once a millisecond rather than once a byte.
-            WaitUntil(lock, std::min(std::max(next, now + std::chrono::milliseconds(1)), deadline));
-            // The bench may have changed while the lock was released.
-            slot = bench.FindOpen(Family::Usb2, call.handle);
-            if (!slot) {
-                *delivered = 0;
-                return Finish(bench, &call, FT2_INVALID_HANDLE);
+    return Usb2Call(
+        D2xxCall::FT_Read, handle, Needs::Handle, [&](Call &call) { call.record.Arg(length); },
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
+            if (!delivered || (!buffer && length > 0)) return FT2_INVALID_PARAMETER;
+            Bench &bench = call.bench;
+            Tamper tamper;
+            bool tampered = bench.TamperFor(Family::Usb2, &tamper);
+            Clock::time_point deadline =
+                call.now +
+                std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double, std::milli>(bench.settings.readTimeoutMs));
+            Clock::time_point now = call.now;
+            for (bool first = true;; first = false) {
+                if (!first) now = Clock::now();
+                Clock::time_point next;
+                if (slot->usb2.rx.Arrived(now) >= length || now >= deadline ||
+                    !slot->usb2.rx.NextArrival(now, &next))
+                    break;
+                // Wake at most once a millisecond rather than once a byte.
+                WaitUntil(call.lock,
+                          std::min(std::max(next, now + std::chrono::milliseconds(1)), deadline));
+                // The bench may have changed while the lock was released.
+                slot = bench.FindOpen(Family::Usb2, call.record.handle);
+                if (!slot) {
+                    *delivered = 0;
+                    return FT2_INVALID_HANDLE;
+                }
             }
-        }
-        uint8_t *bytes = static_cast<uint8_t *>(buffer);
-        size_t taken = slot->usb2.rx.Take(bytes, length, Clock::now());
-        *delivered = static_cast<uint32_t>(taken);
-        call.in.assign(bytes, bytes + taken);
-        return Finish(bench, &call, FT2_OK);
-    });
+            uint8_t *bytes = static_cast<uint8_t *>(buffer);
+            // A cut read takes its bytes from the queue like any other, but hands over only the
+            // first ones: the rest are lost on the way.
+            uint32_t keep = tampered && tamper.truncate ? std::min(length, tamper.bytes) : length;
+            size_t taken =
+                slot->usb2.rx.Take(bytes, keep, now, slot->model.Table(), slot->usb2.spare);
+            if (taken == keep && keep < length)
+                slot->usb2.rx.Take(nullptr, length - keep, now, slot->model.Table(),
+                                   slot->usb2.spare);
+            if (tampered && !tamper.truncate) ApplyXor(tamper, bytes, taken);
+            *delivered = static_cast<uint32_t>(taken);
+            call.In(bytes, *delivered);
+            return FT2_OK;
+        });
 }
 
 // The bytes go to the device at once; it acts on every complete line among them.
 uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *written) {
-    return Guarded([&] {
-        Bench &bench = TheBench();
-        std::lock_guard<std::mutex> lock(bench.mutex);
-        CallRecord call = NewCall("FT_Write", HandleValue(handle), {static_cast<double>(length)});
-        const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
-        if (bytes) call.out.assign(bytes, bytes + length);
-        DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && (!written || (!bytes && length > 0)))
-            status = FT2_INVALID_PARAMETER;
-        if (status == FT2_OK) {
-            bench.AddWire(Family::Usb2, bytes, length);
-            Usb2DeviceReceive(bench, *slot, bytes, length, Clock::now());
+    const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
+    return Usb2Call(
+        D2xxCall::FT_Write, handle, Needs::Handle,
+        [&](Call &call) {
+            call.record.Arg(length);
+            call.Out(bytes, length);
+        },
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
+            if (!written || (!bytes && length > 0)) return FT2_INVALID_PARAMETER;
+            call.record.wired = true;
+            Usb2DeviceReceive(call.bench, *slot, bytes, length, call.now);
             *written = length;
-        }
-        return Finish(bench, &call, status);
-    });
+            return FT2_OK;
+        });
 }
 
 }  // extern "C"

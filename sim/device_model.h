@@ -7,6 +7,8 @@
 //   0x000 (0)    status word (writes from the host are acknowledged and dropped; the bench's
 //                control may pin it to a fixed value with PokeRegister, until reset):
 //                  bits 15-8  0x5A, the device's identity byte
+//                  bit 3      entries were lost: the FIFO overflowed (until the next start code
+//                             or block request)
 //                  bit 2      a block window is being captured or is held
 //                  bit 1      the FIFO is full (65535 entries)
 //                  bit 0      an acquisition is still adding entries
@@ -19,8 +21,18 @@
 //
 // Acquisition: entry i (0-based) is due 1/fill_rate seconds after entry i-1, the first one
 // 1/fill_rate after the start (fill_rate Inf = all at once). It stops after count +
-// extra_entries entries, at level_cap entries held (when not -1), or at 65535 entries held,
+// extra_entries entries, after level_cap entries made (when not -1), or at 65535 entries held,
 // whichever comes first. The settings are taken when the acquisition starts.
+//
+// Streams: a stream request makes the running acquisition endless (count and extra_entries no
+// longer end it; level_cap still does). A read posted on the IN pipe takes each entry as it is
+// made, so the FIFO only fills while no read is posted; at fill_rate Inf entries are made as fast
+// as the reads take them. An entry due while the FIFO holds 65535 is lost: the acquisition stops,
+// status bit 3 is set, and a stream ends with a short transfer once the FIFO is read empty.
+//
+// Entries are not stored: the FIFO is the range of entry numbers made and not yet read, and its
+// words come from one period of each channel's waveform computed when the acquisition starts
+// (WaveTable), so a read costs about what a copy of its bytes costs.
 //
 // Patterns of an armed acquisition, set-up value s (32 bits), entry i, channel (word) k = 0..3:
 //   period P    = 16 + 4 * (s & 0xFF) entries                        bits 0-7
@@ -55,7 +67,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace simbench {
@@ -74,6 +85,7 @@ constexpr uint16_t kStatusIdentity = 0x5A00;
 constexpr uint16_t kStatusFilling = 0x0001;
 constexpr uint16_t kStatusFull = 0x0002;
 constexpr uint16_t kStatusBlock = 0x0004;
+constexpr uint16_t kStatusOverflow = 0x0008;
 
 struct FifoEntry {
     uint16_t w[4];
@@ -90,9 +102,45 @@ uint16_t CheckWord(uint16_t seed, const uint16_t *words, size_t count);
 uint16_t FifoChecksumStep(uint16_t h, const FifoEntry &entry);
 uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count);
 
-// The patterns documented above.
+// The patterns documented above, value by value (the reference the tables are checked against).
 FifoEntry PatternEntry(uint32_t setup, uint32_t index);
 uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position);
+
+// One period of a pattern's or a block trace's words, computed once, from which any run of words
+// is copied (noise added per word where the set-up asks for it). Fixed size: building one never
+// allocates. Words go out as little-endian bytes, the order of the wire and of the hosts the
+// bridges run on.
+class WaveTable {
+public:
+    // Pattern words: word 4 i + k is channel k of entry i.
+    void Pattern(uint32_t setup);
+    // Block words: word x is the sample at position x (positions wrap at 2^32).
+    void Block(uint16_t p0, uint16_t p3);
+    bool IsPattern(uint32_t setup) const { return built_ && !block_ && setup_ == setup; }
+    bool IsBlock(uint16_t p0, uint16_t p3) const {
+        return built_ && block_ && p0_ == p0 && p3_ == p3;
+    }
+    // Writes words first .. first + count - 1 as 2 count bytes.
+    void Words(uint64_t first, size_t count, uint8_t *out) const;
+    // Bytes first .. first + count - 1 of the word sequence (either end may cut a word).
+    void Bytes(uint64_t firstByte, size_t count, uint8_t *out) const;
+
+    static constexpr uint32_t kMaxPatternPeriod = 16 + 4 * 255;  // entries
+    static constexpr uint32_t kMaxBlockPeriod = 32 + 8 * 255;    // samples
+
+private:
+    uint16_t Noisy(uint64_t word, uint32_t at) const;
+
+    bool built_ = false;
+    bool block_ = false;
+    uint32_t setup_ = 0;
+    uint16_t p0_ = 0, p3_ = 0;
+    uint32_t period_ = 1;  // in words
+    uint32_t noise_ = 0;
+    uint64_t blockSeed_ = 0;
+    int32_t clean_[4 * kMaxPatternPeriod] = {};   // before noise and clamping
+    uint16_t words_[4 * kMaxPatternPeriod] = {};  // clamped, used as they are when noise is 0
+};
 
 // What an acquisition takes from the bench settings when it starts.
 struct AcquisitionSettings {
@@ -121,12 +169,21 @@ public:
                     const AcquisitionSettings &settings);
     uint16_t BlockParameter(int k) const { return block_[k]; }
 
+    // A stream request: the running acquisition goes on without end (see above).
+    void Stream(Clock::time_point now);
+    // Entries a read posted on the IN pipe still takes as they are made (0 = no read posted).
+    void PostRead(uint64_t entries, Clock::time_point now);
+    bool Overflowed(Clock::time_point now);
+
     // FIFO state at `now` (entries due by then are added first).
     uint32_t Level(Clock::time_point now);
     uint16_t Checksum(Clock::time_point now);  // over the entries held, in FIFO order
     bool Filling(Clock::time_point now);
-    // Removes up to `max` entries from the FIFO head into `out` (may be null: dropped).
-    size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now);
+    // Removes up to `max` entries from the FIFO head into `out` as 8 bytes each (null: dropped).
+    size_t TakeBytes(uint8_t *out, size_t max, Clock::time_point now);
+    size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now) {
+        return TakeBytes(reinterpret_cast<uint8_t *>(out), max, now);
+    }
     // When the FIFO will hold `level` entries, if the running acquisition gets there.
     bool WhenLevel(uint32_t level, Clock::time_point *when);
     void ClearFifo();
@@ -135,6 +192,9 @@ public:
     // register 619, 0 = free-running), for front ends that send the entries themselves.
     uint32_t ArmedSetup() const { return armedSetup_; }
     uint32_t ArmedCount() const { return armedCount_; }
+    // The table of the acquisition armed last (pattern or block), for front ends that send its
+    // words themselves.
+    const WaveTable &Table() const { return table_; }
 
 private:
     enum class Source { None, Pattern, Block };
@@ -143,24 +203,31 @@ private:
                const AcquisitionSettings &settings);
     bool Running() const { return source_ != Source::None && produced_ < target_; }
     void Advance(Clock::time_point now);
-    FifoEntry Produce(uint64_t index) const;
-    void Rechecksum();
+    // Writes entries first .. first + count - 1 of the running acquisition as bytes.
+    void EntryBytes(uint64_t first, size_t count, uint8_t *out) const;
 
     std::vector<uint16_t> registers_;
-    std::deque<FifoEntry> fifo_;
-    uint16_t checksum_ = 0xFFFF;
+    WaveTable table_;
 
     Source source_ = Source::None;
     Clock::time_point start_{};
     double fillRate_ = 0;
-    uint64_t produced_ = 0;  // entries the acquisition has produced so far
-    uint64_t target_ = 0;    // entries it will produce in all
+    uint64_t head_ = 0;      // number of the entry at the FIFO head
+    uint64_t produced_ = 0;  // entries the acquisition has made so far
+    uint64_t target_ = 0;    // entries it will make in all
+    uint64_t readRoom_ = 0;
     int64_t levelCap_ = -1;
+    bool endless_ = false;
+    bool overflowed_ = false;
     uint32_t armedSetup_ = 0;
     uint32_t armedCount_ = 0;
     uint16_t block_[4] = {0, 0, 0, 0};
     bool blockHeld_ = false;
     bool statusPinned_ = false;
+    // The checksum of entries sumHead_ .. sumEnd_ - 1, kept as the XOR of each entry's word-XOR
+    // rotated right by its number (mod 16): taking or adding entries needs only those entries.
+    uint64_t sumHead_ = 0, sumEnd_ = 0;
+    uint16_t sumRotated_ = 0;
 };
 
 }  // namespace simbench

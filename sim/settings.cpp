@@ -1,7 +1,6 @@
 // The bench settings by name, with the range each one accepts, and the default device records.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "bench.h"
 
@@ -19,6 +18,8 @@ enum class Range {
     Milliseconds,      // >= 0, finite
     RateOrDerived,     // 0 = derived from the bridge, > 0, Inf allowed
     Handle,            // integer 1 .. 2^64 - 2^32 (room for many handles above it)
+    Records,           // integer 1 .. 2^24
+    Bytes,             // integer 0 .. 2^32 - 1
 };
 
 struct SettingInfo {
@@ -42,6 +43,9 @@ const SettingInfo kSettings[] = {
     {"read_timeout_ms", &Settings::readTimeoutMs, Range::Milliseconds},
     {"usb3_handle_base", &Settings::usb3HandleBase, Range::Handle},
     {"usb2_handle_base", &Settings::usb2HandleBase, Range::Handle},
+    {"transcript_records", &Settings::transcriptRecords, Range::Records},
+    {"transcript_bytes", &Settings::transcriptBytes, Range::Bytes},
+    {"payload_bytes", &Settings::payloadBytes, Range::Bytes},
 };
 
 const SettingInfo *Find(const std::string &name) {
@@ -90,6 +94,14 @@ std::string CheckRange(Range range, double value) {
             return IsInteger(value) && value >= 1 && value <= 18446744069414584320.0
                        ? ""
                        : "a whole number from 1 to 2^64 - 2^32";
+        case Range::Records:
+            return IsInteger(value) && value >= 1 && value <= 16777216
+                       ? ""
+                       : "a whole number of records from 1 to 16777216";
+        case Range::Bytes:
+            return IsInteger(value) && value >= 0 && value <= 4294967295.0
+                       ? ""
+                       : "a whole number of bytes from 0 to 4294967295";
     }
     return "a valid value";
 }
@@ -123,40 +135,6 @@ bool GetSetting(const Settings &settings, const std::string &name, double *value
     if (!info) return false;
     *value = settings.*(info->field);
     return true;
-}
-
-bool IsDriverCall(Family family, const std::string &fname) {
-    static const char *const usb3[] = {"FT_CreateDeviceInfoList",
-                                       "FT_GetDeviceInfoList",
-                                       "FT_Create",
-                                       "FT_GetDriverVersion",
-                                       "FT_Close",
-                                       "FT_WritePipe",
-                                       "FT_ReadPipe",
-                                       "FT_GetOverlappedResult",
-                                       "FT_InitializeOverlapped",
-                                       "FT_ReleaseOverlapped"};
-    static const char *const usb2[] = {"FT_CreateDeviceInfoList",
-                                       "FT_GetDeviceInfoList",
-                                       "FT_Open",
-                                       "FT_GetDriverVersion",
-                                       "FT_SetLatencyTimer",
-                                       "FT_GetLatencyTimer",
-                                       "FT_ResetDevice",
-                                       "FT_CyclePort",
-                                       "FT_ResetPort",
-                                       "FT_Close",
-                                       "FT_SetBaudRate",
-                                       "FT_SetDataCharacteristics",
-                                       "FT_SetBitMode",
-                                       "FT_GetQueueStatus",
-                                       "FT_Read",
-                                       "FT_Write"};
-    auto listed = [&](const auto &names) {
-        return std::any_of(std::begin(names), std::end(names),
-                           [&](const char *name) { return fname == name; });
-    };
-    return family == Family::Usb3 ? listed(usb3) : listed(usb2);
 }
 
 DeviceLayout DefaultLayout(Family family, size_t k) {

@@ -37,7 +37,10 @@ typedef struct simbench_bridge_config {
     uint32_t resets;
 } simbench_bridge_config;
 
-/* One transcript element; the byte pointers stay valid until the bench next changes. */
+/* One transcript element; the byte pointers stay valid until the bench next changes. out_count and
+ * in_count are the bytes the transcript kept (within transcript_bytes), out_length and in_length
+ * the bytes the call handed over and delivered. time_us: microseconds since the bench was reset
+ * when the call was made (the first call of a merged repeat). */
 typedef struct simbench_call {
     char fn[40];
     uint64_t handle;
@@ -49,6 +52,9 @@ typedef struct simbench_call {
     const uint8_t *in;
     size_t in_count;
     uint64_t repeat;
+    int64_t time_us;
+    size_t out_length;
+    size_t in_length;
 } simbench_call;
 
 const char *simbench_last_error(void);
@@ -64,8 +70,12 @@ int simbench_get(const char *name, double *value);
 int simbench_fault(int family, const char *fname, uint64_t k, uint32_t status, int mode_always);
 uint64_t simbench_fired(int family, const char *fname);
 void simbench_clear_faults(void);
-int simbench_tamper_truncate(uint64_t k, uint32_t nbytes);
-int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask);
+/* The k-th read of the family (FT_ReadPipe for USB 3, FT_Read for USB 2) from now: truncate keeps
+ * only its first nbytes (the rest is lost), xor corrupts 16-bit word `word` with `mask`. */
+int simbench_tamper_read(int family, uint64_t k, int truncate, uint32_t nbytes_or_word,
+                         uint16_t mask);
+int simbench_tamper_truncate(uint64_t k, uint32_t nbytes); /* USB 3 */
+int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask); /* USB 3 */
 /* silent != 0, bytes == NULL or count 0 = no reply at all */
 int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, int always);
 int simbench_stale(size_t device, const uint8_t *bytes, size_t count);
@@ -83,6 +93,8 @@ int simbench_bridge(size_t device, simbench_bridge_config *config);
 size_t simbench_transcript_count(int family);
 int simbench_transcript_entry(int family, size_t index, simbench_call *call);
 void simbench_clear_transcript(void);
+/* Records the ring (transcript_records) has dropped since the last clear. */
+uint64_t simbench_dropped(int family);
 /* Copies up to `max` wire bytes into `out` (may be NULL) and returns how many there are. */
 size_t simbench_wire(int family, uint8_t *out, size_t max);
 

@@ -127,6 +127,7 @@ int simbench_set(const char *name, double value) {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
         std::string why = simbench::SetSetting(&bench.settings, name, value);
+        bench.ConfigureTranscripts();
         bench.changed.notify_all();
         return why.empty() ? 0 : Fail(why);
     });
@@ -144,13 +145,14 @@ int simbench_fault(int family, const char *fname, uint64_t k, uint32_t status, i
     return Safe([&] {
         Family f;
         if (!ToFamily(family, &f)) return Fail("unknown family");
-        if (!simbench::IsDriverCall(f, fname))
+        int call = simbench::CallNumber(f, fname);
+        if (call < 0)
             return Fail(std::string("'") + fname + "' is not a " + simbench::FamilyName(f) +
                         " driver call");
         if (k < 1) return Fail("k counts calls from 1");
         simbench::Fault fault;
         fault.family = f;
-        fault.fname = fname;
+        fault.call = static_cast<uint8_t>(call);
         fault.k = k;
         fault.status = status;
         fault.always = mode_always != 0;
@@ -164,9 +166,11 @@ int simbench_fault(int family, const char *fname, uint64_t k, uint32_t status, i
 uint64_t simbench_fired(int family, const char *fname) {
     Family f;
     if (!ToFamily(family, &f)) return 0;
+    int call = simbench::CallNumber(f, fname);
+    if (call < 0) return 0;
     Bench &bench = simbench::TheBench();
     std::lock_guard<std::mutex> lock(bench.mutex);
-    return bench.Fired(f, fname);
+    return bench.Fired(f, static_cast<uint8_t>(call));
 }
 
 void simbench_clear_faults(void) {
@@ -175,20 +179,26 @@ void simbench_clear_faults(void) {
     bench.ClearFaults();
 }
 
-int simbench_tamper_truncate(uint64_t k, uint32_t nbytes) {
+int simbench_tamper_read(int family, uint64_t k, int truncate, uint32_t nbytes_or_word,
+                         uint16_t mask) {
     simbench::Tamper tamper;
+    if (!ToFamily(family, &tamper.family)) return Fail("unknown family");
     tamper.k = k;
-    tamper.truncate = true;
-    tamper.bytes = nbytes;
-    return ArmTamper(tamper);
+    tamper.truncate = truncate != 0;
+    if (tamper.truncate)
+        tamper.bytes = nbytes_or_word;
+    else
+        tamper.word = nbytes_or_word;
+    tamper.mask = mask;
+    return Safe([&] { return ArmTamper(tamper); });
+}
+
+int simbench_tamper_truncate(uint64_t k, uint32_t nbytes) {
+    return simbench_tamper_read(SIMBENCH_USB3, k, 1, nbytes, 0);
 }
 
 int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask) {
-    simbench::Tamper tamper;
-    tamper.k = k;
-    tamper.word = word;
-    tamper.mask = mask;
-    return ArmTamper(tamper);
+    return simbench_tamper_read(SIMBENCH_USB3, k, 0, word, mask);
 }
 
 int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, int always) {
@@ -277,7 +287,15 @@ size_t simbench_transcript_count(int family) {
     if (!ToFamily(family, &f)) return 0;
     Bench &bench = simbench::TheBench();
     std::lock_guard<std::mutex> lock(bench.mutex);
-    return bench.Transcript(f).size();
+    return bench.TranscriptOf(f).Size();
+}
+
+uint64_t simbench_dropped(int family) {
+    Family f;
+    if (!ToFamily(family, &f)) return 0;
+    Bench &bench = simbench::TheBench();
+    std::lock_guard<std::mutex> lock(bench.mutex);
+    return bench.TranscriptOf(f).Dropped();
 }
 
 int simbench_transcript_entry(int family, size_t index, simbench_call *call) {
@@ -286,22 +304,24 @@ int simbench_transcript_entry(int family, size_t index, simbench_call *call) {
         if (!ToFamily(family, &f)) return Fail("unknown family");
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
-        const std::vector<simbench::CallRecord> &transcript = bench.Transcript(f);
-        if (index >= transcript.size())
+        const simbench::Transcript &transcript = bench.TranscriptOf(f);
+        if (index >= transcript.Size())
             return Fail("no transcript element " + std::to_string(index));
-        const simbench::CallRecord &record = transcript[index];
+        const simbench::CallRecord &record = transcript.At(index);
         std::memset(call, 0, sizeof *call);
-        CopyText(call->fn, sizeof call->fn, record.fn);
+        CopyText(call->fn, sizeof call->fn, simbench::CallName(f, record.call));
         call->handle = record.handle;
         call->status = record.status;
-        call->arg_count = std::min<size_t>(record.args.size(), 8);
-        std::copy(record.args.begin(),
-                  record.args.begin() + static_cast<std::ptrdiff_t>(call->arg_count), call->args);
-        call->out = record.out.data();
-        call->out_count = record.out.size();
-        call->in = record.in.data();
-        call->in_count = record.in.size();
+        call->arg_count = record.argCount;
+        std::copy(record.args, record.args + record.argCount, call->args);
+        call->out = transcript.Bytes(record.outAt, record.outKept);
+        call->out_count = call->out ? record.outKept : 0;
+        call->in = transcript.Bytes(record.inAt, record.inKept);
+        call->in_count = call->in ? record.inKept : 0;
         call->repeat = record.repeat;
+        call->time_us = record.timeUs;
+        call->out_length = record.outLength;
+        call->in_length = record.inLength;
         return 0;
     });
 }
@@ -317,7 +337,7 @@ size_t simbench_wire(int family, uint8_t *out, size_t max) {
     if (!ToFamily(family, &f)) return 0;
     Bench &bench = simbench::TheBench();
     std::lock_guard<std::mutex> lock(bench.mutex);
-    const std::vector<uint8_t> &wire = bench.Wire(f);
+    std::vector<uint8_t> wire = bench.Wire(f);
     if (out) std::memcpy(out, wire.data(), std::min(max, wire.size()));
     return wire.size();
 }

@@ -1,8 +1,8 @@
 // The control plug-in `simbench`: sets up and inspects the simulated bench from the host
-// (CONTROL.md). The first argument names the verb; USB 2-only verbs are handed to
-// Usb2ControlVerb. Bad verbs and arguments raise "simbench:..." host errors. A host error never
-// leaves while the bench lock is held: each verb gathers what it needs under the lock, lets go,
-// and only then builds outputs or raises.
+// (CONTROL.md). The first argument names the verb, found in one table (kVerbs) with the counts
+// of arguments and outputs it takes. Bad verbs and arguments raise "simbench:..." host errors. A
+// host error never leaves while the bench lock is held: each verb gathers what it needs under the
+// lock, lets go, and only then builds outputs or raises.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +39,8 @@ void NeedArguments(const char *verb, int nrhs, int least, int most) {
 
 void NeedOutputs(const char *verb, int nlhs, int most) {
     if (nlhs > most)
-        ControlError("simbench:badArgument", std::string(verb) + " gives " +
-                                                 std::to_string(most) + " output(s), not " +
-                                                 std::to_string(nlhs));
+        ControlError("simbench:badArgument", std::string(verb) + " gives " + std::to_string(most) +
+                                                 " output(s), not " + std::to_string(nlhs));
 }
 
 namespace {
@@ -52,8 +51,7 @@ unsigned CharCode(mxChar c) {
 
 }  // namespace
 
-std::string TextArgument(const char *verb, const mxArray *value, const char *what,
-                         const char *id) {
+std::string TextArgument(const char *verb, const mxArray *value, const char *what, const char *id) {
     if (!mxIsChar(value) || (mxGetM(value) > 1 && mxGetNumberOfElements(value) > 0))
         ControlError(id, std::string(verb) + ": " + what + " must be a char row");
     const mxChar *chars = mxGetChars(value);
@@ -68,8 +66,7 @@ std::string TextArgument(const char *verb, const mxArray *value, const char *wha
     return text;
 }
 
-double ScalarArgument(const char *verb, const mxArray *value, const char *what,
-                      const char *id) {
+double ScalarArgument(const char *verb, const mxArray *value, const char *what, const char *id) {
     if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsComplex(value) ||
         mxGetNumberOfElements(value) != 1)
         ControlError(id, std::string(verb) + ": " + what + " must be a real numeric scalar");
@@ -187,7 +184,7 @@ uint32_t Word32Field(const mxArray *value, const char *field, size_t k) {
         IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0, kBadDevice));
 }
 
-void VerbDevices(int nrhs, const mxArray *prhs[]) {
+void VerbDevices(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("devices", nrhs, 2, 2);
     Family family = FamilyArgument("devices", prhs[1]);
     const mxArray *list = prhs[2];
@@ -215,8 +212,7 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
                     TextArgument("devices", v, ("field Description" + device).c_str(), kBadDevice);
             if ((v = mxGetField(list, i, "SerialNumber")) && !(mxIsEmpty(v) && !mxIsChar(v)))
                 layout.serialNumber =
-                    TextArgument("devices", v, ("field SerialNumber" + device).c_str(),
-                                 kBadDevice);
+                    TextArgument("devices", v, ("field SerialNumber" + device).c_str(), kBadDevice);
             if ((v = mxGetField(list, i, "Flags")) && !mxIsEmpty(v))
                 layout.flags = Word32Field(v, "Flags", k);
             if ((v = mxGetField(list, i, "Type")) && !mxIsEmpty(v))
@@ -226,8 +222,8 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
             if ((v = mxGetField(list, i, "LocId")) && !mxIsEmpty(v))
                 layout.locId = Word32Field(v, "LocId", k);
             if ((v = mxGetField(list, i, "Open")) && !mxIsEmpty(v))
-                layout.open = IntegerArgument("devices", v, ("field Open" + device).c_str(), 0,
-                                              1, kBadDevice) != 0;
+                layout.open = IntegerArgument("devices", v, ("field Open" + device).c_str(), 0, 1,
+                                              kBadDevice) != 0;
             layouts.push_back(layout);
         }
     } else if (!(mxIsDouble(list) && mxIsEmpty(list))) {
@@ -244,7 +240,7 @@ void VerbDevices(int nrhs, const mxArray *prhs[]) {
 
 // ---- settings ----
 
-void VerbSet(int nrhs, const mxArray *prhs[]) {
+void VerbSet(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("set", nrhs, 2, 2);
     std::string name = TextArgument("set", prhs[1], "setting name");
     double value = ScalarArgument("set", prhs[2], "value");
@@ -253,12 +249,13 @@ void VerbSet(int nrhs, const mxArray *prhs[]) {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
         why = simbench::SetSetting(&bench.settings, name, value);
+        bench.ConfigureTranscripts();
         bench.changed.notify_all();
     }
     if (!why.empty()) ControlError("simbench:badSetting", "set: " + why);
 }
 
-void VerbGet(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbGet(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("get", nrhs, 1, 1);
     std::string name = TextArgument("get", prhs[1], "setting name");
     double value = 0;
@@ -274,7 +271,7 @@ void VerbGet(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 
 // ---- faults ----
 
-void VerbFault(int nrhs, const mxArray *prhs[]) {
+void VerbFault(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("fault", nrhs, 4, 5);
     Family family = FamilyArgument("fault", prhs[1]);
     std::string fname = TextArgument("fault", prhs[2], "fname");
@@ -293,36 +290,33 @@ void VerbFault(int nrhs, const mxArray *prhs[]) {
                                          static_cast<uint32_t>(status), always));
 }
 
-void VerbFired(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbFired(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("fired", nrhs, 2, 2);
     Family family = FamilyArgument("fired", prhs[1]);
     std::string fname = TextArgument("fired", prhs[2], "fname");
-    if (!simbench::IsDriverCall(family, fname))
+    if (simbench::CallNumber(family, fname.c_str()) < 0)
         ControlError("simbench:badArgument", "fired: '" + fname + "' is not a " +
                                                  simbench::FamilyName(family) + " driver call");
     plhs[0] = Scalar(static_cast<double>(simbench_fired(CFamily(family), fname.c_str())));
 }
 
-void VerbTamper(int nrhs, const mxArray *prhs[]) {
+void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("tamper", nrhs, 4, 5);
     Family family = FamilyArgument("tamper", prhs[1]);
-    if (family != Family::Usb3)
-        ControlError("simbench:badArgument",
-                     "tamper: only USB 3 reads can be tampered with ('usb3')");
     int64_t k = IntegerArgument("tamper", prhs[2], "k", 1, 9007199254740992.0);
     std::string how = TextArgument("tamper", prhs[3], "kind");
     if (how == "truncate") {
         NeedArguments("tamper", nrhs, 4, 4);
         int64_t bytes = IntegerArgument("tamper", prhs[4], "nbytes", 0, 4294967295.0);
-        CheckControl("tamper", simbench_tamper_truncate(static_cast<uint64_t>(k),
-                                                        static_cast<uint32_t>(bytes)));
+        CheckControl("tamper", simbench_tamper_read(CFamily(family), static_cast<uint64_t>(k), 1,
+                                                    static_cast<uint32_t>(bytes), 0));
     } else if (how == "xor") {
         NeedArguments("tamper", nrhs, 5, 5);
         int64_t word = IntegerArgument("tamper", prhs[4], "word", 0, 2147483647.0);
         int64_t mask = IntegerArgument("tamper", prhs[5], "mask", 0, 65535);
-        CheckControl("tamper",
-                     simbench_tamper_xor(static_cast<uint64_t>(k), static_cast<uint32_t>(word),
-                                         static_cast<uint16_t>(mask)));
+        CheckControl("tamper", simbench_tamper_read(CFamily(family), static_cast<uint64_t>(k), 0,
+                                                    static_cast<uint32_t>(word),
+                                                    static_cast<uint16_t>(mask)));
     } else {
         ControlError("simbench:badArgument",
                      "tamper: kind must be 'truncate' or 'xor', not '" + how + "'");
@@ -331,7 +325,7 @@ void VerbTamper(int nrhs, const mxArray *prhs[]) {
 
 // ---- device state ----
 
-void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("register", nrhs, 3, 4);
     Family family = FamilyArgument("register", prhs[1]);
     size_t device = DeviceArgument("register", CFamily(family), prhs[2]);
@@ -352,7 +346,7 @@ void VerbRegister(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 
 constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyond any FIFO or window
 
-void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("pattern", nrhs, 3, 3);
     if (nlhs > 4) ControlError("simbench:badArgument", "pattern gives at most 4 rows");
     uint32_t setup =
@@ -375,7 +369,7 @@ void VerbPattern(int nlhs, int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     }
 }
 
-void VerbBlockPattern(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("block_pattern", nrhs, 4, 4);
     uint16_t p0 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[1], "p0", 0, 65535));
     uint32_t first =
@@ -394,33 +388,53 @@ void VerbBlockPattern(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
 
 // ---- transcript ----
 
-void VerbTranscript(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
+// One record as the host sees it, gathered under the lock.
+struct HostRecord {
+    std::string fn;
+    simbench::CallRecord record;
+    std::vector<uint8_t> out, in;
+};
+
+void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("transcript", nrhs, 1, 1);
     Family family = FamilyArgument("transcript", prhs[1]);
-    std::vector<simbench::CallRecord> calls;
+    std::vector<HostRecord> calls;
     {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
-        calls = bench.Transcript(family);
+        const simbench::Transcript &transcript = bench.TranscriptOf(family);
+        calls.resize(transcript.Size());
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const simbench::CallRecord &r = transcript.At(i);
+            calls[i].fn = simbench::CallName(family, r.call);
+            calls[i].record = r;
+            if (const uint8_t *out = transcript.Bytes(r.outAt, r.outKept))
+                calls[i].out.assign(out, out + r.outKept);
+            if (const uint8_t *in = transcript.Bytes(r.inAt, r.inKept))
+                calls[i].in.assign(in, in + r.inKept);
+        }
     }
-    const char *fields[] = {"fn", "handle", "status", "args", "out", "in", "repeat"};
+    const char *fields[] = {"fn", "handle", "status", "args",       "out",
+                            "in", "repeat", "time",   "out_length", "in_length"};
     size_t n = calls.size();
-    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n, 7, fields);
+    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n, 10, fields);
     for (size_t i = 0; i < n; ++i) {
-        const simbench::CallRecord &c = calls[i];
-        mxSetField(t, i, "fn", mxCreateString(c.fn.c_str()));
+        const simbench::CallRecord &c = calls[i].record;
+        mxSetField(t, i, "fn", mxCreateString(calls[i].fn.c_str()));
         mxSetField(t, i, "handle", Scalar(static_cast<double>(c.handle)));
         mxSetField(t, i, "status", Scalar(c.status));
-        mxSetField(t, i, "args", DoubleRow(c.args));
-        mxSetField(t, i, "out", ByteRow(c.out.data(), c.out.size()));
-        mxSetField(t, i, "in", ByteRow(c.in.data(), c.in.size()));
+        mxSetField(t, i, "args", DoubleRow(std::vector<double>(c.args, c.args + c.argCount)));
+        mxSetField(t, i, "out", ByteRow(calls[i].out.data(), calls[i].out.size()));
+        mxSetField(t, i, "in", ByteRow(calls[i].in.data(), calls[i].in.size()));
         mxSetField(t, i, "repeat", Scalar(static_cast<double>(c.repeat)));
+        mxSetField(t, i, "time", Scalar(static_cast<double>(c.timeUs)));
+        mxSetField(t, i, "out_length", Scalar(c.outLength));
+        mxSetField(t, i, "in_length", Scalar(c.inLength));
     }
     plhs[0] = t;
 }
 
-void VerbWire(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
-    NeedArguments("wire", nrhs, 1, 1);
+void VerbWire(int, mxArray *plhs[], int, const mxArray *prhs[]) {
     Family family = FamilyArgument("wire", prhs[1]);
     std::vector<uint8_t> wire;
     {
@@ -431,11 +445,56 @@ void VerbWire(int nrhs, const mxArray *prhs[], mxArray *plhs[]) {
     plhs[0] = ByteRow(wire.data(), wire.size());
 }
 
-// Verbs that give no output raise an error when one is asked for, so a typo such as
-// x = simbench('rest') does not pass silently.
-void NoOutput(const char *verb, int nlhs) {
-    if (nlhs > 0) ControlError("simbench:badArgument", std::string(verb) + " returns nothing");
+void VerbDropped(int, mxArray *plhs[], int, const mxArray *prhs[]) {
+    Family family = FamilyArgument("dropped", prhs[1]);
+    plhs[0] = Scalar(static_cast<double>(simbench_dropped(CFamily(family))));
 }
+
+// ---- the verbs ----
+
+// A verb's arguments after the verb (its own checks may be finer) and the outputs it gives at
+// most (-1: the verb checks its outputs itself); the table checks both before the verb runs.
+struct Verb {
+    const char *name;
+    int leastArguments;
+    int mostArguments;
+    int mostOutputs;
+    void (*run)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+};
+
+void VerbReset(int, mxArray *[], int, const mxArray *[]) {
+    simbench_reset();
+}
+
+void VerbClearFaults(int, mxArray *[], int, const mxArray *[]) {
+    simbench_clear_faults();
+}
+
+void VerbClearTranscript(int, mxArray *[], int, const mxArray *[]) {
+    simbench_clear_transcript();
+}
+
+const Verb kVerbs[] = {
+    {"reset", 0, 0, 0, VerbReset},
+    {"devices", 2, 2, 0, VerbDevices},
+    {"set", 2, 2, 0, VerbSet},
+    {"get", 1, 1, 1, VerbGet},
+    {"fault", 4, 5, 0, VerbFault},
+    {"fired", 2, 2, 1, VerbFired},
+    {"clear_faults", 0, 0, 0, VerbClearFaults},
+    {"tamper", 4, 5, 0, VerbTamper},
+    {"register", 3, 4, 1, VerbRegister},
+    {"pattern", 3, 3, -1, VerbPattern},
+    {"block_pattern", 4, 4, 1, VerbBlockPattern},
+    {"transcript", 1, 1, 1, VerbTranscript},
+    {"clear_transcript", 0, 0, 0, VerbClearTranscript},
+    {"dropped", 1, 1, 1, VerbDropped},
+    {"wire", 1, 1, 1, VerbWire},
+    {"reply", 2, 3, -1, simbench::VerbReply},
+    {"stale", 2, 2, -1, simbench::VerbStale},
+    {"queued", 1, 1, 1, simbench::VerbQueued},
+    {"bridge", 1, 1, 1, simbench::VerbBridge},
+};
 
 }  // namespace
 
@@ -444,52 +503,16 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         ControlError("simbench:badArgument",
                      "the first argument names a verb (see sim/CONTROL.md)");
     std::string verbText = TextArgument("verb", prhs[0], "the verb");
-    const char *verb = verbText.c_str();
-    if (verbText == "reset") {
-        NeedArguments(verb, nrhs, 0, 0);
-        NoOutput(verb, nlhs);
-        simbench_reset();
-    } else if (verbText == "devices") {
-        NoOutput(verb, nlhs);
-        VerbDevices(nrhs, prhs);
-    } else if (verbText == "set") {
-        NoOutput(verb, nlhs);
-        VerbSet(nrhs, prhs);
-    } else if (verbText == "get") {
-        simbench::NeedOutputs(verb, nlhs, 1);
-        VerbGet(nrhs, prhs, plhs);
-    } else if (verbText == "fault") {
-        NoOutput(verb, nlhs);
-        VerbFault(nrhs, prhs);
-    } else if (verbText == "fired") {
-        simbench::NeedOutputs(verb, nlhs, 1);
-        VerbFired(nrhs, prhs, plhs);
-    } else if (verbText == "clear_faults") {
-        NeedArguments(verb, nrhs, 0, 0);
-        NoOutput(verb, nlhs);
-        simbench_clear_faults();
-    } else if (verbText == "tamper") {
-        NoOutput(verb, nlhs);
-        VerbTamper(nrhs, prhs);
-    } else if (verbText == "register") {
-        simbench::NeedOutputs(verb, nlhs, 1);
-        VerbRegister(nlhs, nrhs, prhs, plhs);
-    } else if (verbText == "pattern") {
-        VerbPattern(nlhs, nrhs, prhs, plhs);
-    } else if (verbText == "block_pattern") {
-        simbench::NeedOutputs(verb, nlhs, 1);
-        VerbBlockPattern(nrhs, prhs, plhs);
-    } else if (verbText == "transcript") {
-        simbench::NeedOutputs(verb, nlhs, 1);
-        VerbTranscript(nrhs, prhs, plhs);
-    } else if (verbText == "clear_transcript") {
-        NeedArguments(verb, nrhs, 0, 0);
-        NoOutput(verb, nlhs);
-        simbench_clear_transcript();
-    } else if (verbText == "wire") {
-        simbench::NeedOutputs(verb, nlhs, 1);
-        VerbWire(nrhs, prhs, plhs);
-    } else if (!simbench::Usb2ControlVerb(verb, nlhs, plhs, nrhs, prhs)) {
-        ControlError("simbench:unknownVerb", "unknown verb '" + verbText + "'");
+    for (const Verb &verb : kVerbs) {
+        if (verbText != verb.name) continue;
+        // Verbs that give nothing refuse an output, so a typo such as x = simbench('rest')
+        // cannot pass silently.
+        if (verb.mostOutputs == 0 && nlhs > 0)
+            ControlError("simbench:badArgument", verbText + " returns nothing");
+        if (verb.mostOutputs > 0) simbench::NeedOutputs(verb.name, nlhs, verb.mostOutputs);
+        NeedArguments(verb.name, nrhs, verb.leastArguments, verb.mostArguments);
+        verb.run(nlhs, plhs, nrhs, prhs);
+        return;
     }
+    ControlError("simbench:unknownVerb", "unknown verb '" + verbText + "'");
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace simbench {
 
@@ -48,20 +47,20 @@ bool HexField(const uint8_t *text, size_t length, uint16_t *value) {
 
 bool ParseLine(const uint8_t *body, Line *line) {
     switch (body[0]) {
-    case 'R':
-        line->kind = LineKind::Read;
-        return HexField(body + 1, 3, &line->address) && body[4] == '0' && body[5] == '1' &&
-               body[6] == '2' && body[7] == '3';
-    case 'W':
-        line->kind = LineKind::Write;
-        return HexField(body + 1, 3, &line->address) && HexField(body + 4, 4, &line->value);
-    case 'Y':
-        line->kind = LineKind::Block;
-        if (body[1] != '0' || body[2] != '0' || body[3] < '0' || body[3] > '3') return false;
-        line->parameter = body[3] - '0';
-        return HexField(body + 4, 4, &line->value);
-    default:
-        return false;
+        case 'R':
+            line->kind = LineKind::Read;
+            return HexField(body + 1, 3, &line->address) && body[4] == '0' && body[5] == '1' &&
+                   body[6] == '2' && body[7] == '3';
+        case 'W':
+            line->kind = LineKind::Write;
+            return HexField(body + 1, 3, &line->address) && HexField(body + 4, 4, &line->value);
+        case 'Y':
+            line->kind = LineKind::Block;
+            if (body[1] != '0' || body[2] != '0' || body[3] < '0' || body[3] > '3') return false;
+            line->parameter = body[3] - '0';
+            return HexField(body + 4, 4, &line->value);
+        default:
+            return false;
     }
 }
 
@@ -79,32 +78,16 @@ uint64_t DeliveredEntries(uint64_t asked, const AcquisitionSettings &acquisition
     return std::min<uint64_t>(entries, kFifoCapacity);
 }
 
-void PushWord(std::vector<uint8_t> *bytes, uint16_t word) {
-    bytes->push_back(static_cast<uint8_t>(word & 0xFF));
-    bytes->push_back(static_cast<uint8_t>(word >> 8));
-}
-
-void SendBulk(Bench &bench, DeviceSlot &slot, std::vector<uint8_t> *bytes, Clock::time_point now) {
-    bytes->resize(bench.settings.AfterShortBlock(bytes->size()));
-    if (bytes->empty()) return;
-    slot.usb2.rx.Push(bytes->data(), bytes->size(), now,
-                      BulkRate(bench.settings, slot.usb2.bridge));
-}
-
 // After a start code. Over this link the device sends what it acquires as it goes; an entry
 // count of 0 asks for nothing, so nothing is sent (a free-running stream would flood the queue).
+// The words are made from the pattern's table when the host reads them, so they are made once.
 void SendEntries(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
-    uint32_t setup = slot.model.ArmedSetup();
     uint32_t asked = slot.model.ArmedCount();
     if (asked == 0) return;
     uint64_t entries = DeliveredEntries(asked, bench.settings.Acquisition());
-    std::vector<uint8_t> bytes;
-    bytes.reserve(entries * 8);
-    for (uint64_t i = 0; i < entries; ++i) {
-        FifoEntry entry = PatternEntry(setup, static_cast<uint32_t>(i));
-        for (uint16_t word : entry.w) PushWord(&bytes, word);
-    }
-    SendBulk(bench, slot, &bytes, now);
+    size_t bytes = bench.settings.AfterShortBlock(static_cast<size_t>(entries * 8));
+    slot.usb2.rx.PushPattern(slot.model.ArmedSetup(), bytes, now,
+                             BulkRate(bench.settings, slot.usb2.bridge));
 }
 
 // After Y003: the window's words, then 4 words for each overfill entry, at most 4 words for
@@ -119,43 +102,43 @@ void SendWindow(Bench &bench, DeviceSlot &slot, Clock::time_point now) {
     if (acquisition.levelCap >= 0)
         words = std::min<uint64_t>(words, 4ull * static_cast<uint64_t>(acquisition.levelCap));
     words = std::min<uint64_t>(words, 4ull * kFifoCapacity);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(words * 2);
-    for (uint64_t i = 0; i < words; ++i)
-        PushWord(&bytes, BlockSample(p[0], p[3], static_cast<uint32_t>(p[1] + i)));
-    SendBulk(bench, slot, &bytes, now);
+    size_t bytes = bench.settings.AfterShortBlock(static_cast<size_t>(words * 2));
+    slot.usb2.rx.PushBlock(p[0], p[3], p[1], bytes, now,
+                           BulkRate(bench.settings, slot.usb2.bridge));
 }
 
 void Reply(Bench &bench, DeviceSlot &slot, uint16_t value, Clock::time_point now) {
     static const char kDigits[] = "0123456789ABCDEF";
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(kDigits[(value >> 12) & 0xF]),
-                                  static_cast<uint8_t>(kDigits[(value >> 8) & 0xF]),
-                                  static_cast<uint8_t>(kDigits[(value >> 4) & 0xF]),
-                                  static_cast<uint8_t>(kDigits[value & 0xF]), kCarriageReturn};
-    ReplyOverride replaced;
+    uint8_t own[5] = {static_cast<uint8_t>(kDigits[(value >> 12) & 0xF]),
+                      static_cast<uint8_t>(kDigits[(value >> 8) & 0xF]),
+                      static_cast<uint8_t>(kDigits[(value >> 4) & 0xF]),
+                      static_cast<uint8_t>(kDigits[value & 0xF]), kCarriageReturn};
+    const uint8_t *bytes = own;
+    size_t count = sizeof own;
+    const ReplyOverride *replaced = nullptr;
     if (bench.ReplyFor(&replaced)) {
-        if (replaced.silent) return;
-        bytes = replaced.bytes;
+        if (replaced->silent) return;
+        bytes = replaced->bytes.data();
+        count = replaced->bytes.size();
     }
-    if (bytes.empty()) return;
     uint32_t hold = static_cast<uint32_t>(bench.settings.replyDelayPolls);
-    slot.usb2.rx.Push(bytes.data(), bytes.size(), now, std::numeric_limits<double>::infinity(),
-                      hold);
+    slot.usb2.rx.Push(bytes, count, now, std::numeric_limits<double>::infinity(), hold);
 }
 
 void Act(Bench &bench, DeviceSlot &slot, const Line &line, Clock::time_point now) {
     switch (line.kind) {
-    case LineKind::Read:
-        Reply(bench, slot, slot.model.ReadRegister(line.address, now), now);
-        break;
-    case LineKind::Write:
-        if (slot.model.WriteRegister(line.address, line.value, now, bench.settings.Acquisition()))
-            SendEntries(bench, slot, now);
-        break;
-    case LineKind::Block:
-        slot.usb2.blockParameters[line.parameter] = line.value;
-        if (line.parameter == 3) SendWindow(bench, slot, now);
-        break;
+        case LineKind::Read:
+            Reply(bench, slot, slot.model.ReadRegister(line.address, now), now);
+            break;
+        case LineKind::Write:
+            if (slot.model.WriteRegister(line.address, line.value, now,
+                                         bench.settings.Acquisition()))
+                SendEntries(bench, slot, now);
+            break;
+        case LineKind::Block:
+            slot.usb2.blockParameters[line.parameter] = line.value;
+            if (line.parameter == 3) SendWindow(bench, slot, now);
+            break;
     }
 }
 
@@ -169,17 +152,17 @@ double Usb2ByteRate(const Settings &settings, const BridgeConfig &bridge) {
 
 void Usb2DeviceReceive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t count,
                        Clock::time_point now) {
-    std::vector<uint8_t> &pending = slot.usb2.line;
+    Usb2Link &link = slot.usb2;
     for (size_t i = 0; i < count; ++i) {
         if (bytes[i] != kCarriageReturn) {
             // One byte past a line's length is enough to know the line is bad.
-            if (pending.size() <= kLineBody) pending.push_back(bytes[i]);
+            if (link.lineLength <= kLineBody) link.line[link.lineLength++] = bytes[i];
             continue;
         }
         Line line{};
-        if (pending.size() == kLineBody && ParseLine(pending.data(), &line))
+        if (link.lineLength == kLineBody && ParseLine(link.line, &line))
             Act(bench, slot, line, now);
-        pending.clear();
+        link.lineLength = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "usb3_frontend.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace simbench {
 
@@ -11,17 +12,12 @@ uint16_t WordAt(const uint8_t *bytes, size_t index) {
     return static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
 }
 
-void PutWord(std::deque<uint8_t> *out, uint16_t word) {
-    out->push_back(static_cast<uint8_t>(word & 0xFF));
-    out->push_back(static_cast<uint8_t>(word >> 8));
-}
-
-void PutEntry(std::deque<uint8_t> *out, const FifoEntry &entry) {
-    for (uint16_t word : entry.w) PutWord(out, word);
-}
-
-void Answer(DeviceSlot &slot, uint16_t w0, uint16_t w1, uint16_t w2, uint16_t w3) {
-    PutEntry(&slot.usb3.pending, FifoEntry{{w0, w1, w2, w3}});
+void PutWords(Usb3Link &link, std::initializer_list<uint16_t> words) {
+    if (link.pendingEnd + 2 * words.size() > Usb3Link::kPendingBytes) return;
+    for (uint16_t word : words) {
+        link.pending[link.pendingEnd++] = static_cast<uint8_t>(word & 0xFF);
+        link.pending[link.pendingEnd++] = static_cast<uint8_t>(word >> 8);
+    }
 }
 
 // Decodes one 8-byte frame.
@@ -37,18 +33,22 @@ void RegisterFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::
             uint16_t level = static_cast<uint16_t>(model.Level(now));
             uint16_t checksum = static_cast<uint16_t>(
                 model.Checksum(now) ^ static_cast<uint16_t>(bench.settings.checksumError));
-            Answer(slot, level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum);
+            PutWords(slot.usb3,
+                     {level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum});
             break;
         }
         case kCommandWrite:
             model.WriteRegister(w[1], w[2], now, bench.settings.Acquisition());
-            Answer(slot, kWriteAcknowledge, kCommandWrite, w[1], w[2]);
+            PutWords(slot.usb3, {kWriteAcknowledge, kCommandWrite, w[1], w[2]});
             break;
         case kCommandFifo:
             if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Fifo;
             break;
         case kCommandStream:
-            if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Stream;
+            if (w[1] == 0 && w[2] == 0) {
+                slot.usb3.source = PipeSource::Stream;
+                model.Stream(now);
+            }
             break;
         default:
             break;
@@ -60,17 +60,49 @@ void BlockFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::tim
     for (size_t i = 0; i < 6; ++i) w[i] = WordAt(frame, i);
     if (CheckWord(0xFFFF, w, 5) != w[5]) return;
     uint16_t ack = static_cast<uint16_t>(bench.settings.blockAck);
-    PutWord(&slot.usb3.pending, ack);
+    PutWords(slot.usb3, {ack});
     // A device that does not accept the request leaves its FIFO as it was.
     if (ack == kWriteAcknowledge)
         slot.model.StartBlock(w[1], w[2], w[3], w[4], now, bench.settings.Acquisition());
+}
+
+// Hands `count` bytes the device sent to the read: those within its keep go to the buffer.
+void Put(Usb3Read *read, const uint8_t *bytes, size_t count) {
+    if (read->done < read->keep) {
+        size_t n = std::min<size_t>(count, read->keep - read->done);
+        std::memcpy(read->buffer + read->done, bytes, n);
+    }
+    read->done += static_cast<uint32_t>(count);
+}
+
+// Moves whole entries from the FIFO head into the read, straight into its buffer while they fall
+// within its keep; returns how many came.
+size_t PutEntries(DeviceModel &model, Usb3Read *read, size_t entries, Clock::time_point now) {
+    size_t moved = 0;
+    while (moved < entries) {
+        size_t n;
+        if (read->done >= read->keep) {
+            n = model.TakeBytes(nullptr, entries - moved, now);
+        } else if (read->keep - read->done >= 8) {
+            size_t room = (read->keep - read->done) / 8;
+            n = model.TakeBytes(read->buffer + read->done, std::min(room, entries - moved), now);
+        } else {
+            uint8_t entry[8];
+            n = model.TakeBytes(entry, 1, now);
+            if (n) std::memcpy(read->buffer + read->done, entry, read->keep - read->done);
+        }
+        read->done += static_cast<uint32_t>(8 * n);
+        moved += n;
+        if (n == 0) break;
+    }
+    return moved;
 }
 
 }  // namespace
 
 void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t count,
                  Clock::time_point now) {
-    slot.usb3.pending.clear();
+    slot.usb3.Drop();
     slot.usb3.source = PipeSource::Answer;
     size_t offset = 0;
     while (count - offset >= 8) {
@@ -87,53 +119,54 @@ void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t co
 }
 
 uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t handle,
-                     uint32_t length, Clock::time_point deadline, std::vector<uint8_t> *delivered) {
-    delivered->clear();
-    uint32_t target = length;
-    bool first = true;
-    for (;;) {
+                     Usb3Read *read, Clock::time_point now, bool wait) {
+    for (bool first = true;; first = false) {
         DeviceSlot *slot = bench.FindOpen(Family::Usb3, handle);
         if (!slot) return kStatusIoError;
         Usb3Link &link = slot->usb3;
+        DeviceModel &model = slot->model;
         bool bulk = link.source != PipeSource::Answer;
-        if (first) {
+        if (!read->started) {
             // A FIFO or stream transfer ends short by what the device withholds.
-            if (bulk) target = static_cast<uint32_t>(bench.settings.AfterShortBlock(length));
-            first = false;
+            read->target = bulk
+                               ? static_cast<uint32_t>(bench.settings.AfterShortBlock(read->length))
+                               : read->length;
+            read->started = true;
         }
-        Clock::time_point now = Clock::now();
-        if (bulk && link.pending.size() < target - delivered->size()) {
-            // Whole entries from the FIFO head; a part of an entry the read does not take stays
-            // for the next read. The FIFO never holds more than its capacity, so a huge read
-            // needs no larger scratch than that.
-            size_t missing = target - delivered->size() - link.pending.size();
-            std::vector<FifoEntry> entries(std::min<size_t>((missing + 7) / 8, kFifoCapacity));
-            size_t taken = slot->model.TakeEntries(entries.data(), entries.size(), now);
-            for (size_t i = 0; i < taken; ++i) PutEntry(&link.pending, entries[i]);
+        if (!first) now = Clock::now();
+        size_t fromPending = std::min<size_t>(link.Pending(), read->target - read->done);
+        Put(read, link.pending + link.pendingAt, fromPending);
+        link.pendingAt += fromPending;
+        if (link.Pending() == 0) link.Drop();
+        uint32_t missing = read->target - read->done;
+        if (bulk && missing > 0) {
+            // The read takes each entry as it is made, so the FIFO fills only beyond it.
+            model.PostRead((missing + 7) / 8, now);
+            PutEntries(model, read, missing / 8, now);
+            missing = read->target - read->done;
+            if (missing > 0 && missing < 8) {
+                // The read ends inside an entry: the rest of it stays for the next read.
+                uint8_t entry[8];
+                if (model.TakeBytes(entry, 1, now)) {
+                    Put(read, entry, missing);
+                    std::memcpy(link.pending, entry + missing, 8 - missing);
+                    link.pendingAt = 0;
+                    link.pendingEnd = 8 - missing;
+                }
+            }
+            missing = read->target - read->done;
         }
-        size_t n = std::min<size_t>(link.pending.size(), target - delivered->size());
-        delivered->insert(delivered->end(), link.pending.begin(),
-                          link.pending.begin() + static_cast<std::ptrdiff_t>(n));
-        link.pending.erase(link.pending.begin(),
-                           link.pending.begin() + static_cast<std::ptrdiff_t>(n));
-        if (delivered->size() == target) return 0;
-        if (now >= deadline) return kStatusTimeout;
-        Clock::time_point wake = deadline;
+        bool overflowEnded = bulk && link.source == PipeSource::Stream && model.Overflowed(now) &&
+                             model.Level(now) == 0;
+        if (missing == 0 || overflowEnded || !wait || now >= read->deadline) {
+            if (bulk) model.PostRead(0, now);
+            return missing == 0 || overflowEnded ? 0 : kStatusTimeout;
+        }
+        Clock::time_point wake = read->deadline;
         Clock::time_point due;
-        uint32_t wanted = static_cast<uint32_t>((target - delivered->size() + 7) / 8);
-        if (bulk && slot->model.WhenLevel(wanted, &due)) wake = std::min(wake, due);
+        if (bulk && model.WhenLevel((missing + 7) / 8, &due)) wake = std::min(wake, due);
         WaitUntil(lock, wake);
     }
-}
-
-void ApplyTamper(const Tamper &tamper, std::vector<uint8_t> *bytes) {
-    if (tamper.truncate) {
-        if (bytes->size() > tamper.bytes) bytes->resize(tamper.bytes);
-        return;
-    }
-    size_t at = 2 * size_t{tamper.word};
-    if (at < bytes->size()) (*bytes)[at] ^= static_cast<uint8_t>(tamper.mask & 0xFF);
-    if (at + 1 < bytes->size()) (*bytes)[at + 1] ^= static_cast<uint8_t>(tamper.mask >> 8);
 }
 
 }  // namespace simbench

@@ -6,7 +6,8 @@
 //   R  {0x0052, address, 0, check}         -> {level, rotl16(check) ^ data, data, FIFO checksum}
 //   W  {0x0057, address, data, check}      -> {0xCCCC, 0x0057, address, data}
 //   F  {0x0046, 0, 0, 0xFEE7}              -> the IN pipe then delivers FIFO entries from the head
-//   S  {0x0053, 0, 0, 0xFEB3}              -> the IN pipe then streams entries as they are made
+//   S  {0x0053, 0, 0, 0xFEB3}              -> the IN pipe then streams entries as they are made,
+//      without end (device_model.h: streams and overflow)
 //   YY {0x5959, p0, first, last, p3, check} (12 bytes) -> the 2-byte word `block_ack`; when that
 //      is 0xCCCC the FIFO is cleared and captures the window (device_model.h)
 // A frame with a wrong check word or an unknown command is ignored. Every transfer the host
@@ -18,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
 #include "bench.h"
 
@@ -37,14 +37,14 @@ constexpr uint32_t kStatusIoError = 4;
 void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t count,
                  Clock::time_point now);
 
-// One read of pipe 0x82 by the device with `handle`: collects up to `length` bytes into
-// `*delivered`, waiting (the lock released meanwhile) until `deadline` for bytes the device has
-// not produced yet. Returns 0 when all bytes came (or the device ended a FIFO or stream transfer
-// short by `short_block` bytes), 19 at the deadline, 4 when the device was closed meanwhile.
+// Moves what the device sends on pipe 0x82 of the device with `handle` into `read`'s buffer,
+// straight from the device model, waiting (the lock released meanwhile) until the read's deadline
+// for bytes not made yet; with `wait` false it takes only what is there now. Returns 0 when the
+// read is complete (all bytes came, or the device ended a FIFO or stream transfer short: by
+// `short_block` bytes, or after an overflow once the FIFO is empty), 19 at the deadline (or, not
+// waiting, while bytes are still to come), 4 when the device was closed meanwhile.
+// `now` is the time of the call; later rounds read the clock again.
 uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t handle,
-                     uint32_t length, Clock::time_point deadline, std::vector<uint8_t> *delivered);
-
-// Applies a tamper entry to the bytes a read delivers.
-void ApplyTamper(const Tamper &tamper, std::vector<uint8_t> *bytes);
+                     Usb3Read *read, Clock::time_point now, bool wait = true);
 
 }  // namespace simbench

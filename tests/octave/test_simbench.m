@@ -34,7 +34,7 @@
 %!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, -1},          arg,            'fault: status must be a whole number from 0 to 4294967295'
 %!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, 4, 'twice'},  arg,            'fault: mode must be ''once'' or ''always'', not ''twice'''
 %!   1, {'fired', 'usb3', 'FT_Bogus'},                    arg,            'fired: ''FT_Bogus'' is not a usb3 driver call'
-%!   0, {'tamper', 'usb2', 1, 'truncate', 3},             arg,            'tamper: only USB 3 reads can be tampered with (''usb3'')'
+%!   0, {'tamper', 'usb4', 1, 'truncate', 3},             arg,            'tamper: family must be ''usb3'' or ''usb2'', not ''usb4'''
 %!   0, {'tamper', 'usb3', 1, 'chop', 3},                 arg,            'tamper: kind must be ''truncate'' or ''xor'', not ''chop'''
 %!   0, {'tamper', 'usb3', 1, 'xor', 3},                  arg,            'tamper takes 5 argument(s) after the verb, not 4'
 %!   1, {'register', 'usb3', 2, 0},                       arg,            'register: device must be a whole number from 1 to 1'
@@ -121,3 +121,109 @@
 %!   expect_error(@() simbench('register', 'usb3', 3, 7), 'simbench:badArgument', ...
 %!                'register: device must be a whole number from 1 to 2');
 %! end
+
+%!test
+%! % Streams of any documented length: a million entries come back with the pattern, at once
+%! % (fill_rate Inf) and at a finite rate far beyond the FIFO's depth (the read takes the entries
+%! % as they are made, so the FIFO does not overflow while the read lasts).
+%! setup = 70000 + bitshift(15, 22);  % with noise: no two periods alike
+%! [p0, p1, p2, p3] = simbench('pattern', setup, 0, 1e6);
+%! for rate = [Inf 1e7]
+%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('set', 'fill_rate', rate);
+%!   [ok, w0, w1, w2, w3] = supflow(h, setup, 1e6);
+%!   assert(ok, 1);
+%!   assert(isequal(w0, p0) && isequal(w1, p1) && isequal(w2, p2) && isequal(w3, p3), ...
+%!          'rows differ from the pattern at fill_rate %g', rate);
+%!   [~, reads] = driver_calls('usb3', 'FT_GetOverlappedResult');
+%!   assert([reads(end).status reads(end).in_length], [0 8e6]);
+%!   evalc('supshut(h)');
+%! end
+
+%!test
+%! % The time of each call shows the waits: supget's answer is read straight after its request,
+%! % supfifo's status reads wait three 1 ms timer waits between request and answer.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'fill_rate', Inf);
+%! for k = 1:5
+%!   [ok, v] = supget(h, 7);
+%! end
+%! T = simbench('transcript', 'usb3');
+%! writes = T(strcmp({T.fn}, 'FT_WritePipe'));
+%! reads = T(strcmp({T.fn}, 'FT_ReadPipe'));
+%! assert(numel(writes) == 5 && numel(reads) == 5);
+%! assert(min([reads.time] - [writes.time]) < 1000);
+%! simbench('clear_transcript');
+%! [ok, w0, w1, w2, w3] = supfifo(h, 5, 16);
+%! assert(ok, 1);
+%! T = simbench('transcript', 'usb3');
+%! status = find(arrayfun(@(t) isequal(t.out, usb3_read_frame(0)), T));
+%! assert(numel(status) >= 1);
+%! assert(all([T(status + 1).time] - [T(status).time] >= 3000));
+
+%!test
+%! % A fault with status 0 reports success and does nothing, on any call of either stand-in: the
+%! % close below used to crash the host. The handle stays open, and a real close follows.
+%! simbench('reset');
+%! evalc('[ok, h, name] = hipopen(''Single RS232-HS'', 0);');
+%! simbench('fault', 'usb2', 'FT_Close', 1, 0);
+%! text = evalc('ok = hipshut(h);');
+%! assert(simbench('fired', 'usb2', 'FT_Close'), 1);
+%! T = simbench('transcript', 'usb2');
+%! assert(T(end).fn, 'FT_Close');
+%! assert(T(end).status, 0);
+%! [ok2, v] = hipget(h, 0);
+%! assert(ok2, 1);
+%! evalc('hipshut(h)');
+%! evalc('[ok3, v] = hipget(h, 0);');
+%! assert(ok3, 0);
+
+%!test
+%! % USB 2 reads can be tampered with like USB 3 reads: the cut reply is what the link sees.
+%! simbench('reset'); h = usb2acq_open();
+%! simbench('register', 'usb2', 1, 5, 4660);
+%! simbench('tamper', 'usb2', 1, 'truncate', 2);
+%! evalc('[ok, v] = hipget(h, 5);');
+%! [~, reads] = driver_calls('usb2', 'FT_Read');
+%! assert(reads(1).in, uint8('12'));
+%! assert(reads(1).in_length, 2);
+%! simbench('tamper', 'usb2', 1, 'xor', 0, 1);
+%! simbench('clear_transcript');
+%! evalc('[ok, v] = hipget(h, 5);');
+%! [~, reads] = driver_calls('usb2', 'FT_Read');
+%! assert(char(reads(1).in), sprintf('0234\r'));
+
+%!test
+%! % The transcript is a ring of transcript_records records: the oldest go, counted as dropped;
+%! % payloads beyond transcript_bytes keep their lengths, and one call keeps at most payload_bytes
+%! % of its own. The settings refuse nonsense.
+%! simbench('reset'); h = usb3acq_open();
+%! simbench('set', 'transcript_records', 8);
+%! simbench('set', 'transcript_bytes', 24);
+%! for a = 1:10
+%!   [ok, v] = supget(h, a);
+%! end
+%! T = simbench('transcript', 'usb3');
+%! assert(numel(T), 8);
+%! assert(simbench('dropped', 'usb3'), 12);
+%! assert(T(end).fn, 'FT_ReadPipe');
+%! assert([T.out_length], repmat([8 0], 1, 4));
+%! assert(arrayfun(@(t) numel(t.out) + numel(t.in), T), [0 0 0 0 0 8 8 8]);
+%! assert(simbench('wire', 'usb3'), usb3_read_frame(10));
+%! simbench('clear_transcript');
+%! assert(simbench('dropped', 'usb3'), 0);
+%! simbench('set', 'transcript_bytes', 2^20);
+%! simbench('set', 'payload_bytes', 100);
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supflow(h, 42, 1000);
+%! [~, reads] = driver_calls('usb3', 'FT_GetOverlappedResult');
+%! assert([reads(end).in_length, numel(reads(end).in)], [8000 100]);
+%! [p0, p1, p2, p3] = simbench('pattern', 42, 0, 13);
+%! entries = reshape(typecast(reads(end).in(1:96), 'uint16'), 4, 12);
+%! assert(double(entries), [p0(1:12); p1(1:12); p2(1:12); p3(1:12)]);
+%! expect_error(@() simbench('set', 'transcript_records', 0), 'simbench:badSetting', ...
+%!              'set: setting ''transcript_records'' must be a whole number of records from 1 to 16777216');
+%! expect_error(@() simbench('set', 'transcript_bytes', -1), 'simbench:badSetting', ...
+%!              'set: setting ''transcript_bytes'' must be a whole number of bytes from 0 to 4294967295');
+%! expect_error(@() call_with_outputs(2, @simbench, 'dropped', 'usb3'), 'simbench:badArgument', ...
+%!              'dropped gives 1 output(s), not 2');

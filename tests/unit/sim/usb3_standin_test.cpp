@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -557,6 +559,211 @@ TEST_F(Usb3Bench, TranscriptRecordsArgumentsBytesAndMergesRepeats) {
     EXPECT_EQ(calls[3].args[0], 0x82);
     EXPECT_EQ(Bytes(calls[3].in, calls[3].in + calls[3].in_count), answer);
     EXPECT_EQ(calls[3].repeat, 1u);
+}
+
+// ---- Streams at full scale, overflow, abort ----
+
+// The reference bytes of pattern entries first .. first + count - 1, from the documented formula.
+Bytes PatternBytes(uint32_t setup, uint32_t first, uint32_t count) {
+    Bytes bytes;
+    bytes.reserve(8 * size_t{count});
+    for (uint32_t i = first; i < first + count; ++i) {
+        FifoEntry e = PatternEntry(setup, i);
+        for (uint16_t w : e.w) {
+            bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(w >> 8));
+        }
+    }
+    return bytes;
+}
+
+// A stream is not bounded by the FIFO's depth or the entry count: a million entries (with noise,
+// so no entry repeats) arrive over two reads, the first ending inside an entry.
+TEST_F(Usb3Bench, StreamOfAMillionEntriesCarriesThePattern) {
+    const uint32_t setup = 0x03C5A3F1;  // noise 15 LSB
+    const uint32_t entries = 1000000;
+    Arm(setup, 16);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    Bytes first, second;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(4000005, &first, &count), FT3_OK);
+    ASSERT_EQ(count, 4000005u);
+    ASSERT_EQ(Read(8 * entries - 4000005, &second, &count), FT3_OK);
+    first.insert(first.end(), second.begin(), second.end());
+    EXPECT_TRUE(first == PatternBytes(setup, 0, entries));
+    EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
+}
+
+// A read posted on the pipe takes entries as they are made, so a stream longer than the FIFO at
+// a finite rate never overflows; the FIFO fills only while no read is posted, and an entry due
+// when it is full is lost: the stream then ends short once the FIFO is read empty.
+TEST_F(Usb3Bench, StreamOverflowsOnlyWhenTheHostFallsBehind) {
+    ASSERT_EQ(simbench_set("fill_rate", 1e6), 0);
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 2000), 0);
+    Arm(0x42, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    Bytes got;
+    uint32_t count = 0;
+    ASSERT_EQ(Read(8 * 150000, &got, &count), FT3_OK);  // 0.15 s of entries, beyond the depth
+    // Asked at once: the stream goes on without a read, and overflows 65 ms later.
+    EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
+    EXPECT_EQ(count, 8u * 150000);
+    EXPECT_TRUE(got == PatternBytes(0x42, 0, 150000));
+
+    // The host falls behind: 100 ms without a read is more than 65,535 entries.
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Read(8 * 200000, &got, &count), FT3_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    ASSERT_EQ(count, 8u * simbench::kFifoCapacity);
+    EXPECT_TRUE(Bytes(got.begin(), got.begin() + count) ==
+                PatternBytes(0x42, 150000, simbench::kFifoCapacity));
+    std::array<uint16_t, 4> status = Transact(ReadFrame(0));
+    EXPECT_EQ(status[2] & (simbench::kStatusOverflow | simbench::kStatusFilling),
+              simbench::kStatusOverflow);
+    // Nothing follows the short end; a new start code clears the overflow.
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 20), 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    EXPECT_EQ(Read(8, &got, &count), FT3_OK);
+    EXPECT_EQ(count, 0u);
+    Transact(WriteFrame(0x268, 0x997D));
+    EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
+}
+
+TEST_F(Usb3Bench, AbortEndsAQueuedReadWithTheBytesSentSoFar) {
+    ASSERT_EQ(simbench_set("fill_rate", 2000), 0);  // an entry every 0.5 ms
+    ASSERT_EQ(simbench_set("pending_polls", 1000000), 0);
+    Arm(0x7, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    OVERLAPPED ov{};
+    ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+    Bytes got(8000, 0xEE);
+    uint32_t n = 0;
+    ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8000, &n, &ov), FT3_IO_PENDING);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_IO_INCOMPLETE);
+
+    EXPECT_EQ(FT_AbortPipe(nullptr, kPipeIn), FT3_INVALID_HANDLE);
+    EXPECT_EQ(FT_AbortPipe(handle, 0x81), FT3_INVALID_PARAMETER);
+    ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_GetOverlappedResult", 1, FT3_IO_ERROR, 0), 0);
+    ASSERT_EQ(FT_AbortPipe(handle, kPipeIn), FT3_OK);
+    // An armed fault still answers first, and the aborted read waits for the next call.
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 1), FT3_IO_ERROR);
+    n = 0;
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 1), FT3_OPERATION_ABORTED);
+    EXPECT_GE(n, 8u * 40);
+    EXPECT_LT(n, 8000u);
+    EXPECT_EQ(n % 8, 0u);
+    EXPECT_TRUE(Bytes(got.begin(), got.begin() + n) == PatternBytes(0x7, 0, n / 8));
+    EXPECT_EQ(Bytes(got.begin() + n, got.end()), Bytes(8000 - n, 0xEE));
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReleaseOverlapped(handle, &ov), FT3_OK);
+}
+
+// A fault with status 0 reports success and does nothing else, for every call: no handle, no
+// bytes, no count handed back, no change on the device.
+TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
+    const uint32_t untouched = 0xA5A5A5A5;
+    OVERLAPPED ov{};
+    ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+    struct Case {
+        const char *fn;
+        std::function<uint32_t(uint32_t *word, Bytes *bytes)> call;
+    };
+    const Bytes frame = WriteFrame(0x123, 0x4567);
+    D3xxDeviceRecord records[2];
+    const std::vector<Case> cases = {
+        {"FT_CreateDeviceInfoList", [&](uint32_t *w, Bytes *) { return FT_CreateDeviceInfoList(w); }},
+        {"FT_GetDeviceInfoList", [&](uint32_t *w, Bytes *) { return FT_GetDeviceInfoList(records, w); }},
+        {"FT_Create",
+         [&](uint32_t *w, Bytes *) {
+             return FT_Create(reinterpret_cast<void *>(uintptr_t{0}), FT3_OPEN_BY_INDEX,
+                              reinterpret_cast<FT_HANDLE *>(w));
+         }},
+        {"FT_GetDriverVersion", [&](uint32_t *w, Bytes *) { return FT_GetDriverVersion(handle, w); }},
+        {"FT_Close", [&](uint32_t *, Bytes *) { return FT_Close(handle); }},
+        {"FT_WritePipe",
+         [&](uint32_t *w, Bytes *) {
+             Bytes copy = frame;
+             return FT_WritePipe(handle, kPipeOut, copy.data(), 8, w, nullptr);
+         }},
+        {"FT_ReadPipe",
+         [&](uint32_t *w, Bytes *b) { return FT_ReadPipe(handle, kPipeIn, b->data(), 8, w, nullptr); }},
+        {"FT_GetOverlappedResult",
+         [&](uint32_t *w, Bytes *) { return FT_GetOverlappedResult(handle, &ov, w, 0); }},
+        {"FT_InitializeOverlapped",
+         [&](uint32_t *, Bytes *) { return FT_InitializeOverlapped(handle, nullptr); }},
+        {"FT_ReleaseOverlapped", [&](uint32_t *, Bytes *) { return FT_ReleaseOverlapped(handle, &ov); }},
+        {"FT_AbortPipe", [&](uint32_t *, Bytes *) { return FT_AbortPipe(handle, 0x77); }},
+    };
+    ASSERT_EQ(cases.size(), 11u);  // every call the stand-in exports
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 0x123, 1), 0);
+    ASSERT_EQ(Write(ReadFrame(5)), FT3_OK);  // an answer waits on the pipe
+    simbench_clear_transcript();
+    for (const Case &c : cases) {
+        ASSERT_EQ(simbench_fault(SIMBENCH_USB3, c.fn, 1, 0, 0), 0);
+        uint64_t wide[2] = {untouched, untouched};
+        uint32_t *word = reinterpret_cast<uint32_t *>(wide);
+        Bytes bytes(8, 0xEE);
+        EXPECT_EQ(c.call(word, &bytes), FT3_OK) << c.fn;
+        EXPECT_EQ(simbench_fired(SIMBENCH_USB3, c.fn), 1u) << c.fn;
+        EXPECT_EQ(wide[0], untouched) << c.fn;
+        EXPECT_EQ(bytes, Bytes(8, 0xEE)) << c.fn;
+    }
+    // The handle is still open, the record still initialised, the answer still waiting and the
+    // register as it was: none of the calls acted.
+    uint32_t version = 0;
+    EXPECT_EQ(FT_GetDriverVersion(handle, &version), FT3_OK);
+    EXPECT_TRUE(Wire().empty());
+    uint16_t value = 0;
+    ASSERT_EQ(simbench_register_get(SIMBENCH_USB3, 1, 0x123, &value), 0);
+    EXPECT_EQ(value, 1);
+    Bytes got;
+    EXPECT_EQ(Read(8, &got), FT3_OK);
+    EXPECT_EQ(FT_ReleaseOverlapped(handle, &ov), FT3_OK);
+}
+
+// ---- The transcript's bounds ----
+
+TEST_F(Usb3Bench, TranscriptKeepsTheNewestRecordsAndBytesWithinItsBudget) {
+    ASSERT_EQ(simbench_set("transcript_records", 4), 0);
+    ASSERT_EQ(simbench_set("transcript_bytes", 20), 0);
+    for (uint16_t a = 0; a < 10; ++a) ASSERT_EQ(Write(ReadFrame(a)), FT3_OK);
+    EXPECT_EQ(simbench_dropped(SIMBENCH_USB3), 6u);
+    std::vector<simbench_call> calls = Transcript();
+    ASSERT_EQ(calls.size(), 4u);
+    // The byte ring holds the last two frames whole; the older records keep their lengths.
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(calls[i].out_length, 8u);
+        EXPECT_EQ(calls[i].out_count, i < 2 ? 0u : 8u) << i;
+    }
+    EXPECT_EQ(Bytes(calls[3].out, calls[3].out + 8), ReadFrame(9));
+    Bytes wire = ReadFrame(8), last = ReadFrame(9);
+    wire.insert(wire.end(), last.begin(), last.end());
+    EXPECT_EQ(Wire(), wire);
+    // A payload beyond the budget keeps its first bytes.
+    Arm(0x9, 8);
+    ASSERT_EQ(Write(kFifoFrame), FT3_OK);
+    Bytes got;
+    ASSERT_EQ(Read(64, &got), FT3_OK);
+    calls = Transcript();
+    EXPECT_EQ(calls.back().in_length, 64u);
+    ASSERT_EQ(calls.back().in_count, 20u);
+    EXPECT_EQ(Bytes(calls.back().in, calls.back().in + 20), Bytes(got.begin(), got.begin() + 20));
+    simbench_clear_transcript();
+    EXPECT_EQ(simbench_dropped(SIMBENCH_USB3), 0u);
+}
+
+TEST_F(Usb3Bench, TranscriptRecordsTheTimeOfEachCall) {
+    simbench_clear_transcript();
+    ASSERT_EQ(Write(ReadFrame(1)), FT3_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Write(ReadFrame(2)), FT3_OK);
+    std::vector<simbench_call> calls = Transcript();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_GE(calls[0].time_us, 0);
+    EXPECT_GE(calls[1].time_us - calls[0].time_us, 5000);
 }
 
 }  // namespace
