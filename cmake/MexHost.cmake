@@ -9,6 +9,8 @@ set(FTBRIDGE_PLATFORM_SOURCES
     "${CMAKE_SOURCE_DIR}/platform/device_menu.cpp"
     "${CMAKE_SOURCE_DIR}/platform/host_input.cpp"
     "${CMAKE_SOURCE_DIR}/platform/host_text.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/host_interrupt.cpp"
+    "${CMAKE_SOURCE_DIR}/platform/transfer_report.cpp"
     "${CMAKE_SOURCE_DIR}/platform/os_wait.cpp")
 
 if(MEX_HOST STREQUAL "octave")
@@ -26,6 +28,11 @@ if(MEX_HOST STREQUAL "octave")
 elseif(MEX_HOST STREQUAL "matlab")
   # Not testable on our machines: kept to what FindMatlab provides.
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
+  # libut holds utIsInterruptPending, the host's pending Ctrl-C (platform/host_interrupt.cpp).
+  find_library(MATLAB_UT_LIBRARY NAMES ut libut
+               HINTS "${Matlab_ROOT_DIR}/bin/${Matlab_MEX_EXTENSION}" "${Matlab_ROOT_DIR}/bin/glnxa64"
+                     "${Matlab_ROOT_DIR}/bin/maci64" "${Matlab_ROOT_DIR}/bin/maca64"
+                     "${Matlab_ROOT_DIR}/extern/lib/win64/microsoft" REQUIRED)
   set(MEX_EXTENSION ".${Matlab_MEX_EXTENSION}")
   message(STATUS "MEX host: MATLAB (${Matlab_ROOT_DIR})")
 else()
@@ -43,8 +50,11 @@ function(add_mex_plugin name)
     target_link_directories(${name} PRIVATE "${OCTAVE_LIBRARY_DIR}")
     target_link_libraries(${name} PRIVATE octinterp octave)
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${MEX_EXTENSION}")
+    target_compile_definitions(${name} PRIVATE FTBRIDGE_HOST_OCTAVE)
   else()
     matlab_add_mex(NAME ${name} MODULE SRC ${PLUGIN_SOURCES} ${FTBRIDGE_PLATFORM_SOURCES})
+    target_compile_definitions(${name} PRIVATE FTBRIDGE_HOST_MATLAB)
+    target_link_libraries(${name} PRIVATE "${MATLAB_UT_LIBRARY}")
   endif()
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/platform")
   target_link_libraries(${name} PRIVATE ${PLUGIN_DRIVER})

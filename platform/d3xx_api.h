@@ -49,6 +49,7 @@ enum : uint32_t {
     FT3_INVALID_PARAMETER = 6,
     FT3_NOT_SUPPORTED = 17,
     FT3_TIMEOUT = 19,
+    FT3_OPERATION_ABORTED = 20,
     FT3_IO_PENDING = 24,
     FT3_IO_INCOMPLETE = 25,
 };
@@ -80,4 +81,6 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
                                          uint32_t *transferred, int32_t wait);
 uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
 uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
+// Ends the transfers pending on a pipe; an overlapped read then completes with status 20.
+uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe);
 }

@@ -199,6 +199,7 @@ struct CallRecord {
 struct OverlappedState {
     uint64_t handle = 0;
     bool reading = false;  // a read is queued on the record
+    bool aborted = false;  // FT_AbortPipe ended it: the next result reports status 20
     uint8_t *buffer = nullptr;
     uint32_t length = 0;
     uint32_t pollsLeft = 0;        // "not complete" answers still to give

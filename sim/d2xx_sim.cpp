@@ -49,12 +49,15 @@ uint32_t Finish(Bench &bench, CallRecord *call, uint32_t status) {
     return status;
 }
 
-// The common start of a call on a handle: the fault, then the handle. 0 = go on, with *slot set.
-uint32_t Enter(Bench &bench, const CallRecord &call, DeviceSlot **slot) {
-    uint32_t status = FT2_OK;
-    if (bench.FaultFires(Family::Usb2, call.fn.c_str(), &status)) return status;
+// The common start of a call on a handle: the fault, then the handle. True = go on, with *slot
+// set; false = the call is answered with *status and does nothing else (a fault that fires with
+// status 0 reports success without acting, so *slot stays null then).
+bool Enter(Bench &bench, const CallRecord &call, DeviceSlot **slot, uint32_t *status) {
+    *status = FT2_OK;
+    if (bench.FaultFires(Family::Usb2, call.fn.c_str(), status)) return false;
     *slot = bench.FindOpen(Family::Usb2, call.handle);
-    return *slot ? FT2_OK : FT2_INVALID_HANDLE;
+    if (!*slot) *status = FT2_INVALID_HANDLE;
+    return *slot != nullptr;
 }
 
 // Both port calls make the bridge re-enumerate: it comes back in its power-on configuration with
@@ -93,8 +96,8 @@ uint32_t HandleCall(const char *fn, FT_HANDLE handle, std::vector<double> args, 
         std::lock_guard<std::mutex> lock(bench.mutex);
         CallRecord call = NewCall(fn, HandleValue(handle), std::move(args));
         DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK) status = act(slot, &call);
+        uint32_t status = FT2_OK;
+        if (Enter(bench, call, &slot, &status)) status = act(slot, &call);
         return Finish(bench, &call, status);
     });
 }
@@ -279,10 +282,9 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
         std::unique_lock<std::mutex> lock(bench.mutex);
         CallRecord call = NewCall("FT_Read", HandleValue(handle), {static_cast<double>(length)});
         DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && (!delivered || (!buffer && length > 0)))
-            status = FT2_INVALID_PARAMETER;
-        if (status != FT2_OK) return Finish(bench, &call, status);
+        uint32_t status = FT2_OK;
+        if (!Enter(bench, call, &slot, &status)) return Finish(bench, &call, status);
+        if (!delivered || (!buffer && length > 0)) return Finish(bench, &call, FT2_INVALID_PARAMETER);
 
         Clock::time_point deadline =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -319,10 +321,13 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
         const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
         if (bytes) call.out.assign(bytes, bytes + length);
         DeviceSlot *slot = nullptr;
-        uint32_t status = Enter(bench, call, &slot);
-        if (status == FT2_OK && (!written || (!bytes && length > 0)))
+        uint32_t status = FT2_OK;
+        bool acting = Enter(bench, call, &slot, &status);
+        if (acting && (!written || (!bytes && length > 0))) {
             status = FT2_INVALID_PARAMETER;
-        if (status == FT2_OK) {
+            acting = false;
+        }
+        if (acting) {
             bench.AddWire(Family::Usb2, bytes, length);
             Usb2DeviceReceive(bench, *slot, bytes, length, Clock::now());
             *written = length;

@@ -224,12 +224,19 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
         if (!call.Enter(&status)) return status;
         simbench::OverlappedState *queue = call.Overlapped(overlapped);
         if (!queue || !queue->reading) return call.Done(FT3_INVALID_PARAMETER);
-        if (queue->pollsLeft > 0 && !wait) {
+        if (queue->pollsLeft > 0 && !wait && !queue->aborted) {
             --queue->pollsLeft;
             return call.Done(FT3_IO_INCOMPLETE);
         }
         simbench::OverlappedState read = *queue;
         queue->reading = false;
+        queue->aborted = false;
+        if (read.aborted) {
+            // An aborted read hands over what the device has sent by now, without waiting.
+            CompleteRead(call, read.buffer, read.length, Clock::now(),
+                         read.tampered ? &read.tamper : nullptr, transferred);
+            return call.Done(FT3_OPERATION_ABORTED);
+        }
         // The read now completes: it may wait for bytes still to come (the lock is released then,
         // so nothing may hold on to the record across it).
         status = CompleteRead(call, read.buffer, read.length, read.deadline,
@@ -259,6 +266,24 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
         if (!call.Overlapped(overlapped)) return call.Done(FT3_INVALID_PARAMETER);
         // A read still queued on the record is cancelled; the device keeps its data.
         call.bench.overlapped.erase(overlapped);
+        return call.Done(FT3_OK);
+    });
+}
+
+uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe) {
+    return Guarded([&] {
+        Call call("FT_AbortPipe", handle);
+        call.record.args = {static_cast<double>(pipe)};
+        uint32_t status;
+        if (!call.Enter(&status)) return status;
+        if (pipe != kPipeIn && pipe != kPipeOut) return call.Done(FT3_INVALID_PARAMETER);
+        // Writes never stay pending on the bench; a read queued on the IN pipe ends.
+        if (pipe == kPipeIn) {
+            for (auto &entry : call.bench.overlapped) {
+                if (entry.second.handle == call.record.handle && entry.second.reading)
+                    entry.second.aborted = true;
+            }
+        }
         return call.Done(FT3_OK);
     });
 }

@@ -135,7 +135,8 @@ bool IsDriverCall(Family family, const std::string &fname) {
                                        "FT_ReadPipe",
                                        "FT_GetOverlappedResult",
                                        "FT_InitializeOverlapped",
-                                       "FT_ReleaseOverlapped"};
+                                       "FT_ReleaseOverlapped",
+                                       "FT_AbortPipe"};
     static const char *const usb2[] = {"FT_CreateDeviceInfoList",
                                        "FT_GetDeviceInfoList",
                                        "FT_Open",

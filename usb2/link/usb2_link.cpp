@@ -95,19 +95,8 @@ uint32_t SendAndReceive(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength],
 
 AttemptResult RunAttempt(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength], uint32_t *value)
 {
-    uint32_t queued = 0;
-    uint32_t ftStatus = FT_GetQueueStatus(ftHandle, &queued);
-    if (ftStatus != FT2_OK) {
-        mexPrintf("      ====== Error  at FT_GetQueueStatus ======\n");
-        mexPrintf("      ftStatus = %d", static_cast<int>(ftStatus));
+    if (ClearReceiveQueue(ftHandle) != FT2_OK) {
         return kAttemptFailed;
-    }
-    if (queued != 0) {
-        mexPrintf("\t Bytes in buffer : %d\n", static_cast<int>(queued));
-        mexPrintf("\t Clearing Buffer...\n");
-        if (DrainReceiveQueue(ftHandle, queued) != FT2_OK) {
-            return kAttemptFailed;
-        }
     }
 
     uint8_t reply[kReplyLength] = {0, 0, 0, 0, 0};
@@ -129,6 +118,23 @@ AttemptResult RunAttempt(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength], uin
 }
 
 }  // namespace
+
+uint32_t ClearReceiveQueue(FT_HANDLE ftHandle)
+{
+    uint32_t queued = 0;
+    uint32_t ftStatus = FT_GetQueueStatus(ftHandle, &queued);
+    if (ftStatus != FT2_OK) {
+        mexPrintf("      ====== Error  at FT_GetQueueStatus ======\n");
+        mexPrintf("      ftStatus = %d", static_cast<int>(ftStatus));
+        return ftStatus;
+    }
+    if (queued == 0) {
+        return FT2_OK;
+    }
+    mexPrintf("\t Bytes in buffer : %d\n", static_cast<int>(queued));
+    mexPrintf("\t Clearing Buffer...\n");
+    return DrainReceiveQueue(ftHandle, queued);
+}
 
 uint32_t ReadRegAscii(FT_HANDLE ftHandle, int32_t address, uint32_t *value)
 {

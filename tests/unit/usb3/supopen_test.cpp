@@ -1,6 +1,7 @@
 // supopen against a device list that the simulated bench cannot produce: a driver whose fetch
-// reports more or fewer records than were asked for, and one that fills the handle of a failed
-// create. The host and the D3XX calls are small fakes in this file, linked in place of Octave
+// reports more or fewer records than were asked for, one that fills the handle of a failed
+// create or reports success with no handle, records whose opened flag and handle disagree, and a
+// prompt the host leaves by unwinding (an interrupt). The host and the D3XX calls are small fakes in this file, linked in place of Octave
 // and the driver; the host's arrays are plain records behind the opaque mxArray pointer.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,13 @@ struct Bench {
     uint32_t createIndex = UINT32_MAX;
     std::string console;
     std::vector<FakeArray *> live;  // arrays created and not yet destroyed by the command
+    std::set<void *> hostBlocks;     // from mxCalloc, not yet given back
+    const void *listBuffer = nullptr;  // the buffer the fetch filled
+    bool promptUnwinds = false;      // the prompt leaves the command as an interrupt does
 };
+
+// What the host throws through a command it leaves without returning (an interrupt at the prompt).
+struct Unwind {};
 
 Bench bench;
 
@@ -83,7 +91,17 @@ char *mxArrayToString(const mxArray *array)
     std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
-void mxFree(void *memory) { std::free(memory); }
+void *mxCalloc(size_t count, size_t size)
+{
+    void *block = std::calloc(count, size);
+    bench.hostBlocks.insert(block);
+    return block;
+}
+void mxFree(void *memory)
+{
+    bench.hostBlocks.erase(memory);
+    std::free(memory);
+}
 mxArray *mxCreateString(const char *text) { return NewArray(true, 0, text); }
 mxArray *mxCreateDoubleScalar(double value) { return NewArray(false, value, ""); }
 
@@ -102,6 +120,9 @@ void mxDestroyArray(mxArray *array)
 mxArray *mexCallMATLABWithTrap(int, mxArray *argout[], int, mxArray *[], const char *name)
 {
     EXPECT_STREQ(name, "input");
+    if (bench.promptUnwinds) {
+        throw Unwind();
+    }
     if (bench.answers.empty()) {
         ADD_FAILURE() << "prompt with no answer left";
         argout[0] = NewArray(false, 0, "");
@@ -123,6 +144,7 @@ uint32_t FT_CreateDeviceInfoList(uint32_t *count)
 uint32_t FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 {
     bench.calls.push_back("FT_GetDeviceInfoList");
+    bench.listBuffer = list;
     // Fills only what the caller asked for, but reports its own count.
     for (uint32_t i = 0; i < *count && i < bench.records.size(); ++i) {
         list[i] = bench.records[i];
@@ -160,10 +182,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-D3xxDeviceRecord Record(const char *description, uint64_t openHandle = 0)
+D3xxDeviceRecord Record(const char *description, uint64_t openHandle = 0,
+                        bool openedFlag = false)
 {
     D3xxDeviceRecord record{};
-    record.Flags = FT3_FLAGS_SUPERSPEED | (openHandle ? uint32_t{FT3_FLAGS_OPENED} : 0u);
+    record.Flags = FT3_FLAGS_SUPERSPEED |
+                   (openHandle || openedFlag ? uint32_t{FT3_FLAGS_OPENED} : 0u);
     record.Type = 600;
     std::strncpy(record.Description, description, sizeof record.Description);
     record.ftHandle = openHandle;
@@ -262,6 +286,71 @@ TEST_F(Supopen, FailedCreateClosesNothingFurther)
     const std::string tail = "Connection failed! \n\t ftHandle=0xdeadbeef\n\t FT_Create = 2 \n";
     ASSERT_GE(bench.console.size(), tail.size());
     EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
+}
+
+// A create that reports success but leaves the handle null opened nothing: ok 0, handle 0, and
+// the failure on the console.
+TEST_F(Supopen, SuccessfulCreateWithoutAHandleIsAFailedOpen)
+{
+    bench.records = {Record("A")};
+    bench.reportedCount = 1;
+    bench.createdHandle = 0;
+    Outputs out = RunSupopen("A");
+    EXPECT_EQ(out.ok, 0);
+    EXPECT_EQ(out.handle, 0);
+    EXPECT_EQ(out.description, "<none>");
+    const std::string tail = "Connection failed! \n\t ftHandle=0x0\n\t FT_Create = 0, but no handle \n";
+    ASSERT_GE(bench.console.size(), tail.size());
+    EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
+    EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Create"}));
+}
+
+// supopen knows an open device by the record's handle, not by its opened flag: a flag without a
+// handle closes nothing (there is nothing to close), a handle without the flag is closed.
+TEST_F(Supopen, AnOpenDeviceIsKnownByItsHandle)
+{
+    bench.records = {Record("A", 0, true)};
+    bench.reportedCount = 1;
+    EXPECT_EQ(RunSupopen("A").ok, 1);
+    EXPECT_TRUE(bench.closed.empty());
+    EXPECT_EQ(bench.console.find("Device is open."), std::string::npos);
+
+    SetUp();
+    D3xxDeviceRecord record = Record("A");
+    record.ftHandle = 0x7F3A00009000u;
+    bench.records = {record};
+    bench.reportedCount = 1;
+    EXPECT_EQ(RunSupopen("A").ok, 1);
+    EXPECT_EQ(bench.closed, (std::vector<uintptr_t>{0x7F3A00009000u}));
+}
+
+// The device list lives in host memory, so the host reclaims it when it leaves the command at the
+// prompt (Ctrl-C unwinds past the command, whose own release never runs); on a normal return
+// the command gives it back itself.
+TEST_F(Supopen, TheDeviceListIsHostMemory)
+{
+    bench.records = {Record("A"), Record("B")};
+    bench.reportedCount = 2;
+    bench.promptUnwinds = true;
+    mxArray *input = NewArray(true, 0, "none");
+    mxArray *plhs[3] = {nullptr, nullptr, nullptr};
+    const mxArray *prhs[1] = {input};
+    EXPECT_THROW(mexFunction(3, plhs, 1, prhs), Unwind);
+    ASSERT_NE(bench.listBuffer, nullptr);
+    EXPECT_EQ(bench.hostBlocks.count(const_cast<void *>(bench.listBuffer)), 1u)
+        << "the list does not come from the host's allocator";
+    for (void *block : bench.hostBlocks) {
+        std::free(block);
+    }
+    for (FakeArray *array : bench.live) {
+        delete array;
+    }
+
+    SetUp();
+    bench.records = {Record("A")};
+    bench.reportedCount = 1;
+    EXPECT_EQ(RunSupopen("A").ok, 1);
+    EXPECT_TRUE(bench.hostBlocks.empty()) << "the list was not given back";
 }
 
 }  // namespace
