@@ -76,8 +76,8 @@
 %!   assert(n, 1);
 %!   assert(reads.args, 2 * count);
 %!   if count == 0
-%!     % only the count of the receive queue's drain
-%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 1);
+%!     % only the counts of the receive queue's drain and of the check that it stays empty
+%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2);
 %!   else
 %!     assert(s, simbench('block_pattern', 3, cases{c, 1}, count, 9));
 %!   end
@@ -149,17 +149,17 @@
 %!     assert(s, simbench('block_pattern', 1, 16, 256, 171));
 %!   else
 %!     assert(s, zeros(1, 256));
-%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 1);
+%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2);
 %!     assert(driver_calls('usb2', 'FT_Read'), 0);
 %!   end
 %! end
 
 %!test
-%! % A failing queue poll gives ok 0 and zero samples, silently, without a read (queue query 1
-%! % is the drain's, 2 the wait's first poll). A read that delivers fewer bytes than asked gives
+%! % A failing queue poll gives ok 0 and zero samples, silently, without a read (queue queries 1
+%! % and 2 empty the queue, 3 is the wait's first poll). A read that delivers fewer bytes than asked gives
 %! % ok 0 with a line naming the counts, whether it failed or reported success delivering nothing.
 %! only = sprintf('   ---- hipblock: only 0 of 512 bytes arrived! ----\n');
-%! cases = {'FT_GetQueueStatus', 2, 4, 0, ''; 'FT_Read', 1, 4, 1, only; 'FT_Read', 1, 0, 1, only};
+%! cases = {'FT_GetQueueStatus', 3, 4, 0, ''; 'FT_Read', 1, 4, 1, only; 'FT_Read', 1, 0, 1, only};
 %! for c = 1:rows(cases)
 %!   simbench('reset');
 %!   h = usb2acq_open();

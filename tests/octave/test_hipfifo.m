@@ -100,8 +100,8 @@
 %! assert(ok, 1);
 %! assert({size(r1), size(r2), size(r3), size(r4)}, {[1 0], [1 0], [1 0], [1 0]});
 %! assert(simbench('wire', 'usb2'), usb2acq_lines('W2690005', 'W26A0000', 'W26B0000', 'W268997D'));
-%! % only the count of the receive queue's drain
-%! assert(driver_calls('usb2', 'FT_GetQueueStatus'), 1);
+%! % only the counts of the receive queue's drain and of the check that it stays empty
+%! assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2);
 %! [n, reads] = driver_calls('usb2', 'FT_Read');
 %! assert(n, 1);
 %! assert(reads.args, 0);
@@ -138,7 +138,7 @@
 %!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = 0\n'));
 %!   assert(driver_calls('usb2', 'FT_Write'), k);
 %!   assert(char(simbench('wire', 'usb2')), sprintf('%s\r', lines{1:k - 1}));
-%!   assert(driver_calls('usb2', 'FT_GetQueueStatus'), 1);
+%!   assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2);
 %!   assert(driver_calls('usb2', 'FT_Read'), 0);
 %! end
 
@@ -154,24 +154,25 @@
 %!   assert(ok, 0);
 %!   assert([r1; r2; r3; r4], zeros(4, 10));
 %!   assert(out, sprintf('\t Timeout during hipfifo.\n\t BytesAvailable = %d\n', cases{c, 2}));
-%!   assert(driver_calls('usb2', 'FT_GetQueueStatus'), 1 + 500);
+%!   assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2 + 500);
 %!   assert(driver_calls('usb2', 'FT_Read'), 0);
 %! end
 
 %!test
 %! % A failing queue poll ends the wait at once; the time-out lines show the count of the last
 %! % poll that answered (0 when none did). A slow bridge keeps the early polls short of the total.
-%! % Queue query 1 is the drain's; the wait's polls follow.
+%! % Queue queries 1 and 2 are the drain's and the check that the queue stays empty; the wait's
+%! % polls follow.
 %! for k = [1 20]
 %!   simbench('reset');
 %!   h = usb2acq_open();
 %!   simbench('set', 'byte_rate', 1000);
-%!   simbench('fault', 'usb2', 'FT_GetQueueStatus', k + 1, 4);
+%!   simbench('fault', 'usb2', 'FT_GetQueueStatus', k + 2, 4);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
 %!   assert(simbench('fired', 'usb2', 'FT_GetQueueStatus'), 1);
 %!   [n, polls] = driver_calls('usb2', 'FT_GetQueueStatus');
-%!   assert(n, k + 1);
-%!   polls = polls(2:end);
+%!   assert(n, k + 2);
+%!   polls = polls(3:end);
 %!   answered = polls([polls.status] == 0);
 %!   latest = 0;
 %!   if k > 1
@@ -200,16 +201,18 @@
 
 %!test
 %! % A receive queue that cannot be emptied ends the call before anything is sent: the failed
-%! % query (with the link's lines) or the failed discarding read.
+%! % query (with the link's lines), the failed discarding read, or the failed check that the
+%! % queue stays empty.
 %! cases = {
 %!   'FT_GetQueueStatus', [], sprintf('      ====== Error  at FT_GetQueueStatus ======\n      ftStatus = 4')
 %!   'FT_Read', uint8(1:5), sprintf('\t Bytes in buffer : 5\n\t Clearing Buffer...\n')
+%!   'FT_GetQueueStatus', uint8(1:5), sprintf('\t Bytes in buffer : 5\n\t Clearing Buffer...\n')
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
 %!   h = usb2acq_open();
 %!   simbench('stale', 1, cases{c, 2});
-%!   simbench('fault', 'usb2', cases{c, 1}, 1, 4);
+%!   simbench('fault', 'usb2', cases{c, 1}, 1 + (c == 3), 4);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
 %!   expect_equal(simbench('fired', 'usb2', cases{c, 1}), 1, cases{c, 1});
 %!   expect_equal(ok, 0, cases{c, 1});
@@ -218,3 +221,25 @@
 %!   expect_equal([r1; r2; r3; r4], zeros(4, 100), cases{c, 1});
 %!   expect_equal(numel(simbench('wire', 'usb2')), 0, cases{c, 1});
 %! end
+
+%!test
+%! % An acquisition that timed out leaves its device still sending. The next one discards what
+%! % keeps arriving until the queue stays empty, so that none of it comes back as its entries.
+%! % 8,191 entries cannot arrive in 500 polls at the 230,400 baud hipopen sets (about 1,400 can);
+%! % the bridge's fast mode brings them in time.
+%! simbench('reset');
+%! evalc('[ok, h, name] = hipopen(''Single RS232-HS'', 0);');
+%! simbench('set', 'fill_rate', Inf);
+%! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 8191);');
+%! assert(ok, 0);
+%! assert(!isempty(strfind(out, 'Timeout during hipfifo.')));
+%! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 1000);');
+%! assert(ok, 1);
+%! assert(!isempty(regexp(out, '---- hipfifo: \d+ more bytes were still arriving and were discarded! ----', 'once')));
+%! [w0, w1, w2, w3] = simbench('pattern', 65539, 0, 1000);
+%! assert([r1; r2; r3; r4], [w0; w1; w2; w3]);
+%! assert(hippins(h, 255, 64), 1);
+%! [ok, r1, r2, r3, r4] = hipfifo(h, 65539, 8191);
+%! assert(ok, 1);
+%! [w0, w1, w2, w3] = simbench('pattern', 65539, 0, 8191);
+%! assert([r1; r2; r3; r4], [w0; w1; w2; w3]);

@@ -141,11 +141,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         return;
     }
 
-    const uint32_t drainStatus = ClearReceiveQueue(ftHandle);
-    if (drainStatus != FT2_OK) {
-        mexPrintf("   ---- hipblock: the receive queue could not be emptied (ftStatus %d); nothing "
-                  "was sent! ----\n",
-                  static_cast<int>(drainStatus));
+    if (!ReceiveQueueEmptied(ftHandle, "hipblock")) {
         return;
     }
     if (SendBlockRequest(ftHandle, parameters) != FT2_OK) {

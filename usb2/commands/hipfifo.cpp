@@ -116,11 +116,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
     ok[0] = 0;
-    const uint32_t drainStatus = ClearReceiveQueue(ftHandle);
-    if (drainStatus != FT2_OK) {
-        mexPrintf("   ---- hipfifo: the receive queue could not be emptied (ftStatus %d); nothing "
-                  "was sent! ----\n",
-                  static_cast<int>(drainStatus));
+    if (!ReceiveQueueEmptied(ftHandle, "hipfifo")) {
         return;
     }
     const uint32_t ftStatus = WriteSetupBlock(ftHandle, setupValue, Low16(requestedCount));

@@ -6,6 +6,9 @@
 #include "usb2_link.h"
 
 #include "host.h"
+#include "host_interrupt.h"
+#include "os_wait.h"
+#include "transfer_report.h"
 
 namespace {
 
@@ -134,6 +137,51 @@ uint32_t ClearReceiveQueue(FT_HANDLE ftHandle)
     mexPrintf("\t Bytes in buffer : %d\n", static_cast<int>(queued));
     mexPrintf("\t Clearing Buffer...\n");
     return DrainReceiveQueue(ftHandle, queued);
+}
+
+uint32_t SettleReceiveQueue(FT_HANDLE ftHandle, uint32_t *lateBytes)
+{
+    constexpr uint32_t kQuietCheckMilliseconds = 3;
+    *lateBytes = 0;
+    uint32_t ftStatus = ClearReceiveQueue(ftHandle);
+    for (uint32_t waited = 0; ftStatus == FT2_OK; waited += kQuietCheckMilliseconds) {
+        if (waited >= kSettleLimitMilliseconds) {
+            return kStatusQueueNotQuiet;
+        }
+        OsSleepMilliseconds(kQuietCheckMilliseconds);
+        if (HostInterruptPending()) {
+            return kStatusInterrupted;
+        }
+        uint32_t queued = 0;
+        ftStatus = FT_GetQueueStatus(ftHandle, &queued);
+        if (ftStatus != FT2_OK || queued == 0) {
+            break;
+        }
+        *lateBytes += queued;
+        ftStatus = DrainReceiveQueue(ftHandle, queued);
+    }
+    return ftStatus;
+}
+
+bool ReceiveQueueEmptied(FT_HANDLE ftHandle, const char *command)
+{
+    uint32_t lateBytes = 0;
+    uint32_t ftStatus = SettleReceiveQueue(ftHandle, &lateBytes);
+    if (lateBytes != 0) {
+        mexPrintf("   ---- %s: %u more bytes were still arriving and were discarded! ----\n", command,
+                  static_cast<unsigned>(lateBytes));
+    }
+    if (ftStatus == kStatusInterrupted) {
+        ReportInterrupted(command);
+    } else if (ftStatus == kStatusQueueNotQuiet) {
+        mexPrintf("   ---- %s: bytes kept arriving for %u ms; nothing was sent! ----\n", command,
+                  static_cast<unsigned>(kSettleLimitMilliseconds));
+    } else if (ftStatus != FT2_OK) {
+        mexPrintf("   ---- %s: the receive queue could not be emptied (ftStatus %d); nothing was "
+                  "sent! ----\n",
+                  command, static_cast<int>(ftStatus));
+    }
+    return ftStatus == FT2_OK;
 }
 
 uint32_t ReadRegAscii(FT_HANDLE ftHandle, int32_t address, uint32_t *value)
