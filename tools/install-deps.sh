@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian or Ubuntu machine lacks to build and test the plug-ins: the
-# compiler and CMake, GoogleTest, Octave with its MEX headers, and gnuplot
-# with fonts for the demo's headless plots. Does nothing when everything is there.
+# compiler and CMake, GoogleTest, Octave with its MEX headers, gnuplot with fonts for the demo's
+# headless plots, clang with its libFuzzer runtime for the fuzz targets, and Python for the
+# Ctrl-C test in a pseudo-terminal. Does nothing when everything is there.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libgmock-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf)
+packages=(g++ cmake make libgtest-dev libgmock-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
+          clang libclang-rt-14-dev python3)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -17,12 +17,14 @@
 %     ok       1 when the window was read, 0 otherwise
 %     samples  1-by-(LAST - FIRST + 1) row of the sample words (0 to 65535), in arrival order
 %
-%   ok 0 means the request could not be sent, the window did not arrive in time, or the read
-%   failed; samples is then all zeros and nothing is printed. A window with a position outside
+%   ok 0 means the request could not be sent, the window did not arrive in time, the read failed
+%   or delivered fewer bytes than asked (the console gives the counts), or Ctrl-C ended the
+%   wait; samples is then all zeros. A window with a position outside
 %   0 to 65535 (the request lines carry four hexadecimal digits) or with LAST below FIRST - 1 is
 %   refused with a console line before anything is sent; ok is 0 and samples is empty.
 %   LAST = FIRST - 1 gives ok 1 and an empty row.
-%   Bytes already waiting in the bridge are not discarded: they come back as the first samples.
+%   Bytes already waiting in the bridge, or still arriving from an earlier exchange, are
+%   discarded before the request ("Bytes in buffer"): they never come back as samples.
 %
 %   Example
 %     [ok, h, description] = hipopen('Single RS232-HS', 0);

@@ -17,10 +17,19 @@
 %     row1..row4  1-by-count rows of words 0 to 3 of each entry (0 to 65535), in arrival order
 %
 %   ok 0 means a set-up write failed, the entries did not all arrive in time (the console shows
-%   "Timeout during hipfifo." and the bytes that had arrived), or the read failed; the rows are
-%   then all zeros. A count below 0 or above 8191 is refused with a console line before anything
+%   "Timeout during hipfifo." and the bytes that had arrived), the read failed or delivered fewer
+%   bytes than asked (the console gives the counts), or Ctrl-C ended the wait; the rows are then
+%   all zeros. A count below 0 or above 8191 is refused with a console line before anything
 %   is sent; ok is 0 and the rows are empty. A count of 0 gives ok 1 and empty rows.
-%   Bytes already waiting in the bridge are not discarded: they come back as the first entries.
+%   Bytes already waiting in the bridge, or still arriving from an earlier exchange, are
+%   discarded before the set-up ("Bytes in buffer"): they never come back as entries.
+%
+%   Time limit: the wait allows 500 polls of 1 ms. At the 230,400 baud that hipopen sets the
+%   bridge moves about 23,000 bytes a second, so about 1,400 entries can arrive in that time;
+%   8,191 entries (65,528 bytes, about 2.8 s) cannot. The bridge's fast mode, set with hippins,
+%   brings them in time:
+%     ok = hippins(h, 255, 64);
+%     [ok, w0, w1, w2, w3] = hipfifo(h, 65539, 8191);
 %
 %   Example
 %     [ok, h, description] = hipopen('Single RS232-HS', 0);

@@ -20,7 +20,8 @@
 %
 %   ok 0 means the request failed or was not acknowledged, a status read failed, the FIFO did
 %   not reach the window's entries within 100 reads (nothing is printed then), the FIFO holds
-%   more entries than the window, the block read failed or the checksums differ; samples is
+%   more entries than the window, Ctrl-C ended the wait, the block read failed or delivered
+%   fewer bytes than asked (the console gives the counts), or the checksums differ; samples is
 %   then all zeros. Windows of 1 to 3 samples (no whole entry), with a position outside 0 to
 %   65535 (the request carries 16-bit positions) or with last below first - 1 are refused
 %   before anything is sent, with an empty row. last = first - 1 is an empty window: ok 1 and an empty

@@ -16,7 +16,8 @@
 %     w0, w1, w2, w3  1 x count rows: word 0 to word 3 of each entry, 0 to 65535
 %
 %   ok 0 means a set-up write or a status read failed, the FIFO did not reach count entries
-%   within 30,000 status reads (at least 90 s), the block read failed or the checksums differ;
+%   within 30,000 status reads (at least 90 s) or Ctrl-C ended that wait, the block read failed
+%   or delivered fewer bytes than asked (the console gives the counts), or the checksums differ;
 %   the console says which, and the rows are all zeros. A count below 0 or above 65535 (more than
 %   the FIFO level can report) is refused before anything is sent, with empty rows. A count of
 %   0 only arms the device: ok 1 and empty rows once the four writes succeeded.
