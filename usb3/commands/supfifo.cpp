@@ -20,8 +20,8 @@ constexpr const char *kCommand = "supfifo";
 // word can report) in a buffer from the host's allocator, which reclaims it when the call ends.
 constexpr uint32_t kFixedBufferEntries = 512;
 
-// A plug-in cannot be interrupted from the prompt, so a device that never fills must not hold
-// the user for ever. Each level read waits at least 3 ms for the device to settle, so this many
+// Ctrl-C ends the wait, but a script left to run alone must not hang on a device that never
+// fills. Each level read waits at least 3 ms for the device to settle, so this many
 // reads last at least 90 s: a full FIFO of 65,535 entries captured at 1,000 entries per second
 // (65.5 s) still fits.
 constexpr uint32_t kMaxLevelReads = 30000;
