@@ -60,7 +60,7 @@ function build_plugins(varargin)
   restoreFlags = onCleanup(set_octave_flags(isOctave));
 
   % What several plug-ins share is compiled once.
-  platform = {'conversions', 'device_menu', 'host_input', 'host_text', 'os_wait'};
+  platform = {'conversions', 'device_menu', 'host_input', 'host_interrupt', 'host_text', 'os_wait', 'transfer_report'};
   shared = cellfun(@(name) fullfile(root, 'platform', [name '.cpp']), platform, 'UniformOutput', false);
   if isOctave
     % MATLAB's mex generates the interface-version query; Octave's does not.
@@ -69,6 +69,7 @@ function build_plugins(varargin)
   sharedObjects = compile_objects(shared, root, scratch, isOctave);
   usb3Link = compile_objects({fullfile(root, 'usb3', 'link', 'usb3_link.cpp')}, root, scratch, isOctave);
   usb2Link = compile_objects({fullfile(root, 'usb2', 'link', 'ascii_line.cpp'), ...
+                              fullfile(root, 'usb2', 'link', 'receive_queue.cpp'), ...
                               fullfile(root, 'usb2', 'link', 'usb2_link.cpp')}, root, scratch, isOctave);
 
   for k = 1:size(commands, 1)
@@ -155,8 +156,8 @@ end
 % Compiles each source once into a folder of its own and returns the object files.
 function objects = compile_objects(sources, root, scratch, isOctave)
   objects = cell(1, numel(sources));
-  includes = {['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
-              ['-I' fullfile(root, 'usb2', 'link')]};
+  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
+               ['-I' fullfile(root, 'usb2', 'link')]}, host_definitions(isOctave)];
   for k = 1:numel(sources)
     [~, name] = fileparts(sources{k});
     folder = fullfile(scratch, name);
@@ -176,8 +177,8 @@ function objects = compile_objects(sources, root, scratch, isOctave)
 end
 
 function link_plugin(name, source, objects, library, root, output, isOctave)
-  includes = {['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
-              ['-I' fullfile(root, 'usb2', 'link')]};
+  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
+               ['-I' fullfile(root, 'usb2', 'link')]}, host_definitions(isOctave)];
   [libraryFolder, libraryName, libraryExtension] = fileparts(library);
   linkerFlags = {};
   if isunix && ~ismac
@@ -204,11 +205,21 @@ function link_plugin(name, source, objects, library, root, output, isOctave)
     if ~isempty(linkerFlags)
       linkFlags = {sprintf('LDFLAGS=$LDFLAGS %s', strjoin(linkerFlags, ' '))};
     end
+    % libut holds utIsInterruptPending, through which the long waits see a pending Ctrl-C.
     arguments = [{'-silent'}, includes, matlab_compile_flags(), linkFlags, {source}, objects, ...
-                 {library, '-output', name, '-outdir', output}];
+                 {library, '-lut', '-output', name, '-outdir', output}];
   end
   run_mex(arguments, name);
   fprintf('build_plugins: %s.%s\n', name, mexext());
+end
+
+% Which host's pending-interrupt flag platform/host_interrupt.cpp reads.
+function definitions = host_definitions(isOctave)
+  if isOctave
+    definitions = {'-DFTBRIDGE_HOST_OCTAVE'};
+  else
+    definitions = {'-DFTBRIDGE_HOST_MATLAB'};
+  end
 end
 
 % The sources are C++17; MATLAB's mex may default to an older standard.

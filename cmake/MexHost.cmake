@@ -38,9 +38,16 @@ if(MEX_HOST STREQUAL "octave")
   target_include_directories(ftbridge_mex_host SYSTEM INTERFACE "${OCTAVE_INCLUDE_DIR}")
   target_link_directories(ftbridge_mex_host INTERFACE "${OCTAVE_LIBRARY_DIR}")
   target_link_libraries(ftbridge_mex_host INTERFACE octinterp octave)
+  # Which host's pending-interrupt flag platform/host_interrupt.cpp reads.
+  target_compile_definitions(ftbridge_mex_host INTERFACE FTBRIDGE_HOST_OCTAVE)
   message(STATUS "MEX host: Octave (${OCTAVE_INCLUDE_DIR})")
 elseif(MEX_HOST STREQUAL "matlab")
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
+  # libut holds utIsInterruptPending, the host's pending Ctrl-C (platform/host_interrupt.cpp).
+  find_library(MATLAB_UT_LIBRARY NAMES ut libut
+               HINTS "${Matlab_ROOT_DIR}/bin/${Matlab_MEX_EXTENSION}" "${Matlab_ROOT_DIR}/bin/glnxa64"
+                     "${Matlab_ROOT_DIR}/bin/maci64" "${Matlab_ROOT_DIR}/bin/maca64"
+                     "${Matlab_ROOT_DIR}/extern/lib/win64/microsoft" REQUIRED)
   set(MEX_EXTENSION ".${Matlab_MEX_EXTENSION}")
   # The C Matrix API the plug-ins are built for: R2017b, the separate-complex API and the default
   # of MATLAB's mex command, or R2018a, the interleaved-complex API. The commands are written for
@@ -55,7 +62,9 @@ elseif(MEX_HOST STREQUAL "matlab")
   target_include_directories(ftbridge_mex_host SYSTEM INTERFACE ${Matlab_INCLUDE_DIRS})
   target_compile_definitions(ftbridge_mex_host INTERFACE
       MATLAB_MEX_FILE MATLAB_DEFAULT_RELEASE=${MATLAB_MEX_API})
-  target_link_libraries(ftbridge_mex_host INTERFACE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
+  target_compile_definitions(ftbridge_mex_host INTERFACE FTBRIDGE_HOST_MATLAB)
+  target_link_libraries(ftbridge_mex_host INTERFACE ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY}
+                        "${MATLAB_UT_LIBRARY}")
   message(STATUS "MEX host: MATLAB ${Matlab_VERSION_STRING} (${Matlab_ROOT_DIR})")
 else()
   message(FATAL_ERROR "MEX_HOST must be octave or matlab, not '${MEX_HOST}'")

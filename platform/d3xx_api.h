@@ -82,5 +82,6 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
                                          uint32_t *transferred, int32_t wait);
 uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
 uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped);
+// Ends the transfers pending on a pipe; an overlapped read then completes with status 20.
 uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe);
 }

@@ -1,5 +1,6 @@
-% hipblock against the simulated USB 2 bench: the seven block request lines, the one read of the
-% whole window, the samples, the silent failure paths and the refused windows. The 10-second
+% hipblock against the simulated USB 2 bench: the receive queue emptied first, the seven block
+% request lines, the one read of the whole window, the samples, the failure paths and the refused
+% windows. The 10-second
 % wait for a window that never comes is in test_hipblock_slow.m.
 
 %!test
@@ -41,15 +42,16 @@
 %! end
 
 %!test
-%! % Bytes already waiting are not discarded: 34 12 comes back as the first sample, 4660, and
-%! % the device's last word stays queued.
+%! % Bytes already waiting are discarded before the first line, with the drain's two lines: 34 12
+%! % never comes back as a sample, and nothing is left queued.
 %! simbench('reset');
 %! h = usb2acq_open();
 %! simbench('stale', 1, uint8([hex2dec('34') hex2dec('12')]));
-%! [ok, s] = hipblock(h, 2, 100, 109, 5);
+%! out = evalc('[ok, s] = hipblock(h, 2, 100, 109, 5);');
 %! assert(ok, 1);
-%! assert(s, [4660, simbench('block_pattern', 2, 100, 9, 5)]);
-%! assert(simbench('queued', 1), 2);
+%! assert(out, sprintf('\t Bytes in buffer : 2\n\t Clearing Buffer...\n'));
+%! assert(s, simbench('block_pattern', 2, 100, 10, 5));
+%! assert(simbench('queued', 1), 0);
 
 %!test
 %! % Window lengths at the edges: one sample (2 bytes), none (no wait, a read of 0 bytes), and
@@ -74,7 +76,8 @@
 %!   assert(n, 1);
 %!   assert(reads.args, 2 * count);
 %!   if count == 0
-%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 0);
+%!     % only the counts of the receive queue's drain and of the check that it stays empty
+%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2);
 %!   else
 %!     assert(s, simbench('block_pattern', 3, cases{c, 1}, count, 9));
 %!   end
@@ -146,23 +149,37 @@
 %!     assert(s, simbench('block_pattern', 1, 16, 256, 171));
 %!   else
 %!     assert(s, zeros(1, 256));
-%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 0);
+%!     assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2);
 %!     assert(driver_calls('usb2', 'FT_Read'), 0);
 %!   end
 %! end
 
 %!test
-%! % A failing queue poll or read gives ok 0 and zero samples, silently; a failed poll ends the
-%! % wait without a read.
-%! cases = {'FT_GetQueueStatus', 0; 'FT_Read', 1};
+%! % A failing queue poll gives ok 0 and zero samples, silently, without a read (queue queries 1
+%! % and 2 empty the queue, 3 is the wait's first poll). A read that delivers fewer bytes than asked gives
+%! % ok 0 with a line naming the counts, whether it failed or reported success delivering nothing.
+%! only = sprintf('   ---- hipblock: only 0 of 512 bytes arrived! ----\n');
+%! cases = {'FT_GetQueueStatus', 3, 4, 0, ''; 'FT_Read', 1, 4, 1, only; 'FT_Read', 1, 0, 1, only};
 %! for c = 1:rows(cases)
 %!   simbench('reset');
 %!   h = usb2acq_open();
-%!   simbench('fault', 'usb2', cases{c, 1}, 1, 4);
+%!   simbench('fault', 'usb2', cases{c, 1}, cases{c, 2}, cases{c, 3});
 %!   out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
 %!   assert(simbench('fired', 'usb2', cases{c, 1}), 1);
 %!   assert(ok, 0);
-%!   assert(out, '');
+%!   assert(out, cases{c, 5});
 %!   assert(s, zeros(1, 256));
-%!   assert(driver_calls('usb2', 'FT_Read'), cases{c, 2});
+%!   assert(driver_calls('usb2', 'FT_Read'), cases{c, 4});
 %! end
+
+%!test
+%! % A receive queue that cannot be emptied ends the call before any line is sent.
+%! simbench('reset');
+%! h = usb2acq_open();
+%! simbench('fault', 'usb2', 'FT_GetQueueStatus', 1, 4);
+%! out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
+%! assert(ok, 0);
+%! assert(out, sprintf(['      ====== Error  at FT_GetQueueStatus ======\n      ftStatus = 4' ...
+%!             '   ---- hipblock: the receive queue could not be emptied (ftStatus 4); nothing was sent! ----\n']));
+%! assert(s, zeros(1, 256));
+%! assert(numel(simbench('wire', 'usb2')), 0);

@@ -9,5 +9,5 @@
 %! assert(ok, 0);
 %! assert(out, '');
 %! assert(s, zeros(1, 256));
-%! assert(driver_calls('usb2', 'FT_GetQueueStatus'), 10000);
+%! assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2 + 10000);
 %! assert(driver_calls('usb2', 'FT_Read'), 0);

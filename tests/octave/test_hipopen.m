@@ -215,6 +215,16 @@
 %! names = usb2_calls();
 %! assert(names{end}, 'FT_Open');
 %!
+%! % An open that reports success but hands back no handle is a failed open as well.
+%! simbench('reset');
+%! simbench('fault', 'usb2', 'FT_Open', 1, 0);
+%! [ok, h, name, text] = open_quietly('Single RS232-HS', 0);
+%! assert(simbench('fired', 'usb2', 'FT_Open'), 1);
+%! assert({ok, h, name}, {0, 0, '<none>'});
+%! assert(text, [list1 sprintf('\t     --> Device recognized!\nConnecting to device 1... \n') failed ...
+%!               sprintf('\t FT_Open = 0, but no handle \n')]);
+%! assert(usb2_calls(){end}, 'FT_Open');
+%!
 %! % The device was left open and its close fails, so the open fails too (already open): the
 %! % close is reported, and the old handle is not touched again.
 %! simbench('reset');

@@ -90,11 +90,15 @@
 %!   'FIFO holds more than the window', @() simbench('set', 'extra_entries', 2), ...
 %!     "   ---- supblock: the FIFO holds 10 entries, the window has 8! ----\n", 1
 %!   'block read fails', @() simbench('fault', 'usb3', 'FT_ReadPipe', 3, 4), ...
-%!     "   ---- Transfer ERROR in supblok during ReadFifo! ----\n   ---- ftStatus = 4\n", 1
+%!     "   ---- Transfer ERROR in supblok during ReadFifo! ----\n   ---- ftStatus = 4\n   ---- supblock: only 0 of 64 bytes arrived! ----\n", 1
 %!   'checksums differ', @() simbench('set', 'checksum_error', 256), ...
 %!     "   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n", 1
 %!   'short block', @() simbench('tamper', 'usb3', 3, 'truncate', 40), ...
-%!     "   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n", 1
+%!     "   ---- supblock: only 40 of 64 bytes arrived! ----\n", 1
+%!   'nothing delivered', @() simbench('set', 'short_block', Inf), ...
+%!     "   ---- supblock: only 0 of 64 bytes arrived! ----\n", 1
+%!   'block read reports success and does nothing', @() simbench('fault', 'usb3', 'FT_ReadPipe', 3, 0), ...
+%!     "   ---- supblock: only 0 of 64 bytes arrived! ----\n", 1
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset'); h = usb3acq_open();
@@ -108,7 +112,7 @@
 %!   status_requests = sum(arrayfun(@(t) isequal(t.out, uint8([82 0 0 0 0 0 183 254])), T));
 %!   expect_equal(status_requests, cases{c, 4}, cases{c, 1});
 %!   fifo_requests = sum(arrayfun(@(t) isequal(t.out, uint8([70 0 0 0 0 0 231 254])), T));
-%!   made_fifo_read = any(strcmp(cases{c, 1}, {'block read fails', 'checksums differ', 'short block'}));
+%!   made_fifo_read = any(strcmp(cases{c, 1}, {'block read fails', 'checksums differ', 'short block', 'nothing delivered', 'block read reports success and does nothing'}));
 %!   expect_equal(fifo_requests, double(made_fifo_read), cases{c, 1});
 %! end
 

@@ -38,9 +38,9 @@
 %! end
 
 %!test
-%! % A failed set-up write stops the set-up, but the stream is still read and its outcome alone
-%! % sets ok. The device is armed beforehand (free-running), so the stream carries the entries
-%! % that follow the ones already taken.
+%! % A failed set-up write ends the call with ok 0 and zero rows (the link prints why): no stream
+%! % is read, even though the device, armed by the call before, would stream the entries of
+%! % that earlier acquisition.
 %! for k = 1:3
 %!   simbench('reset'); h = usb3acq_open();
 %!   simbench('set', 'fill_rate', Inf);
@@ -51,33 +51,46 @@
 %!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 42, 4);');
 %!   assert(simbench('fired', 'usb3', 'FT_WritePipe'), 1);
 %!   assert(text, sprintf("   ---- Transmission ERROR in supget during WriteUSB! ----\n   ftStatus: 4\n"));
-%!   assert(ok, 1);
-%!   [p0, p1, p2, p3] = simbench('pattern', 42, 4, 4);
-%!   assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
+%!   assert(ok, 0);
+%!   assert([w0; w1; w2; w3], zeros(4, 4));
 %!   T = simbench('transcript', 'usb3');
-%!   % k write attempts, the k-th failing, then the stream request
-%!   assert(driver_calls(T, 'FT_WritePipe'), k + 1);
-%!   assert(T(find(strcmp({T.fn}, 'FT_WritePipe'), 1, 'last')).out, uint8([83 0 0 0 0 0 179 254]));
+%!   % k write attempts, the k-th failing, and nothing after them
+%!   assert(driver_calls(T, 'FT_WritePipe'), k);
+%!   assert(driver_calls(T, 'FT_InitializeOverlapped'), 0);
+%!   assert(driver_calls(T, 'FT_ReadPipe'), k - 1);
 %! end
 
 %!test
 %! % Failures of the stream read: ok 0, zero rows of the requested length, the stream's own
-%! % lines (if any) and then the command's. Write calls 1 to 3 are the set-up, 4 the stream request.
+%! % lines (if any), then the command's, then the count of what arrived (none of the 48 bytes).
+%! % Write calls 1 to 3 are the set-up, 4 the stream request. A read that reports success but
+%! % delivers nothing (status 0, at once or through the overlapped result), or delivers part of
+%! % the stream (a device that withholds bytes), fails on its count alone.
 %! transfer = "   ---- Transfer ERROR in supflow during ReadFifo! ----\n";
+%! none = "   ---- supflow: only 0 of 48 bytes arrived! ----\n";
 %! cases = {
-%!   'FT_WritePipe', 4, ["SetStream failed! \n\t ftStatus : 4 \n" transfer]
-%!   'FT_InitializeOverlapped', 1, ["\tFT_InitializeOverlapped Failed!\n" transfer]
-%!   'FT_ReadPipe', 4, transfer
-%!   'FT_GetOverlappedResult', 1, transfer
+%!   'FT_WritePipe', 4, 4, ["SetStream failed! \n\t ftStatus : 4 \n" transfer none]
+%!   'FT_InitializeOverlapped', 1, 4, ["\tFT_InitializeOverlapped Failed!\n" transfer none]
+%!   'FT_ReadPipe', 4, 4, [transfer none]
+%!   'FT_GetOverlappedResult', 1, 4, [transfer none]
+%!   'FT_ReadPipe', 4, 0, none
+%!   'FT_GetOverlappedResult', 3, 0, none
+%!   'short_block', 8, [], "   ---- supflow: only 40 of 48 bytes arrived! ----\n"
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset'); h = usb3acq_open();
 %!   simbench('set', 'fill_rate', Inf);
 %!   simbench('set', 'pending_polls', 2);
-%!   simbench('fault', 'usb3', cases{c, 1}, cases{c, 2}, 4);
+%!   if isempty(cases{c, 3})
+%!     simbench('set', cases{c, 1}, cases{c, 2});
+%!   else
+%!     simbench('fault', 'usb3', cases{c, 1}, cases{c, 2}, cases{c, 3});
+%!   end
 %!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 1, 6);');
-%!   expect_equal(simbench('fired', 'usb3', cases{c, 1}), 1, cases{c, 1});
-%!   expect_equal(text, sprintf(cases{c, 3}), cases{c, 1});
+%!   if !isempty(cases{c, 3})
+%!     expect_equal(simbench('fired', 'usb3', cases{c, 1}), 1, cases{c, 1});
+%!   end
+%!   expect_equal(text, sprintf(cases{c, 4}), cases{c, 1});
 %!   expect_equal(ok, 0, cases{c, 1});
 %!   expect_equal([w0; w1; w2; w3], zeros(4, 6), cases{c, 1});
 %! end

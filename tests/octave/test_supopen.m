@@ -265,6 +265,17 @@
 %! assert_ends_with(text, "Connecting to device 1... \nConnection failed! \n\t ftHandle=0x0\n\t FT_Create = 2 \n");
 %! assert(usb3_calls(), {'FT_CreateDeviceInfoList', 'FT_GetDeviceInfoList', 'FT_Create'});
 
+## A create that reports success but hands back no handle is a failed open: ok 0, handle 0, and
+## the failure on the console; nothing is left open.
+%!test
+%! simbench('reset');
+%! simbench('fault', 'usb3', 'FT_Create', 1, 0);
+%! [ok, handle, name, text, prompts] = open_answering('FTDI SuperSpeed-FIFO Bridge');
+%! assert(simbench('fired', 'usb3', 'FT_Create'), 1);
+%! assert({ok, handle, name}, {0, 0, '<none>'});
+%! assert_ends_with(text, "Connecting to device 1... \nConnection failed! \n\t ftHandle=0x0\n\t FT_Create = 0, but no handle \n");
+%! assert(usb3_calls(), {'FT_CreateDeviceInfoList', 'FT_GetDeviceInfoList', 'FT_Create'});
+
 ## A failed create right after closing a device left open: that handle is closed once only.
 %!test
 %! simbench('reset');

@@ -5,9 +5,11 @@
 //
 // The request is four ASCII block lines (Y000 to Y003, the line layout of the USB 2 link) sent
 // here with FT_Write; the device acts on Y003 and then sends last - first + 1 raw words, least
-// significant byte first, collected with one read once the receive queue holds them all. Device
-// and driver failures print nothing and give ok 0; only a window this command refuses is
-// reported on the console.
+// significant byte first, collected with one read once the receive queue holds them all. The
+// receive queue is emptied first, with the register read's drain and its console lines, so that
+// bytes left over from an earlier exchange never come back as samples. Device and driver failures
+// give ok 0; the console shows a refused window, discarded bytes, a read that delivered fewer
+// bytes than asked (whatever its status) and a wait ended by Ctrl-C.
 #include <cstdint>
 
 #include "ascii_line.h"
@@ -15,7 +17,10 @@
 #include "d2xx_api.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_interrupt.h"
 #include "os_wait.h"
+#include "transfer_report.h"
+#include "usb2_link.h"
 
 namespace {
 
@@ -52,21 +57,25 @@ uint32_t SendBlockRequest(FT_HANDLE ftHandle, const int32_t parameters[4])
     return WriteBlockLine(ftHandle, 3, parameters[3]);
 }
 
-// True once a poll reports at least bytesAwaited queued; false on a failed poll or after the
-// last poll.
-bool WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited)
+// 0 once a poll reports at least bytesAwaited queued; the status of a failed poll; 1 after the
+// last poll; kStatusInterrupted when the host has an interrupt pending.
+uint32_t WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited)
 {
     uint32_t BytesAvailable = 0;
     for (uint32_t poll = 0; poll < kQueuePolls; ++poll) {
         OsSleepMilliseconds(kPollSleepMilliseconds);
-        if (FT_GetQueueStatus(ftHandle, &BytesAvailable) != FT2_OK) {
-            return false;
+        if (HostInterruptPending()) {
+            return kStatusInterrupted;
+        }
+        uint32_t ftStatus = FT_GetQueueStatus(ftHandle, &BytesAvailable);
+        if (ftStatus != FT2_OK) {
+            return ftStatus;
         }
         if (BytesAvailable >= bytesAwaited) {
-            return true;
+            return FT2_OK;
         }
     }
-    return false;
+    return 1;
 }
 
 // A window the command cannot serve is refused on the console, unlike device failures: the fault
@@ -132,14 +141,24 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         return;
     }
 
+    if (!ReceiveQueueEmptied(ftHandle, "hipblock")) {
+        return;
+    }
     if (SendBlockRequest(ftHandle, parameters) != FT2_OK) {
         return;
     }
-    if (bytesAwaited != 0 && !WaitForQueuedBytes(ftHandle, bytesAwaited)) {
-        return;
+    if (bytesAwaited != 0) {
+        const uint32_t waitStatus = WaitForQueuedBytes(ftHandle, bytesAwaited);
+        if (waitStatus == kStatusInterrupted) {
+            ReportInterrupted("hipblock");
+        }
+        if (waitStatus != FT2_OK) {
+            return;
+        }
     }
     uint32_t bytesDelivered = 0;
-    if (FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered) != FT2_OK) {
+    const uint32_t readStatus = FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered);
+    if (!BulkReadComplete("hipblock", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
         return;
     }
 

@@ -5,8 +5,11 @@
 //
 // The set-up registers go out as ASCII write lines through the link (start code last). The device
 // answers the start code with raw 8-byte entries, which are collected with one read once the
-// driver's receive queue holds them all. Bytes already waiting in the queue are not discarded:
-// they count toward the total and come back as the first entries.
+// driver's receive queue holds them all. The receive queue is emptied first, with the register
+// read's drain and its console lines: bytes left over from an earlier exchange (an overfilled or
+// timed-out acquisition) would otherwise count toward the total and come back as new entries.
+// A read that delivers fewer bytes than asked, whatever its status, gives ok 0. Ctrl-C ends the
+// wait.
 #include <cstdint>
 #include <cstring>
 
@@ -15,7 +18,9 @@
 #include "device_registers.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_interrupt.h"
 #include "os_wait.h"
+#include "transfer_report.h"
 #include "usb2_link.h"
 
 namespace {
@@ -44,20 +49,26 @@ uint32_t WriteSetupBlock(FT_HANDLE ftHandle, uint32_t setupValue, uint16_t entry
     return ftStatus;
 }
 
-// True once a poll reports at least bytesAwaited queued; false on a failed poll or after the
-// last poll. *BytesAvailable keeps the latest count for the time-out report.
-bool WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited, uint32_t *BytesAvailable)
+enum QueueWait { kQueueReady, kQueueTimedOut, kQueueInterrupted };
+
+// kQueueReady once a poll reports at least bytesAwaited queued; kQueueTimedOut on a failed poll
+// or after the last poll; kQueueInterrupted when the host has an interrupt pending.
+// *BytesAvailable keeps the latest count for the time-out report.
+QueueWait WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited, uint32_t *BytesAvailable)
 {
     for (uint32_t poll = 0; poll < kQueuePolls; ++poll) {
         OsSleepMilliseconds(kPollSleepMilliseconds);
+        if (HostInterruptPending()) {
+            return kQueueInterrupted;
+        }
         if (FT_GetQueueStatus(ftHandle, BytesAvailable) != FT2_OK) {
-            return false;
+            return kQueueTimedOut;
         }
         if (*BytesAvailable >= bytesAwaited) {
-            return true;
+            return kQueueReady;
         }
     }
-    return false;
+    return kQueueTimedOut;
 }
 
 uint16_t LittleEndianWord(const uint8_t *bytes)
@@ -104,24 +115,31 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
+    ok[0] = 0;
+    if (!ReceiveQueueEmptied(ftHandle, "hipfifo")) {
+        return;
+    }
     const uint32_t ftStatus = WriteSetupBlock(ftHandle, setupValue, Low16(requestedCount));
 
     uint32_t BytesAvailable = 0;
     const uint32_t bytesAwaited = entryCount * kEntryBytes;
-    bool allQueued = ftStatus == FT2_OK;
-    if (allQueued && bytesAwaited != 0) {
-        allQueued = WaitForQueuedBytes(ftHandle, bytesAwaited, &BytesAvailable);
+    QueueWait wait = ftStatus == FT2_OK ? kQueueReady : kQueueTimedOut;
+    if (wait == kQueueReady && bytesAwaited != 0) {
+        wait = WaitForQueuedBytes(ftHandle, bytesAwaited, &BytesAvailable);
     }
-    if (!allQueued) {
+    if (wait == kQueueInterrupted) {
+        ReportInterrupted("hipfifo");
+        return;
+    }
+    if (wait != kQueueReady) {
         mexPrintf("\t Timeout during hipfifo.\n");
         mexPrintf("\t BytesAvailable = %d\n", static_cast<int>(BytesAvailable));
-        ok[0] = 0;
         return;
     }
 
     uint32_t bytesDelivered = 0;
-    if (FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered) != FT2_OK) {
-        ok[0] = 0;
+    const uint32_t readStatus = FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered);
+    if (!BulkReadComplete("hipfifo", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
         return;
     }
 

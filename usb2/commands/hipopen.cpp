@@ -6,7 +6,6 @@
 // Configuration failures are printed but do not undo the open: the caller still gets the handle
 // and can close it. Nothing opened gives ok 0, handle 0 and "<none>".
 #include <cstdint>
-#include <cstdlib>
 
 #include "conversions.h"
 #include "d2xx_api.h"
@@ -37,7 +36,9 @@ uint32_t FetchDeviceList(D2xxDeviceRecord **records)
     if (count == 0) {
         return 0;
     }
-    *records = static_cast<D2xxDeviceRecord *>(std::calloc(count, sizeof(D2xxDeviceRecord)));
+    // From the host's allocator: the host reclaims it however the call ends, an interrupt at the
+    // prompt included (the host then unwinds past this command and no release here would run).
+    *records = static_cast<D2xxDeviceRecord *>(mxCalloc(count, sizeof(D2xxDeviceRecord)));
     if (*records == nullptr) {
         mexPrintf("\t Not enough memory for the device list.\n");
         return 0;
@@ -129,6 +130,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         uint32_t ftStatus = FT_Open(static_cast<int32_t>(choice - 1), &ftHandle);
         if (ftStatus != FT2_OK) {
             ReportFailedOpen(ftHandle);
+        } else if (ftHandle == nullptr) {
+            // Success without a handle opened nothing usable: every later command would get
+            // handle 0, so it is a failed open.
+            ReportFailedOpen(ftHandle);
+            mexPrintf("\t FT_Open = 0, but no handle \n");
         } else {
             opened = true;
             mexPrintf("Connected!\n");
@@ -149,6 +155,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     handleOut[0] = opened ? HandleToDouble(DriverHandleValue(ftHandle)) : 0.0;
     plhs[2] = mxCreateString(description);
 
-    std::free(records);
+    if (records != nullptr) {
+        mxFree(records);
+    }
     mxFree(text);
 }

@@ -15,33 +15,7 @@ constexpr int kPollsPerSend = 10000;
 constexpr uint32_t kReplyLength = 5;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
-// A backlog larger than this is drained in pieces of at most this size.
-constexpr uint32_t kDrainBufferSize = 4096;
-
 enum AttemptResult { kAttemptValue, kAttemptFailed };
-
-// Reads and discards `count` bytes that the queue reported. Each piece asks for no more than is
-// still reported waiting and no more than the buffer holds. Returns the status of a failed read,
-// else 0. A read that delivers nothing ends the drain, so a driver that reported bytes it then
-// cannot hand over does not hold the read in an endless loop.
-uint32_t DrainReceiveQueue(FT_HANDLE ftHandle, uint32_t count)
-{
-    uint8_t scratch[kDrainBufferSize];
-    uint32_t remaining = count;
-    while (remaining > 0) {
-        uint32_t piece = remaining < kDrainBufferSize ? remaining : kDrainBufferSize;
-        uint32_t delivered = 0;
-        uint32_t ftStatus = FT_Read(ftHandle, scratch, piece, &delivered);
-        if (ftStatus != FT2_OK) {
-            return ftStatus;
-        }
-        if (delivered == 0) {
-            break;
-        }
-        remaining -= delivered < piece ? delivered : piece;
-    }
-    return FT2_OK;
-}
 
 // Polls the queue count without pause until it reports a whole reply. True when a poll returned
 // 0 with at least the reply's length waiting; false when a poll failed or the polls ran out.
@@ -95,19 +69,8 @@ uint32_t SendAndReceive(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength],
 
 AttemptResult RunAttempt(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength], uint32_t *value)
 {
-    uint32_t queued = 0;
-    uint32_t ftStatus = FT_GetQueueStatus(ftHandle, &queued);
-    if (ftStatus != FT2_OK) {
-        mexPrintf("      ====== Error  at FT_GetQueueStatus ======\n");
-        mexPrintf("      ftStatus = %d", static_cast<int>(ftStatus));
+    if (ClearReceiveQueue(ftHandle) != FT2_OK) {
         return kAttemptFailed;
-    }
-    if (queued != 0) {
-        mexPrintf("\t Bytes in buffer : %d\n", static_cast<int>(queued));
-        mexPrintf("\t Clearing Buffer...\n");
-        if (DrainReceiveQueue(ftHandle, queued) != FT2_OK) {
-            return kAttemptFailed;
-        }
     }
 
     uint8_t reply[kReplyLength] = {0, 0, 0, 0, 0};

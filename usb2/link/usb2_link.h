@@ -7,6 +7,7 @@
 
 #include "ascii_line.h"
 #include "d2xx_api.h"
+#include "receive_queue.h"
 
 constexpr uint32_t kStatusNoValidReply = 18;
 

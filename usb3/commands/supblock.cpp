@@ -1,7 +1,8 @@
 // supblock: [ok, samples] = supblock(handle, parameter0, first, last, parameter3)
 // Asks the device behind an open USB 3 bridge for the samples first..last with one 12-byte block
 // request, waits (at most 100 status reads) until its FIFO holds exactly the window's entries,
-// reads them with the link's ReadFifo and accepts them only when the FIFO checksums agree. The
+// reads them with the link's ReadFifo and accepts them only when every byte arrived and the FIFO
+// checksums agree. The
 // request and its 2-byte acknowledgement go straight to the driver; everything else goes
 // through the USB 3 link, which prints its own failures.
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_interrupt.h"
+#include "transfer_report.h"
 #include "usb3_link.h"
 
 namespace {
@@ -148,6 +151,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     uint32_t levelWord = 0;
     uint16_t deviceChecksum = 0;
     ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
+    if (ftStatus == kStatusInterrupted) {
+        ReportInterrupted(kCommand);
+        return;
+    }
     if (ftStatus != 0 || levelWord < entryCount) {
         return;
     }
@@ -160,10 +167,15 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
 
     uint16_t hostChecksum = 0;
-    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum);
+    uint32_t bytesRead = 0;
+    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum, &bytesRead);
     if (ftStatus != 0) {
         mexPrintf("   ---- Transfer ERROR in supblok during ReadFifo! ----\n");
         mexPrintf("   ---- ftStatus = %d\n", static_cast<int>(ftStatus));
+    }
+    // A short block is refused whatever the checksums say: samples that never came must not come
+    // back as data, and the checksum of what arrived can match by chance.
+    if (!BulkReadComplete(kCommand, bytesRead, entryCount * kEntryBytes) || ftStatus != 0) {
         return;
     }
     if (hostChecksum != deviceChecksum) {

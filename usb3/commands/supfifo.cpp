@@ -1,13 +1,15 @@
 // supfifo: [ok, w0, w1, w2, w3] = supfifo(handle, setup, count)
 // Arms a FIFO acquisition on an open USB 3 bridge through the set-up registers, waits until the
-// device reports at least count entries, reads them in one block and accepts them only when the
-// host's FIFO checksum equals the device's. Every exchange goes through the USB 3 link, which
+// device reports at least count entries, reads them in one block and accepts them only when
+// every byte arrived and the host's FIFO checksum equals the device's. Ctrl-C ends the level wait. Every exchange goes through the USB 3 link, which
 // prints its own failures; this command prints only what the link cannot know about.
 #include <cstdint>
 
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_interrupt.h"
+#include "transfer_report.h"
 #include "usb3_link.h"
 
 namespace {
@@ -18,8 +20,8 @@ constexpr const char *kCommand = "supfifo";
 // word can report) in a buffer from the host's allocator, which reclaims it when the call ends.
 constexpr uint32_t kFixedBufferEntries = 512;
 
-// A plug-in cannot be interrupted from the prompt, so a device that never fills must not hold
-// the user for ever. Each level read waits at least 3 ms for the device to settle, so this many
+// Ctrl-C ends the wait, but a script left to run alone must not hang on a device that never
+// fills. Each level read waits at least 3 ms for the device to settle, so this many
 // reads last at least 90 s: a full FIFO of 65,535 entries captured at 1,000 entries per second
 // (65.5 s) still fits.
 constexpr uint32_t kMaxLevelReads = 30000;
@@ -93,6 +95,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     uint32_t levelWord = 0;
     uint16_t deviceChecksum = 0;
     ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
+    if (ftStatus == kStatusInterrupted) {
+        ReportInterrupted(kCommand);
+        return;
+    }
     if (ftStatus != 0) {
         return;
     }
@@ -103,9 +109,14 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
 
     uint16_t hostChecksum = 0;
-    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum);
+    uint32_t bytesRead = 0;
+    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum, &bytesRead);
     if (ftStatus != 0) {
         mexPrintf("   ---- Transfer ERROR in supfifo during ReadFifo! ----\n");
+    }
+    // A short block is refused whatever the checksums say: the checksum of what arrived can match
+    // by chance (a periodic waveform), and entries that never came must not come back as data.
+    if (!BulkReadComplete(kCommand, bytesRead, entryCount * kEntryBytes) || ftStatus != 0) {
         return;
     }
     if (hostChecksum != deviceChecksum) {

@@ -1,14 +1,19 @@
 // supflow: [ok, w0, w1, w2, w3] = supflow(handle, setup, count)
 // Arms an acquisition on an open USB 3 bridge with a short set-up (618, 617, then the start code;
 // 619 is left as it is) and streams count entries straight away with one overlapped read: no
-// level wait and no checksum, so the flag reflects the transfer alone. Every exchange goes
-// through the USB 3 link. The receive buffer is a host matrix, reclaimed by the host at the end
-// of the call, so the count is bounded by host memory and by the 32-bit transfer length.
+// level wait and no checksum, so ok says that the set-up was taken and every byte of the stream
+// arrived. Every exchange goes through the USB 3 link. The receive buffer is a host matrix of
+// 8 bytes an entry, released as soon as the rows are filled, so the call needs the four rows
+// (32 bytes an entry) and that buffer at its peak; the count is bounded by host memory and by the
+// 32-bit transfer length. The stream's wait is bounded (StreamWaitLimitMilliseconds) and ends at
+// Ctrl-C; either way the read is aborted before the buffer is given up.
 #include <cstdint>
 
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_interrupt.h"
+#include "transfer_report.h"
 #include "usb3_link.h"
 
 namespace {
@@ -19,16 +24,38 @@ constexpr const char *kCommand = "supflow";
 // buffer's 4 x count elements soon after) would wrap and the read would overrun a short buffer.
 constexpr uint32_t kMaxStreamEntries = UINT32_MAX / kEntryBytes;
 
-// The outcome of these writes is not examined: the stream is read whatever they returned, and
-// the link has printed any failure.
-void WriteShortSetup(FT_HANDLE handle, uint32_t setupValue)
+// The first failed write ends the set-up (the link has printed why), and with it the call: a
+// device left unarmed, or armed with another call's set-up, would stream entries that belong to
+// no acquisition of this call.
+uint32_t WriteShortSetup(FT_HANDLE handle, uint32_t setupValue)
 {
     uint32_t ftStatus = WriteUSB(handle, kRegisterSetupHigh, static_cast<uint16_t>(setupValue >> 16));
     if (ftStatus == 0) {
         ftStatus = WriteUSB(handle, kRegisterSetupLow, static_cast<uint16_t>(setupValue));
     }
     if (ftStatus == 0) {
-        WriteUSB(handle, kRegisterStart, kStartCode);
+        ftStatus = WriteUSB(handle, kRegisterStart, kStartCode);
+    }
+    return ftStatus;
+}
+
+// Prints why the stream read failed, after the lines the link printed itself.
+void ReportStreamFailure(uint32_t ftStatus, uint64_t waitLimit, const StreamOutcome &outcome,
+                         uint32_t length)
+{
+    if (ftStatus == kStatusInterrupted) {
+        ReportInterrupted(kCommand);
+    } else if (ftStatus == kStatusStreamTimeout) {
+        mexPrintf("   ---- supflow: the transfer did not end within %llu ms; the read was aborted! ----\n",
+                  static_cast<unsigned long long>(waitLimit));
+    }
+    if (outcome.bufferKept) {
+        mexPrintf("   ---- supflow: the driver did not end the aborted read; its buffer of %u bytes "
+                  "stays allocated until the host exits! ----\n",
+                  static_cast<unsigned>(length));
+    }
+    if (ftStatus != kStatusInterrupted) {
+        mexPrintf("   ---- Transfer ERROR in supflow during ReadFifo! ----\n");
     }
 }
 
@@ -61,9 +88,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     // request goes out), into a buffer that is never filled.
     uint16_t noEntries[kWordsPerEntry] = {};
     uint16_t *entryWords = noEntries;
+    mxArray *buffer = nullptr;
     if (entryCount != 0) {
-        mxArray *buffer = mxCreateNumericMatrix(1, static_cast<mwSize>(entryCount) * kWordsPerEntry,
-                                                mxUINT16_CLASS, mxREAL);
+        buffer = mxCreateNumericMatrix(1, static_cast<mwSize>(entryCount) * kWordsPerEntry,
+                                       mxUINT16_CLASS, mxREAL);
         entryWords = buffer != nullptr ? static_cast<uint16_t *>(mxGetData(buffer)) : nullptr;
         if (entryWords == nullptr) {
             mexPrintf("   ---- supflow: no memory for %u entries! ----\n", entryCount);
@@ -73,12 +101,30 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
     CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    WriteShortSetup(handle, setupValue);
-    uint32_t ftStatus = ReadStream(handle, entryCount, entryWords);
-    if (ftStatus != 0) {
-        mexPrintf("   ---- Transfer ERROR in supflow during ReadFifo! ----\n");
+    if (WriteShortSetup(handle, setupValue) != 0) {
         return;
     }
-    *ok = 1;
-    SpreadEntries(entryWords, entryCount, rows);
+    const uint32_t length = entryCount * kEntryBytes;
+    const uint64_t waitLimit = StreamWaitLimitMilliseconds(entryCount);
+    StreamOutcome outcome{0, false};
+    uint32_t ftStatus = ReadStream(handle, entryCount, entryWords, waitLimit, &outcome);
+    if (outcome.bufferKept && buffer != nullptr) {
+        // The driver may still write into it: it must outlive the call, for good.
+        mexMakeArrayPersistent(buffer);
+        buffer = nullptr;
+    }
+    if (ftStatus != 0) {
+        ReportStreamFailure(ftStatus, waitLimit, outcome, length);
+    }
+    // Whatever the status: entries that did not arrive must not come back as zeros with ok 1.
+    bool complete = !outcome.bufferKept && BulkReadComplete(kCommand, outcome.bytesRead, length);
+    if (ftStatus == 0 && complete) {
+        *ok = 1;
+        SpreadEntries(entryWords, entryCount, rows);
+    }
+    // Released here rather than when the call ends: the host copies the rows as it takes them,
+    // and the buffer need not be alive by then.
+    if (buffer != nullptr) {
+        mxDestroyArray(buffer);
+    }
 }

@@ -6,7 +6,6 @@
 // It relies on the D3XX device list calls, FT_Close, FT_Create and FT_GetDriverVersion only; it
 // shares no code with the USB 3 link and is the only USB 3 command that creates a handle.
 #include <cstdint>
-#include <cstdlib>
 
 #include "conversions.h"
 #include "d3xx_api.h"
@@ -57,10 +56,10 @@ DeviceList FetchDeviceList()
     if (count == 0) {
         return list;
     }
-    // From the C allocator rather than the host's: a failed host allocation would raise a host
-    // error in mid-call, while this one is reported and simply leaves no valid record.
+    // From the host's allocator: the host reclaims it however the call ends, an interrupt at the
+    // prompt included (the host then unwinds past this command and no release here would run).
     if (count <= SIZE_MAX / sizeof(D3xxDeviceRecord)) {
-        void *records = std::calloc(count, sizeof(D3xxDeviceRecord));
+        void *records = mxCalloc(count, sizeof(D3xxDeviceRecord));
         list.records = static_cast<D3xxDeviceRecord *>(records);
     }
     if (list.records == nullptr) {
@@ -119,10 +118,13 @@ bool OpenDevice(const DeviceList &list, uint32_t choice, FT_HANDLE *ftHandle, ch
     FT_HANDLE created = nullptr;
     uint32_t ftStatus = FT_Create(DriverHandleFromValue(choice - 1),
                                   FT3_OPEN_BY_INDEX, &created);
-    if (ftStatus != FT3_OK) {
+    // A create that reports success but hands back no handle has opened nothing usable: every
+    // later command would get handle 0, so it is a failed open.
+    if (ftStatus != FT3_OK || created == nullptr) {
         mexPrintf("Connection failed! \n");
         mexPrintf("\t ftHandle=0x%x\n", Low32Bits(DriverHandleValue(created)));
-        mexPrintf("\t FT_Create = %d \n", static_cast<int>(ftStatus));
+        mexPrintf(ftStatus != FT3_OK ? "\t FT_Create = %d \n" : "\t FT_Create = %d, but no handle \n",
+                  static_cast<int>(ftStatus));
         return false;
     }
     mexPrintf("Connected!\n");
@@ -171,5 +173,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
                : 0.0);
     plhs[2] = mxCreateString(opened ? description : kNoDevice);
     mxFree(text);
-    std::free(list.records);
+    if (list.records != nullptr) {
+        mxFree(list.records);
+    }
 }

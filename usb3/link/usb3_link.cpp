@@ -6,7 +6,10 @@
 // the link, because scripts and users already match on them.
 #include "usb3_link.h"
 
+#include <chrono>
+
 #include "host.h"
+#include "host_interrupt.h"
 #include "os_wait.h"
 
 namespace {
@@ -18,6 +21,18 @@ constexpr uint16_t kFifoCommand = 0x0046;    // 'F'
 constexpr uint32_t kFrameBytes = 8;
 constexpr uint64_t kSettlingWaitMicroseconds = 1000;
 constexpr int kSettlingWaits = 3;
+constexpr uint64_t kStreamStartMilliseconds = 10000;
+// After an abort the driver ends a read at once; a driver that has not within this time may never.
+constexpr uint64_t kAbortWaitMilliseconds = 1000;
+
+using StreamClock = std::chrono::steady_clock;
+
+// The overlapped record and the count the driver fills for it, in host memory: if the driver
+// never finishes a read, both must outlive the call.
+struct StreamRecord {
+    OVERLAPPED overlapped;
+    uint32_t ulBytesTransferred;
+};
 
 uint16_t Rotl16(uint16_t value) { return static_cast<uint16_t>((value << 1) | (value >> 15)); }
 
@@ -165,7 +180,7 @@ uint32_t SetStream(FT_HANDLE handle)
 }
 
 uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
-                  uint16_t *fifoChecksum)
+                  uint16_t *fifoChecksum, uint32_t *bytesRead)
 {
     uint16_t frame[4];
     BuildFrame(frame, kFifoCommand, 0, 0);
@@ -174,17 +189,58 @@ uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
     FT_WritePipe(handle, kPipeOut, Bytes(frame), kFrameBytes, &ulBytesTransferred, nullptr);
 
     uint32_t length = entryCount * kEntryBytes;
+    // Cleared again: a read that fails without touching the count must not report the request's.
+    ulBytesTransferred = 0;
     uint32_t ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords),
                                     length, &ulBytesTransferred, nullptr);
     // Only whole entries that arrived are summed; a trailing partial entry is left out, and a
     // count the driver reports beyond what was asked never reaches past the caller's buffer.
     uint32_t arrived = ulBytesTransferred < length ? ulBytesTransferred : length;
     *fifoChecksum = ComputeFifoChecksum(kCheckSeed, entryWords, arrived / kEntryBytes);
+    *bytesRead = arrived;
     return ftStatus;
 }
 
-uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords)
+uint64_t StreamWaitLimitMilliseconds(uint32_t entryCount)
 {
+    return kStreamStartMilliseconds + entryCount;
+}
+
+namespace {
+
+// Polls the overlapped result without pause while it answers "not complete". Returns the final
+// status; kStatusStreamTimeout when the deadline passed first; kStatusInterrupted when
+// `interruptible` and the host has an interrupt pending.
+uint32_t PollOverlapped(FT_HANDLE handle, StreamRecord *record, StreamClock::time_point deadline,
+                        bool interruptible)
+{
+    for (;;) {
+        uint32_t ftStatus =
+            FT_GetOverlappedResult(handle, &record->overlapped, &record->ulBytesTransferred, 0);
+        if (ftStatus != FT3_IO_INCOMPLETE) {
+            return ftStatus;
+        }
+        if (interruptible && HostInterruptPending()) {
+            return kStatusInterrupted;
+        }
+        if (StreamClock::now() >= deadline) {
+            return kStatusStreamTimeout;
+        }
+    }
+}
+
+StreamClock::time_point After(uint64_t milliseconds)
+{
+    return StreamClock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+}  // namespace
+
+uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
+                    uint64_t waitLimitMilliseconds, StreamOutcome *outcome)
+{
+    outcome->bytesRead = 0;
+    outcome->bufferKept = false;
     uint32_t ftStatus = SetStream(handle);
     if (ftStatus != FT3_OK) {
         mexPrintf("SetStream failed! \n");
@@ -192,22 +248,39 @@ uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords)
         return ftStatus;
     }
 
-    OVERLAPPED overlapped = {};
-    uint32_t ulBytesTransferred = 0;
-    ftStatus = FT_InitializeOverlapped(handle, &overlapped);
+    // Zeroed by the host's allocator, as the driver wants the record before it is initialised.
+    StreamRecord *record = static_cast<StreamRecord *>(mxCalloc(1, sizeof(StreamRecord)));
+    if (record == nullptr) {
+        mexPrintf("\tFT_InitializeOverlapped Failed!\n");
+        return FT3_IO_ERROR;
+    }
+    ftStatus = FT_InitializeOverlapped(handle, &record->overlapped);
     if (ftStatus != FT3_OK) {
         mexPrintf("\tFT_InitializeOverlapped Failed!\n");
         return ftStatus;
     }
-    ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords),
-                           entryCount * kEntryBytes, &ulBytesTransferred, &overlapped);
+    uint32_t length = entryCount * kEntryBytes;
+    ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords), length,
+                           &record->ulBytesTransferred, &record->overlapped);
     // A queued read is polled without pause: the caller wants the block as soon as it is there.
     if (ftStatus == FT3_IO_PENDING) {
-        do {
-            ftStatus = FT_GetOverlappedResult(handle, &overlapped, &ulBytesTransferred, 0);
-        } while (ftStatus == FT3_IO_INCOMPLETE);
+        ftStatus = PollOverlapped(handle, record, After(waitLimitMilliseconds), true);
+        if (ftStatus == kStatusStreamTimeout || ftStatus == kStatusInterrupted) {
+            // The driver would go on writing into the buffer after the call: end the read and
+            // wait until the driver says it is over, whatever the abort itself answered.
+            FT_AbortPipe(handle, kPipeIn);
+            uint32_t ended = PollOverlapped(handle, record, After(kAbortWaitMilliseconds), false);
+            if (ended == kStatusStreamTimeout) {
+                // Still not over: record and buffer may yet be written, so neither is released.
+                mexMakeMemoryPersistent(record);
+                outcome->bufferKept = true;
+                return ftStatus;
+            }
+        }
     }
-    FT_ReleaseOverlapped(handle, &overlapped);
+    FT_ReleaseOverlapped(handle, &record->overlapped);
+    outcome->bytesRead = record->ulBytesTransferred < length ? record->ulBytesTransferred : length;
+    mxFree(record);
     return ftStatus;
 }
 
@@ -217,6 +290,9 @@ uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxRea
     uint32_t dataWord = 0;
     *levelWord = 0;
     for (uint32_t reads = 0; reads < maxReads; ++reads) {
+        if (HostInterruptPending()) {
+            return kStatusInterrupted;
+        }
         uint32_t ftStatus = ReadUSB(handle, kRegisterStatus, &dataWord, levelWord,
                                     fifoChecksumWord, kReadSettling);
         if (ftStatus != 0 || *levelWord >= entryCount) {

@@ -37,20 +37,44 @@ uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data);
 uint32_t SetStream(FT_HANDLE handle);
 
 // Sends the FIFO read request, reads entryCount entries (8 bytes each) in one blocking transfer
-// into entryWords, and sets fifoChecksum over the whole entries that arrived.
+// into entryWords, and sets fifoChecksum over the whole entries that arrived and *bytesRead to
+// the number of bytes the driver reported (never more than asked). A read with status 0 may still
+// be short: the caller compares *bytesRead with what it asked.
 uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
-                  uint16_t *fifoChecksum);
+                  uint16_t *fifoChecksum, uint32_t *bytesRead);
 
-// Sends the stream request, then reads entryCount entries with one overlapped read polled to
-// completion on the calling thread.
-uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords);
+// A stream transfer that has not ended by its wait limit: ReadStream has aborted it.
+constexpr uint32_t kStatusStreamTimeout = 257;
+
+// How long ReadStream waits for a stream of entryCount entries: 10 s for the device to start,
+// then 1 ms per entry. That is the floor of 1,000 entries a second that supfifo's level wait
+// allows too, far below what a bridge moves (the bench's default device makes 1,000,000).
+uint64_t StreamWaitLimitMilliseconds(uint32_t entryCount);
+
+// What ReadStream leaves besides its status.
+struct StreamOutcome {
+    uint32_t bytesRead;  // bytes the driver reported moved (never more than asked)
+    // True when an aborted read never ended: the driver may still write into the caller's
+    // buffer, which must then never be released (the link keeps its own record alive for good).
+    bool bufferKept;
+};
+
+// Sends the stream request, then reads entryCount entries with one overlapped read polled
+// without pause on the calling thread. The poll ends with the driver's final status, or after
+// waitLimitMilliseconds (kStatusStreamTimeout) or at a pending host interrupt
+// (kStatusInterrupted): the read pipe is then aborted and the transfer awaited for up to 1 s
+// more, so that the driver is done with the buffer before the caller may release it. A status 0
+// may still be short: the caller compares outcome->bytesRead with what it asked.
+uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
+                    uint64_t waitLimitMilliseconds, StreamOutcome *outcome);
 
 // What the acquisition commands share: the level wait on register 0 and the spreading of FIFO
 // entries into the four host rows. The level word is 16 bits wide, so no wait can ever see more entries than this.
 constexpr uint32_t kMaxLevelEntries = 65535;
 
 // Reads register 0 with the settling form of ReadUSB until the level reaches entryCount, a read
-// fails or maxReads reads have been made. Returns the failed read's status, or 0; *levelWord is
+// fails, a host interrupt is pending (kStatusInterrupted, nothing printed) or maxReads reads have
+// been made. Returns the failed read's status, or 0; *levelWord is
 // the last level seen (0 after a failed read) and *fifoChecksumWord the device's FIFO checksum of
 // the last good read. The caller tells a reached level from an exhausted wait by *levelWord.
 uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxReads,

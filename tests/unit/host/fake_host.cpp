@@ -183,6 +183,11 @@ void mxFree(void *memory)
     std::free(memory);
 }
 
+// Persistent memory and arrays outlive the call: the host no longer reclaims or counts them.
+void mexMakeMemoryPersistent(void *memory) { session.memory.erase(memory); }
+
+void mexMakeArrayPersistent(mxArray *array) { session.arrays.erase(Of(array)); }
+
 char *mxArrayToString(const mxArray *array)
 {
     const FakeArray *fake = Of(array);

@@ -5,10 +5,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
+#include <thread>
 
 #include "host.h"
+#include "host_interrupt.h"
 #include "os_wait.h"
 
 namespace fake {
@@ -17,6 +21,10 @@ namespace {
 std::deque<Step> script;
 std::vector<Call> calls;
 std::string console;
+bool interruptPending = false;
+uint32_t incompletePause = 0;
+std::set<void *> hostBlocks;
+std::set<void *> persistentBlocks;
 
 // Takes the next step for fn, or fails the test when the script holds another call or none.
 Step Next(const char *fn)
@@ -48,7 +56,19 @@ void Reset()
     script.clear();
     calls.clear();
     console.clear();
+    interruptPending = false;
+    incompletePause = 0;
+    for (void *block : hostBlocks) {
+        std::free(block);
+    }
+    hostBlocks.clear();
+    persistentBlocks.clear();
 }
+
+void SetInterruptPending(bool pending) { interruptPending = pending; }
+void SetIncompletePauseMicroseconds(uint32_t microseconds) { incompletePause = microseconds; }
+size_t HostBlocksHeld() { return hostBlocks.size(); }
+size_t PersistentBlocks() { return persistentBlocks.size(); }
 
 void Script(const std::vector<Step> &steps) { script.assign(steps.begin(), steps.end()); }
 
@@ -132,7 +152,20 @@ uint32_t FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped, uint32
     fake::calls.push_back(call);
     Step step = fake::Next("FT_GetOverlappedResult");
     *transferred = fake::Transferred(step, 0);
+    if (step.status == FT3_IO_INCOMPLETE && fake::incompletePause > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(fake::incompletePause));
+    }
     return step.status;
+}
+
+uint32_t FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
+{
+    Call call;
+    call.fn = "FT_AbortPipe";
+    call.handle = handle;
+    call.pipe = pipe;
+    fake::calls.push_back(call);
+    return fake::Next("FT_AbortPipe").status;
 }
 
 uint32_t FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
@@ -168,7 +201,29 @@ int mexPrintf(const char *format, ...)
     return length;
 }
 
+void *mxCalloc(size_t count, size_t size)
+{
+    void *block = std::calloc(count, size);
+    fake::hostBlocks.insert(block);
+    return block;
+}
+
+void mxFree(void *block)
+{
+    EXPECT_EQ(fake::persistentBlocks.count(block), 0u) << "a persistent block was freed";
+    EXPECT_EQ(fake::hostBlocks.erase(block), 1u) << "mxFree of a block mxCalloc did not give";
+    std::free(block);
+}
+
+void mexMakeMemoryPersistent(void *block)
+{
+    EXPECT_EQ(fake::hostBlocks.count(block), 1u) << "made persistent a block mxCalloc did not give";
+    fake::persistentBlocks.insert(block);
+}
+
 }  // extern "C"
+
+bool HostInterruptPending() { return fake::interruptPending; }
 
 void OsWaitMicroseconds(uint64_t microseconds)
 {

@@ -1,5 +1,6 @@
-// A scripted stand-in for the D3XX calls, the host's console print and the operating-system wait,
-// linked into the link's tests in place of the driver, the host and platform/os_wait.cpp.
+// A scripted stand-in for the D3XX calls, the host's console print, memory and pending-interrupt
+// query, and the operating-system wait, linked into the link's tests in place of the driver, the
+// host, platform/host_interrupt.cpp and platform/os_wait.cpp.
 // Each driver call takes the next step of the script (which must name that call), does what the
 // step says and is logged; a call with no step left is a test failure and gets status 17, never a
 // silent success.
@@ -49,6 +50,15 @@ std::vector<std::string> CallNames();
 const std::string &Console();
 // Steps the code under test never asked for.
 size_t StepsLeft();
+
+// What the host's pending-interrupt query answers (false after Reset).
+void SetInterruptPending(bool pending);
+// A pause in every FT_GetOverlappedResult that answers "not complete", so that a wait bounded in
+// time makes a bounded number of calls (0 after Reset).
+void SetIncompletePauseMicroseconds(uint32_t microseconds);
+// Blocks from mxCalloc not yet given back with mxFree, and those among them made persistent.
+size_t HostBlocksHeld();
+size_t PersistentBlocks();
 
 std::vector<uint8_t> Words(const std::vector<uint16_t> &words);
 

@@ -2,11 +2,13 @@
 // byte for byte, the words it hands back, and the exact console lines of every failure path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fake_d3xx_host.h"
+#include "host_interrupt.h"
 #include "usb3_link.h"
 
 namespace {
@@ -303,8 +305,9 @@ TEST_F(Usb3Link, SetStreamSendsTheStreamFrameAndReturnsTheWriteStatus)
     }
 }
 
-// ReadFifo prints nothing on any path; its checksum covers the whole entries that arrived, and
-// the caller's entries beyond them stay as they were.
+// ReadFifo prints nothing on any path; its checksum covers the whole entries that arrived, its
+// byte count is what the driver reported (never more than asked), and the caller's entries beyond
+// them stay as they were.
 struct ReadFifoCase {
     const char *what;
     uint32_t entryCount;
@@ -312,6 +315,7 @@ struct ReadFifoCase {
     uint32_t status;
     uint32_t length;
     uint16_t checksum;
+    uint32_t bytesRead;
     std::vector<uint16_t> bufferAfter;  // the caller's 3-entry buffer, preset to 0x7777
 };
 
@@ -322,39 +326,42 @@ TEST_F(Usb3Link, ReadFifo)
         {"two entries",
          2,
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 0, 0, 0, 0})}},
-         0, 16, 0xFFF7, {1, 2, 3, 4, 0, 0, 0, 0, u, u, u, u}},
+         0, 16, 0xFFF7, 16, {1, 2, 3, 4, 0, 0, 0, 0, u, u, u, u}},
         {"no entries: still a request and a zero-length read",
          0,
          {{"FT_WritePipe"}, {"FT_ReadPipe"}},
-         0, 0, 0xFFFF, {u, u, u, u, u, u, u, u, u, u, u, u}},
+         0, 0, 0xFFFF, 0, {u, u, u, u, u, u, u, u, u, u, u, u}},
         {"failed request is not reported when the read succeeds",
          1,
          {{"FT_WritePipe", FT3_IO_ERROR}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4})}},
-         0, 8, 0xFFFB, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
+         0, 8, 0xFFFB, 8, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
         {"short read: one of three entries and half of the next",
          3,
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 9, 9})}},
-         0, 24, 0xFFFB, {1, 2, 3, 4, 9, 9, u, u, u, u, u, u}},
+         0, 24, 0xFFFB, 12, {1, 2, 3, 4, 9, 9, u, u, u, u, u, u}},
         {"failed read keeps what arrived",
          3,
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({1, 2, 3, 4})}},
-         FT3_TIMEOUT, 24, 0xFFFB, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
+         FT3_TIMEOUT, 24, 0xFFFB, 8, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
         {"failed read with nothing",
          3,
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_IO_ERROR}},
-         FT3_IO_ERROR, 24, 0xFFFF, {u, u, u, u, u, u, u, u, u, u, u, u}},
+         FT3_IO_ERROR, 24, 0xFFFF, 0, {u, u, u, u, u, u, u, u, u, u, u, u}},
         {"a driver reporting more than asked is not summed beyond the buffer",
          1,
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4}), 24}},
-         0, 8, 0xFFFB, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
+         0, 8, 0xFFFB, 8, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
     };
     for (const ReadFifoCase &c : cases) {
         fake::Reset();
         fake::Script(c.script);
         std::vector<uint16_t> buffer(12, u);
         uint16_t checksum = 0x1234;
-        EXPECT_EQ(ReadFifo(kHandle, c.entryCount, buffer.data(), &checksum), c.status) << c.what;
+        uint32_t bytesRead = 0x5555;
+        EXPECT_EQ(ReadFifo(kHandle, c.entryCount, buffer.data(), &checksum, &bytesRead), c.status)
+            << c.what;
         EXPECT_EQ(checksum, c.checksum) << c.what;
+        EXPECT_EQ(bytesRead, c.bytesRead) << c.what;
         EXPECT_EQ(buffer, c.bufferAfter) << c.what;
         EXPECT_EQ(fake::Console(), "") << c.what;
         ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"})) << c.what;
@@ -374,41 +381,57 @@ struct ReadStreamCase {
     uint32_t status;
     Names calls;
     std::string console;
+    uint32_t bytesRead;
+    uint64_t waitLimitMilliseconds;
+    bool interruptPending;
 };
 
+// Every path of the stream read, a wait that expires and one ended by an interrupt included: the
+// read pipe is aborted and the transfer awaited before the record is released and the count
+// handed back. The record is host memory, given back on every path that releases it.
 TEST_F(Usb3Link, ReadStreamPaths)
 {
     const Names pending = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",
                            "FT_GetOverlappedResult"};
+    const Names aborted = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",
+                           "FT_GetOverlappedResult", "FT_AbortPipe", "FT_GetOverlappedResult",
+                           "FT_ReleaseOverlapped"};
     const ReadStreamCase cases[] = {
         {"stream request fails: nothing else happens",
          {{"FT_WritePipe", FT3_IO_ERROR}},
          FT3_IO_ERROR,
          {"FT_WritePipe"},
-         "SetStream failed! \n\t ftStatus : 4 \n"},
+         "SetStream failed! \n\t ftStatus : 4 \n", 0, 1000, false},
         {"record cannot be initialised: not released",
          {{"FT_WritePipe"}, {"FT_InitializeOverlapped", FT3_INVALID_PARAMETER}},
          FT3_INVALID_PARAMETER,
          {"FT_WritePipe", "FT_InitializeOverlapped"},
-         "\tFT_InitializeOverlapped Failed!\n"},
+         "\tFT_InitializeOverlapped Failed!\n", 0, 1000, false},
         {"read completes at once: no poll",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"},
+          {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})}, {"FT_ReleaseOverlapped"}},
          0,
          {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
-         ""},
+         "", 16, 1000, false},
+        {"read completes at once but short",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3})},
+          {"FT_ReleaseOverlapped"}},
+         0,
+         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
+         "", 6, 1000, false},
         {"read fails at once: no poll, released, silent",
          {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_ERROR},
           {"FT_ReleaseOverlapped", FT3_IO_ERROR}},
          FT3_IO_ERROR,
          {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
-         ""},
+         "", 0, 1000, false},
         {"pending read completes on the first poll",
          {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
-          {"FT_GetOverlappedResult"}, {"FT_ReleaseOverlapped"}},
+          {"FT_GetOverlappedResult", FT3_OK, {}, 16}, {"FT_ReleaseOverlapped"}},
          0,
          {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
           "FT_ReleaseOverlapped"},
-         ""},
+         "", 16, 1000, false},
         {"pending read fails while polled",
          {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_GetOverlappedResult", FT3_TIMEOUT},
@@ -416,20 +439,83 @@ TEST_F(Usb3Link, ReadStreamPaths)
          FT3_TIMEOUT,
          {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
           "FT_GetOverlappedResult", "FT_ReleaseOverlapped"},
-         ""},
+         "", 0, 1000, false},
+        {"wait expires: aborted, and the abort ends the read with what had come",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+          {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_AbortPipe"},
+          {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED, {}, 8}, {"FT_ReleaseOverlapped"}},
+         kStatusStreamTimeout, aborted, "", 8, 0, false},
+        {"a driver reporting more than asked is not believed",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+          {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_AbortPipe", FT3_IO_ERROR},
+          {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED, {}, 99}, {"FT_ReleaseOverlapped"}},
+         kStatusStreamTimeout, aborted, "", 16, 0, false},
+        {"an interrupt ends the wait the same way",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+          {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_AbortPipe"},
+          {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED}, {"FT_ReleaseOverlapped"}},
+         kStatusInterrupted, aborted, "", 0, 1000, true},
+        {"a pending interrupt does not hold back a read that is complete",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+          {"FT_GetOverlappedResult", FT3_OK, {}, 16}, {"FT_ReleaseOverlapped"}},
+         0, {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
+             "FT_ReleaseOverlapped"},
+         "", 16, 1000, true},
     };
     for (const ReadStreamCase &c : cases) {
         fake::Reset();
         fake::Script(c.script);
+        fake::SetInterruptPending(c.interruptPending);
         std::vector<uint16_t> buffer(8, 0x7777);
-        EXPECT_EQ(ReadStream(kHandle, 2, buffer.data()), c.status) << c.what;
+        StreamOutcome outcome{0x5555, true};
+        EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), c.waitLimitMilliseconds, &outcome), c.status)
+            << c.what;
+        EXPECT_EQ(outcome.bytesRead, c.bytesRead) << c.what;
+        EXPECT_FALSE(outcome.bufferKept) << c.what;
         EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
         EXPECT_EQ(fake::Console(), c.console) << c.what;
         EXPECT_EQ(fake::StepsLeft(), 0u) << c.what;
+        EXPECT_EQ(fake::PersistentBlocks(), 0u) << c.what;
+        if (c.calls.back() == "FT_ReleaseOverlapped") {
+            EXPECT_EQ(fake::HostBlocksHeld(), 0u) << "record not given back: " << c.what;
+        }
         if (c.calls.size() == 1) {
             EXPECT_EQ(buffer, std::vector<uint16_t>(8, 0x7777)) << "buffer touched: " << c.what;
         }
+        for (const fake::Call &call : fake::Calls()) {
+            if (call.fn == "FT_AbortPipe") {
+                EXPECT_EQ(call.pipe, 0x82) << c.what;
+            }
+        }
     }
+}
+
+// An aborted read that the driver never ends: the driver may still write into the record and the
+// buffer, so the record is neither released nor freed but kept for good, and the caller is told
+// to keep its buffer. The post-abort wait is bounded too (about 1 s).
+TEST_F(Usb3Link, ReadStreamKeepsTheRecordOfAReadThatNeverEnds)
+{
+    fake::SetIncompletePauseMicroseconds(1000);
+    fake::Script({{"FT_WritePipe"},
+                  {"FT_InitializeOverlapped"},
+                  {"FT_ReadPipe", FT3_IO_PENDING},
+                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
+                  {"FT_AbortPipe"},
+                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
+    std::vector<uint16_t> buffer(8, 0);
+    StreamOutcome outcome{0x5555, false};
+    EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), 0, &outcome), kStatusStreamTimeout);
+    EXPECT_TRUE(outcome.bufferKept);
+    EXPECT_EQ(outcome.bytesRead, 0u);
+    Names names = fake::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "FT_ReleaseOverlapped"), 0);
+    EXPECT_EQ(names.back(), "FT_GetOverlappedResult");
+    // With a 1 ms pause a call, about a second of polls after the abort.
+    EXPECT_GT(names.size(), 500u);
+    EXPECT_LT(names.size(), 3000u);
+    EXPECT_EQ(fake::HostBlocksHeld(), 1u);
+    EXPECT_EQ(fake::PersistentBlocks(), 1u);
+    fake::Script({});
 }
 
 TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
@@ -442,7 +528,9 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
                   {"FT_GetOverlappedResult", FT3_OK, {}, 16},
                   {"FT_ReleaseOverlapped"}});
     std::vector<uint16_t> buffer(8, 0);
-    EXPECT_EQ(ReadStream(kHandle, 2, buffer.data()), 0u);
+    StreamOutcome outcome{0, false};
+    EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), 60000, &outcome), 0u);
+    EXPECT_EQ(outcome.bytesRead, 16u);
     const std::vector<fake::Call> &calls = fake::Calls();
     ASSERT_EQ(calls.size(), 3 + incompletePolls + 1 + 1);
     EXPECT_EQ(calls[0].out, kStreamFrame);
@@ -466,10 +554,19 @@ TEST_F(Usb3Link, ReadStreamWithNoEntriesStillSendsTheStreamFrame)
 {
     fake::Script({{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}});
     uint16_t unused = 0;
-    EXPECT_EQ(ReadStream(kHandle, 0, &unused), 0u);
+    StreamOutcome outcome{0, false};
+    EXPECT_EQ(ReadStream(kHandle, 0, &unused, 1000, &outcome), 0u);
     ASSERT_EQ(fake::Calls().size(), 4u);
     EXPECT_EQ(fake::Calls()[0].out, kStreamFrame);
     EXPECT_EQ(fake::Calls()[2].length, 0u);
+}
+
+// The stream's wait limit: 10 s to start, then 1 ms an entry, so no count can wrap it.
+TEST(StreamWaitLimit, GrowsWithTheCount)
+{
+    EXPECT_EQ(StreamWaitLimitMilliseconds(0), 10000u);
+    EXPECT_EQ(StreamWaitLimitMilliseconds(1000), 11000u);
+    EXPECT_EQ(StreamWaitLimitMilliseconds(UINT32_MAX), uint64_t{10000} + UINT32_MAX);
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Ctrl-C during the commands' long waits, typed into an interactive octave-cli in a
+pseudo-terminal the way a user types it. Each wait must end soon after the key (well before its
+own bound), print the command's interrupt line, leave the host at its prompt and leave the bench
+usable: the next call of the same command succeeds. Ctrl-C at supopen's device prompt must leave
+the host usable too. Prints the latency seen for each wait.
+
+usage: interrupt_test.py OCTAVE_CLI MEX_DIR TEST_LIB_DIR
+"""
+import os
+import pty
+import re
+import select
+import signal
+import sys
+import time
+
+OCTAVE, MEX_DIR, LIB_DIR = sys.argv[1:4]
+# Waits that would last this long without the interrupt; the key must end them far sooner.
+LATENCY_LIMIT_S = 2.0
+
+
+class Session:
+    def __init__(self):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execvp(OCTAVE, [OCTAVE, '--norc', '--no-history', '--no-window-system', '--quiet',
+                               '--no-line-editing'])
+        self.out = b''
+
+    def read_until(self, pattern, timeout):
+        """Reads until pattern (bytes regex) appears after what was read so far; returns the
+        moment it appeared, or None."""
+        start = len(self.out)
+        deadline = time.monotonic() + timeout
+        while True:
+            match = re.search(pattern, self.out[start:])
+            if match:
+                return time.monotonic()
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.fd], [], [], min(left, 0.02))
+            if ready:
+                try:
+                    data = os.read(self.fd, 4096)
+                except OSError:
+                    return None
+                if not data:
+                    return None
+                self.out += data
+
+    def send(self, line):
+        os.write(self.fd, line.encode() + b'\n')
+
+    def send_marked(self, statements, marker):
+        """Sends statements followed by one that prints marker; the marker is built from two
+        pieces so that the terminal's echo of the line never matches it."""
+        half = len(marker) // 2
+        self.send(f"{statements} disp(['{marker[:half]}' '{marker[half:]}'])")
+
+    def ctrl_c(self):
+        # The terminal's interrupt character: the line discipline sends SIGINT to the host.
+        os.write(self.fd, b'\x03')
+        return time.monotonic()
+
+    def close(self):
+        try:
+            self.send('exit')
+            time.sleep(0.5)
+        finally:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            os.waitpid(self.pid, 0)
+
+
+def main():
+    failures = []
+    s = Session()
+    s.send_marked(f"addpath('{MEX_DIR}'); addpath('{LIB_DIR}');", 'SESSION-READY')
+    if s.read_until(rb'SESSION-READY', 30) is None:
+        print(s.out.decode(errors='replace'))
+        print('FAIL: octave-cli did not start')
+        return 1
+
+    # (name, set-up statements, the waiting call, the line the interrupt prints)
+    cases = [
+        ('supfifo level wait',
+         "simbench('reset'); h = usb3acq_open(); simbench('set', 'level_cap', 0);",
+         "[ok, w0, w1, w2, w3] = supfifo(h, 0, 100);", 'supfifo'),
+        ('supblock level wait',
+         "simbench('reset'); h = usb3acq_open(); simbench('set', 'level_cap', 0);",
+         "[ok, s] = supblock(h, 0, 0, 2047, 0);", 'supblock'),
+        ('supflow stream poll',
+         "simbench('reset'); h = usb3acq_open(); simbench('set', 'fill_rate', Inf); "
+         "simbench('set', 'pending_polls', 2^32 - 1);",
+         "[ok, w0, w1, w2, w3] = supflow(h, 0, 100);", 'supflow'),
+        ('hipblock queue poll',
+         "simbench('reset'); h = usb2acq_open(); simbench('set', 'short_block', 1e9);",
+         "[ok, s] = hipblock(h, 1, 16, 271, 171);", 'hipblock'),
+        ('hipfifo queue poll',
+         "simbench('reset'); h = usb2acq_open(); simbench('set', 'short_block', 1e9);",
+         "[ok, w0, w1, w2, w3] = hipfifo(h, 0, 100);", 'hipfifo'),
+    ]
+    # How long after the call starts the key is typed: hipfifo's whole wait is only 0.5 s.
+    # How long after the call starts the key is typed: hipfifo's whole wait is only 0.5 s and
+    # supblock's about 0.35 s.
+    key_delay = {'hipfifo': 0.15, 'supblock': 0.1}
+    for name, setup, call, command in cases:
+        s.send_marked(setup, 'CASE-READY')
+        if s.read_until(rb'CASE-READY', 30) is None:
+            failures.append(f'{name}: set-up did not finish')
+            continue
+        s.send(f"disp(['CALL' 'ING']); {call} disp('CALL-RETURNED')")
+        if s.read_until(rb'CALLING', 10) is None:
+            failures.append(f'{name}: the call did not start')
+            continue
+        time.sleep(key_delay.get(command, 0.5))
+        pressed = s.ctrl_c()
+        line = f'---- {command}: interrupted by the user \\(Ctrl-C\\)! ----'.encode()
+        seen = s.read_until(line, 30)
+        if seen is None:
+            failures.append(f'{name}: no interrupt line')
+            continue
+        latency = seen - pressed
+        print(f'{name}: interrupt line {latency * 1000:.1f} ms after Ctrl-C')
+        if latency > LATENCY_LIMIT_S:
+            failures.append(f'{name}: the wait ended {latency:.2f} s after Ctrl-C')
+        # The interrupt stays pending for the host, which stops the statement after the call.
+        s.send_marked('', 'PROMPT-BACK')
+        if s.read_until(rb'PROMPT-BACK', 10) is None:
+            failures.append(f'{name}: the host did not come back to its prompt')
+            continue
+        # The same call again, without the condition that held it: it succeeds.
+        s.send("simbench('set', 'level_cap', -1); simbench('set', 'short_block', 0); "
+               "simbench('set', 'pending_polls', 0); simbench('set', 'fill_rate', Inf); "
+               f"{call} printf('AGAIN-OK=%d\\n', ok)")
+        if s.read_until(rb'AGAIN-OK=1', 30) is None:
+            failures.append(f'{name}: the next call did not succeed')
+
+    # Ctrl-C at supopen's device prompt: the host leaves the command there; nothing is opened
+    # and the next open works.
+    s.send_marked("simbench('reset');", 'OPEN-READY')
+    s.read_until(rb'OPEN-READY', 10)
+    s.send("[ok, h, d] = supopen('no such bridge');")
+    if s.read_until(rb'Please select device from list', 10) is None:
+        failures.append('supopen: no prompt')
+    else:
+        time.sleep(0.3)
+        s.ctrl_c()
+        # the host's line reader drops the first line after the key: send an empty one
+        time.sleep(0.5)
+        s.send('')
+        time.sleep(0.3)
+        s.send("[ok, h, d] = supopen('FTDI SuperSpeed-FIFO Bridge'); printf('REOPEN=%d\\n', ok)")
+        if s.read_until(rb'REOPEN=1', 10) is None:
+            failures.append('supopen: the device could not be opened after the prompt')
+    s.close()
+    if failures:
+        print(s.out.decode(errors='replace')[-4000:])
+        for failure in failures:
+            print('FAIL:', failure)
+        return 1
+    print('all waits ended at Ctrl-C')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,32 @@
+// The USB 2 link's receive-queue rules, shared by the register read and the acquisitions.
+#pragma once
+
+#include <cstdint>
+
+#include "d2xx_api.h"
+
+// Empties the receive queue: asks its count and reads and discards that many bytes. Prints
+// "\t Bytes in buffer : <n>" and "\t Clearing Buffer..." when bytes were waiting, and the two
+// FT_GetQueueStatus error lines when the count cannot be had. Returns 0, or the status of the
+// call that failed. Every register read starts its attempts so; the acquisitions start so too,
+// so that bytes left over from an earlier exchange never come back as their data.
+uint32_t ClearReceiveQueue(FT_HANDLE ftHandle);
+
+// A receive queue that kept filling for kSettleLimitMilliseconds while SettleReceiveQueue waited.
+constexpr uint32_t kStatusQueueNotQuiet = 257;
+constexpr uint32_t kSettleLimitMilliseconds = 5000;
+
+// Empties the receive queue before an acquisition and makes sure it stays empty: the drain of
+// ClearReceiveQueue (with its lines), then a check every 3 ms (longer than the bridge's 2 ms
+// latency timer, so bytes still on their way show up) that discards, silently, whatever keeps
+// arriving, until a check finds the queue empty. An acquisition that timed out leaves its device
+// still sending; without this its late entries would come back as the next acquisition's.
+// Returns 0; the status of a failed call; kStatusInterrupted; or kStatusQueueNotQuiet after
+// kSettleLimitMilliseconds of bytes (enough for a full 65,534-byte backlog at 230,400 baud).
+// *lateBytes is the number of bytes discarded after the first drain.
+uint32_t SettleReceiveQueue(FT_HANDLE ftHandle, uint32_t *lateBytes);
+
+// What the acquisitions (hipfifo, hipblock) do before their first line: SettleReceiveQueue, with
+// console lines naming the command for what it could not settle and for late bytes it
+// discarded. True when the queue is empty and the acquisition may start.
+bool ReceiveQueueEmptied(FT_HANDLE ftHandle, const char *command);
