@@ -38,7 +38,7 @@
 %                                       complex or empty
 %
 %   Limits: 65,535 entries per call; the level wait gives up after 30,000 reads (at least
-%   90 s), and Ctrl-C ends it within about 0.1 s with ok 0. Memory: about 40 bytes per entry
+%   90 s), and Ctrl-C ends it within milliseconds with ok 0. Memory: about 40 bytes per entry
 %   (the four rows of doubles and, above 512 entries, an 8-byte-per-entry buffer); Octave
 %   copies the rows as it takes them, 32 bytes per entry more.
 %

@@ -40,7 +40,7 @@
 %                                       complex or empty
 %
 %   Limits: the wait for the transfer lasts at most 10 s plus 1 ms per entry (10.1 s for 100
-%   entries, far longer than a working bridge needs); then, or within about 0.1 s of Ctrl-C,
+%   entries, far longer than a working bridge needs); then, or within milliseconds of Ctrl-C,
 %   the read is aborted and awaited, and ok is 0. Should the driver not end an aborted read
 %   within 1 s more, its buffer is never released, so the driver cannot write into memory
 %   that has gone to other data ("supflow: the driver did not end the aborted read; ...").
