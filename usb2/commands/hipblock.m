@@ -1,10 +1,11 @@
 %HIPBLOCK  Fetch a window of 16-bit samples over a USB 2 bridge with one block request.
 %   [ok, samples] = hipblock(handle, parameter0, first, last, parameter3)
 %
-%   Sends the block request lines Y000 (parameter 0), Y001 (first) and Y002 (last) twice each
-%   and Y003 (parameter 3) once, 2 ms apart (about 14 ms in all), waits until the bridge holds
-%   the last - first + 1 sample words of the window (10,000 polls, 1 ms apart), reads them in
-%   one call and returns them as one row.
+%   Empties the bridge's receive queue and waits until it stays empty, then sends the block
+%   request lines Y000 (parameter 0), Y001 (first) and Y002 (last) twice each and Y003
+%   (parameter 3) once, 2 ms apart (about 14 ms in all), waits until the bridge holds the
+%   last - first + 1 sample words of the window (10,000 polls, 1 ms apart), reads them in one
+%   call and returns them as one row.
 %
 %   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
 %   zero, NaN counts as 0)
@@ -20,13 +21,22 @@
 %     samples  1 x (last - first + 1) row of the sample words (0 to 65535), in arrival order;
 %              all zeros when ok is 0
 %
-%   ok is 0 when the last request line could not be sent, the window did not arrive in time,
-%   or the read failed; nothing is printed then. A window with a position outside 0 to 65535
-%   (the lines carry four hexadecimal digits) or with last below first - 1 is refused with a
-%   console line ("hipblock: ... Nothing was sent.") before anything is sent, with ok 0 and an
-%   empty row. last = first - 1 gives ok 1 and an empty row. No error is raised, so a script
-%   can test ok. Bytes already waiting in the bridge are not discarded: they come back as the
-%   first samples.
+%   ok is 0 when the receive queue could not be emptied ("hipblock: the receive queue could
+%   not be emptied ...", or "hipblock: bytes kept arriving for 5000 ms; ..." when something
+%   keeps sending), Ctrl-C ended a wait ("hipblock: interrupted by the user (Ctrl-C)!"), or
+%   the read delivered fewer bytes than asked, whatever the driver's status ("hipblock: only n
+%   of m bytes arrived!"); and, with nothing printed, when the last request line could not be
+%   sent, the window did not arrive in time, or the read failed. A window with a position
+%   outside 0 to 65535 (the lines carry four hexadecimal digits) or with last below first - 1
+%   is refused with a console line ("hipblock: ... Nothing was sent.") before anything is
+%   sent, with ok 0 and an empty row. last = first - 1 gives ok 1 and an empty row. No error
+%   is raised, so a script can test ok.
+%
+%   Bytes left in the bridge by an earlier exchange (an overfilled or timed-out acquisition, a
+%   late reply) are discarded before the request, so they never come back as samples: those
+%   already waiting with hipget's lines "Bytes in buffer : n" and "Clearing Buffer...", those
+%   still arriving (checked every 3 ms until none come, for at most 5 s) with "hipblock: n more
+%   bytes were still arriving and were discarded!". The acquisition then goes on.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 5 inputs
@@ -36,8 +46,9 @@
 %                                       complex or empty
 %
 %   Limits: at most 65,536 samples per window; the wait gives up after about 10 s, which at
-%   230400 baud (about 11,500 samples a second) holds the largest window (about 6 s).
-%   Memory: about 10 bytes per sample.
+%   230400 baud (about 11,500 samples a second) holds the largest window (about 6 s), and
+%   Ctrl-C ends it sooner. Memory: about 10 bytes per sample (18 under Octave, which copies
+%   the row as it takes it).
 %
 %   Example
 %     [ok, h, name] = hipopen('Single RS232-HS', 0);

@@ -27,7 +27,8 @@
 %   ok is 0 when nothing is open: no bridge matched and none was chosen (ASK 0, answer 0, a
 %   negative answer, an answer beyond the list or not a number, an interrupted prompt, no
 %   bridge attached), or the open itself failed ("Connection failed!", "Resetting
-%   device...!"). The answer is truncated toward zero: 2.7 chooses bridge 2.
+%   device...!"; "FT_Open = 0, but no handle" when the driver reported success without
+%   handing back a handle). The answer is truncated toward zero: 2.7 chooses bridge 2.
 %
 %   Errors (raised before the driver is called)
 %     MATLAB:yprime:invalidNumInputs    not exactly two inputs

@@ -4,7 +4,8 @@
 %   Sends the 12-byte block request (parameter 0, first, last and parameter 3, each as 16
 %   bits, and a check word), checks the device's acknowledgement (0xCCCC), reads the device's
 %   status (at most 100 times, about 3 ms each) until its FIFO holds exactly the window's
-%   floor(count / 4) entries, reads them and accepts them only when the FIFO checksums agree.
+%   floor(count / 4) entries, reads them and accepts them only when every byte arrived and
+%   the FIFO checksums agree.
 %   count = last - first + 1.
 %
 %   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
@@ -25,13 +26,16 @@
 %   ok is 0 when the request failed ("Transmission ERROR in FT_ReadPipe!") or was not
 %   acknowledged ("CRC ERROR in supget during FT_ReadPipe!" and the words), a status read
 %   failed, the FIFO did not reach the window's entries within 100 reads (nothing is printed
-%   then), the FIFO holds more entries than the window ("supblock: the FIFO holds ..."), the
-%   block read failed ("Transfer ERROR in supblok during ReadFifo!") or the checksums differ
-%   ("FIFO CRC ERROR in supblok during ReadFifo!"). Windows of 1 to 3 samples (no whole
-%   entry), with a position outside 0 to 65535 (the request carries 16-bit positions) or with
-%   last below first - 1 are refused with a console line before anything is sent, with ok 0
-%   and an empty row. last = first - 1 is an empty window: ok 1 and an empty row once the
-%   device has acknowledged the request. No error is raised, so a script can test ok.
+%   then), Ctrl-C ended that wait ("supblock: interrupted by the user (Ctrl-C)!"), the FIFO
+%   holds more entries than the window ("supblock: the FIFO holds ..."), the block read failed
+%   ("Transfer ERROR in supblok during ReadFifo!") or delivered fewer bytes than the window's
+%   entries, whatever the driver's status ("supblock: only n of m bytes arrived!"), or the
+%   checksums differ ("FIFO CRC ERROR in supblok during ReadFifo!"). Windows of 1 to 3
+%   samples (no whole entry), with a position outside 0 to 65535 (the request carries 16-bit
+%   positions) or with last below first - 1 are refused with a console line before anything
+%   is sent, with ok 0 and an empty row. last = first - 1 is an empty window: ok 1 and an
+%   empty row once the device has acknowledged the request. No error is raised, so a script
+%   can test ok.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 5 inputs
@@ -41,7 +45,8 @@
 %                                       complex or empty
 %
 %   Limits: at most 65,536 samples per window; the wait gives up after 100 status reads
-%   (about 0.3 s). Memory: about 10 bytes per sample.
+%   (about 0.3 s), and Ctrl-C ends it sooner. Memory: about 10 bytes per sample (18 under
+%   Octave, which copies the row as it takes it).
 %
 %   Example
 %     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');

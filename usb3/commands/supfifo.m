@@ -4,8 +4,8 @@
 %   Writes the acquisition set-up registers (617: bits 0-15 of SETUP, 618: bits 16-31, 619:
 %   COUNT, then the start code 39293 to 616, stopping at the first failed write), reads the
 %   device's status register about every 3 ms until its FIFO holds at least COUNT entries,
-%   reads COUNT entries of four 16-bit words in one block and accepts them only when the
-%   host's FIFO checksum equals the device's.
+%   reads COUNT entries of four 16-bit words in one block and accepts them only when every
+%   byte arrived and the host's FIFO checksum equals the device's.
 %
 %   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
 %   zero, NaN counts as 0)
@@ -21,8 +21,11 @@
 %
 %   ok is 0 when a set-up write or a status read failed (the link's lines say which), the FIFO
 %   did not reach COUNT entries within 30,000 status reads ("Timeout in supfifo: FIFO level
-%   ..."), the block read failed ("Transfer ERROR in supfifo during ReadFifo!") or the
-%   checksums differ ("FIFO CRC ERROR in supfifo during ReadFifo!"). A count below 0 or above
+%   ...") or Ctrl-C ended that wait ("supfifo: interrupted by the user (Ctrl-C)!"), the block
+%   read failed ("Transfer ERROR in supfifo during ReadFifo!") or delivered fewer bytes than
+%   COUNT x 8, whatever the driver's status ("supfifo: only n of m bytes arrived!"; the
+%   checksum of a short block can match by chance, so it is never accepted), or the checksums
+%   differ ("FIFO CRC ERROR in supfifo during ReadFifo!"). A count below 0 or above
 %   65535 (more than the FIFO level word can report) is refused with a console line before
 %   anything is sent, with ok 0 and empty rows. A count of 0 only arms the device: ok 1 and
 %   empty rows once the four writes succeeded. No error is raised, so a script can test ok.
@@ -35,8 +38,9 @@
 %                                       complex or empty
 %
 %   Limits: 65,535 entries per call; the level wait gives up after 30,000 reads (at least
-%   90 s) and cannot be interrupted from the prompt meanwhile. Memory: about 40 bytes per
-%   entry (the four rows of doubles and, above 512 entries, an 8-byte-per-entry buffer).
+%   90 s), and Ctrl-C ends it within milliseconds with ok 0. Memory: about 40 bytes per entry
+%   (the four rows of doubles and, above 512 entries, an 8-byte-per-entry buffer); Octave
+%   copies the rows as it takes them, 32 bytes per entry more.
 %
 %   Example
 %     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');

@@ -4,8 +4,10 @@
 %   Writes register 618 (bits 16-31 of SETUP), 617 (bits 0-15) and the start code 39293 to
 %   616, leaving the entry count register 619 as it is, then sends the stream request and
 %   reads COUNT entries of four 16-bit words with one overlapped transfer. There is no level
-%   wait and no checksum: ok reflects the transfer alone, and the transfer is made even when a
-%   set-up write failed (that write's own lines are printed).
+%   wait and no checksum: ok says that the set-up was taken and that every byte of the stream
+%   arrived. The first failed set-up write ends the call (ok 0, that write's own lines are
+%   printed, no stream is requested and nothing is read). The wait for the transfer is
+%   bounded, and Ctrl-C ends it; either way the transfer is aborted before the call returns.
 %
 %   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
 %   zero, NaN counts as 0)
@@ -14,16 +16,21 @@
 %     count   number of FIFO entries to fetch, 0 to 536870911
 %
 %   Outputs (all five are required)
-%     ok              1 when the transfer completed, otherwise 0
+%     ok              1 when the set-up was taken and all COUNT entries arrived, otherwise 0
 %     w0, w1, w2, w3  1 x count rows: word 0 to word 3 of each entry, 0 to 65535, in arrival
 %                     order; all zeros when ok is 0
 %
-%   ok is 0 when the stream request failed ("SetStream failed!"), the overlapped transfer
-%   could not be set up ("FT_InitializeOverlapped Failed!") or the transfer failed; each ends
-%   with "Transfer ERROR in supflow during ReadFifo!". A negative count, or one whose transfer
-%   would not fit a 32-bit byte length, is refused with a console line before anything is
-%   sent, with ok 0 and empty rows; so is a count the host has no memory for ("supflow: no
-%   memory for ... entries!"). No error is raised, so a script can test ok.
+%   ok is 0 when a set-up write failed (the link's lines say why; nothing more is printed);
+%   when the stream request failed ("SetStream failed!"), the overlapped transfer could not be
+%   set up ("FT_InitializeOverlapped Failed!"), or the transfer failed or did not end in time
+%   ("supflow: the transfer did not end within ... ms; the read was aborted!"), each ending
+%   with "Transfer ERROR in supflow during ReadFifo!"; when Ctrl-C ended the wait ("supflow:
+%   interrupted by the user (Ctrl-C)!"); or when fewer bytes than COUNT x 8 arrived, whatever
+%   the driver's status ("supflow: only n of m bytes arrived!"), for example from a device
+%   that stopped early. A negative count, or one whose transfer would not fit a 32-bit byte
+%   length, is refused with a console line before anything is sent, with ok 0 and empty rows;
+%   so is a count the host has no memory for ("supflow: no memory for ... entries!"). No
+%   error is raised, so a script can test ok.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 3 inputs
@@ -32,11 +39,17 @@
 %                                       an input that is text (or a cell, a struct),
 %                                       complex or empty
 %
-%   Limits: the transfer waits, without a bound and without reacting to Ctrl-C, until the
-%   driver reports it finished; the driver's own time-out ends a transfer the device does not
-%   complete. Memory: about 40 bytes per entry (8 for the transfer buffer, 32 for the four
-%   rows of doubles), so 10 million entries need about 400 MB. The simulated device's FIFO
-%   holds 65,535 entries.
+%   Limits: the wait for the transfer lasts at most 10 s plus 1 ms per entry (10.1 s for 100
+%   entries, far longer than a working bridge needs); then, or within milliseconds of Ctrl-C,
+%   the read is aborted and awaited, and ok is 0. Should the driver not end an aborted read
+%   within 1 s more, its buffer is never released, so the driver cannot write into memory
+%   that has gone to other data ("supflow: the driver did not end the aborted read; ...").
+%   Memory at the peak: about 40 bytes per entry, the four rows of doubles (32) and the
+%   receive buffer (8), which is released before the call returns; Octave copies the rows
+%   once more as it takes them, so there the peak is about 64 bytes per entry. 10 million
+%   entries need about 400 MB (640 MB under Octave); the largest count, 536,870,911, needs
+%   about 21.5 GB (34 GB under Octave). On the bench the stream goes on for as long as it
+%   is read, so every count gets its entries.
 %
 %   Example
 %     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');

@@ -23,7 +23,8 @@
 %   ok is 0 when nothing was opened: no bridge is attached or the list could not be read, the
 %   answer at the prompt was 0, negative, beyond the menu or not a number (an interrupted
 %   prompt counts as 0), or the driver refused the open ("Connection failed!" and the
-%   driver's status). The answer is truncated toward zero: 2.7 chooses bridge 2.
+%   driver's status) or reported success without handing back a handle ("FT_Create = 0, but
+%   no handle"). The answer is truncated toward zero: 2.7 chooses bridge 2.
 %
 %   Errors (raised before the driver is called)
 %     MATLAB:yprime:invalidNumInputs    not exactly one input
