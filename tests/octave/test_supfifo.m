@@ -5,7 +5,7 @@
 %! % level is at least 1, then one FIFO read frame and one 8-byte block. The device fills slowly
 %! % here (its first entry comes 40 ms after the start code), so that the first status reads
 %! % still see an empty FIFO.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', 25);
 %! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 1);');
 %! assert(text, '');
@@ -32,7 +32,7 @@
 %! % Counts around the 512 entries of the fixed buffer and up to the 65535 the level word can
 %! % report: one read of count x 8 bytes, rows equal to the device's pattern, 619 = count.
 %! for n = [511 512 513 65535]
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   [ok, w0, w1, w2, w3] = supfifo(h, 12345678, n);
 %!   expect_equal(ok, 1, sprintf('count %d', n));
@@ -46,7 +46,7 @@
 %!test
 %! % Samples at both ends of the word: a full-scale square wave (set-up 0x3C0000, channel 2)
 %! % comes back as 0 and 65535, never negative.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! [ok, w0, w1, w2, w3] = supfifo(h, 3932160, 64);
 %! assert(ok, 1);
@@ -58,7 +58,7 @@
 %! % A handle of 2^63 and above reaches the driver with all its bits.
 %! simbench('reset');
 %! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3acq_open();
+%! h = usb3_open_bridge();
 %! assert(h >= 2^63);
 %! simbench('set', 'fill_rate', Inf);
 %! [ok, w0, w1, w2, w3] = supfifo(h, 5, 2);
@@ -67,7 +67,7 @@
 %!test
 %! % A count of 0 arms the device and asks for nothing: the four writes, no status read, no
 %! % FIFO read, ok 1 and empty rows.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 9, 0);');
 %! assert(text, '');
 %! assert(ok, 1);
@@ -84,7 +84,7 @@
 %!   -1,         "   ---- supfifo: the entry count -1 is negative! ----\n"
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   n = cases{c, 1};
 %!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 0, n);');
 %!   assert(text, cases{c, 2});
@@ -97,7 +97,7 @@
 %! % Each set-up write is made only if the one before succeeded; after a failed one nothing
 %! % else is sent, and only the link's own lines are printed.
 %! for k = 1:4
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   simbench('fault', 'usb3', 'FT_WritePipe', k, 4);
 %!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 3);');
@@ -131,7 +131,7 @@
 %!     "   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n", true
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   cases{c, 2}();
 %!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 777, 4);');

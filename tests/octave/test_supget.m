@@ -3,7 +3,7 @@
 
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! for value = [0, 1, 4660, 65535]
 %!   simbench('register', 'usb3', 1, 300, value);
 %!   simbench('clear_transcript');
@@ -22,8 +22,7 @@
 ## The worked frame: a read of register 0 sends 52 00 00 00 00 00 B7 FE.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! [ok, value] = supget(handle, 0);
 %! assert(ok, 1);
 %! assert(simbench('wire', 'usb3'), uint8([82 0 0 0 0 0 183 254]));
@@ -54,7 +53,7 @@
 %!   sparse(true),  1
 %! };
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! for i = 1:rows(c)
 %!   simbench('clear_transcript');
 %!   [ok, value] = supget(handle, c{i, 1});
@@ -66,7 +65,7 @@
 ## A read of register 0xFF5B sends the check word 0x0000.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! simbench('register', 'usb3', 1, hex2dec('FF5B'), 77);
 %! simbench('clear_transcript');
 %! [ok, value] = supget(handle, hex2dec('FF5B'));
@@ -79,7 +78,7 @@
 %! for i = 1:rows(c)
 %!   simbench('reset');
 %!   simbench('set', 'usb3_handle_base', c{i, 1});
-%!   handle = usb3_open();
+%!   handle = usb3_open_bridge();
 %!   simbench('register', 'usb3', 1, 9, 99);
 %!   [ok, value] = supget(c{i, 2}(handle), 9);
 %!   assert([ok, value], [1, 99]);
@@ -89,8 +88,7 @@
 ## A handle the driver does not know: ok 0, value 0 and the link's lines; nothing is read.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = []; value = [];
 %! text = evalc('[ok, value] = supget(handle + 4096, 0);');
 %! assert([ok, value], [0, 0]);

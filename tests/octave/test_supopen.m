@@ -244,9 +244,9 @@
 ## Opening the same bridge twice: the second open closes the first handle and returns a new one.
 %!test
 %! simbench('reset');
-%! first = usb3_open();
-%! simbench('clear_transcript');
-%! second = usb3_open();
+%! first = usb3_open_bridge();
+%! evalc('[ok, second, name] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
+%! assert(ok, 1);
 %! assert(second, first + 4096);
 %! close = calls_named('FT_Close');
 %! assert([numel(close), close.handle, close.status], [1, first, 0]);
@@ -338,7 +338,7 @@
 %!test
 %! simbench('reset');
 %! simbench('set', 'usb3_handle_base', 2^63 + 8192);
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! assert(handle, 2^63 + 8192);
 %! simbench('register', 'usb3', 1, 5, 4321);
 %! [ok, value] = supget(handle, 5);

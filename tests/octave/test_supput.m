@@ -3,8 +3,7 @@
 
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = [];
 %! text = evalc('ok = supput(handle, 300, 4660);');
 %! assert(ok, 1);
@@ -20,8 +19,7 @@
 ## The worked frame: the start code 0x997D to 616 sends 57 00 68 02 7D 99 0E 63.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! assert(supput(handle, 616, hex2dec('997D')), 1);
 %! assert(simbench('wire', 'usb3'), uint8([87 0 104 2 125 153 14 99]));
 
@@ -38,7 +36,7 @@
 %!   int32(-3), 65533
 %! };
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! for i = 1:rows(c)
 %!   label = num2str(c{i, 1});
 %!   simbench('clear_transcript');
@@ -53,7 +51,7 @@
 ## With no output requested the write still happens, and ok still goes to ans.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! text = evalc('supput(handle, 301, 17)');
 %! assert(simbench('register', 'usb3', 1, 301), 17);
 %! assert(! isempty(strfind(text, 'ans = 1')), 'no ans from a call with no output: %s', text);
@@ -62,7 +60,7 @@
 %!test
 %! simbench('reset');
 %! simbench('set', 'usb3_handle_base', 2^63 + 4096);
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! assert(supput(uint64(handle), 302, 5), 1);
 %! assert(simbench('register', 'usb3', 1, 302), 5);
 %! assert(simbench('transcript', 'usb3')(end).handle, 2^63 + 4096);
@@ -70,8 +68,7 @@
 ## A handle the driver does not know: ok 0 and the link's two lines; nothing is read.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = [];
 %! text = evalc('ok = supput(handle + 4096, 300, 1);');
 %! assert(ok, 0);

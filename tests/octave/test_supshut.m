@@ -2,8 +2,7 @@
 
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = [];
 %! text = evalc('ok = supshut(handle);');
 %! assert(ok, 1);
@@ -22,7 +21,7 @@
 %! };
 %! for i = 1:rows(c)
 %!   simbench('reset');
-%!   handle = usb3_open();
+%!   handle = usb3_open_bridge();
 %!   switch c{i, 1}
 %!     case 'closed twice'
 %!       evalc('supshut(handle);');
@@ -40,7 +39,7 @@
 ## Called as a statement the close still happens, and ok still goes to ans.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! text = evalc('supshut(handle)');
 %! assert(! isempty(strfind(text, "Connection closed. \n")));
 %! assert(! isempty(strfind(text, 'ans = 1')));
@@ -55,7 +54,7 @@
 %! for i = 1:rows(c)
 %!   simbench('reset');
 %!   simbench('set', 'usb3_handle_base', c{i, 1});
-%!   handle = usb3_open();
+%!   handle = usb3_open_bridge();
 %!   assert(handle, c{i, 1});
 %!   evalc('ok = supshut(c{i, 2}(handle));');
 %!   assert(ok, 1);
