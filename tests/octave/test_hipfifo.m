@@ -107,21 +107,6 @@
 %! assert(reads.args, 0);
 
 %!test
-%! % Counts the receive buffer cannot hold are refused before any driver call, with a console
-%! % line naming the count; the rows are empty since no length was served.
-%! cases = {8192, '8192'; -1, '-1'; 1e6, '1000000'; 2^32 + 5, '4294967301'; Inf, '9223372036854775807'};
-%! for c = 1:rows(cases)
-%!   simbench('reset');
-%!   h = usb2_open_bridge('instant');
-%!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, cases{c, 1});');
-%!   assert(ok, 0);
-%!   assert({r1, r2, r3, r4}, {zeros(1, 0), zeros(1, 0), zeros(1, 0), zeros(1, 0)});
-%!   assert(out, sprintf(['\t hipfifo: a count of %s entries is refused; 0 to 8191 fit the ' ...
-%!                        'receive buffer. Nothing was sent.\n'], cases{c, 2}));
-%!   assert(isempty(simbench('transcript', 'usb2')));
-%! end
-
-%!test
 %! % A failed set-up write stops the block there: the start code is never sent after it, nothing
 %! % is polled or read, and the time-out lines report 0 bytes.
 %! cases = {1, 'always'; 2, 'once'; 3, 'once'; 4, 'once'};

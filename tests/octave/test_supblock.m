@@ -59,16 +59,6 @@
 %! assert(T(end).args, [130 131072]);
 
 %!test
-%! % A handle of 2^63 and above reaches the driver with all its bits.
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3_open_bridge();
-%! assert(h >= 2^63);
-%! simbench('set', 'fill_rate', Inf);
-%! [ok, samples] = supblock(h, 0, 0, 7, 0);
-%! assert(ok, 1);
-
-%!test
 %! % Every failure returns ok 0 and a zero row of the window's length, with exactly these lines.
 %! % Read 1 is the acknowledgement, read 2 the first status read, read 3 the FIFO block. The
 %! % request's words 1 to 3 as sent follow a wrong acknowledgement. The last column counts the

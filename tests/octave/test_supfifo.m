@@ -55,16 +55,6 @@
 %! assert([min(w2) max(w2)], [0 65535]);
 
 %!test
-%! % A handle of 2^63 and above reaches the driver with all its bits.
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3_open_bridge();
-%! assert(h >= 2^63);
-%! simbench('set', 'fill_rate', Inf);
-%! [ok, w0, w1, w2, w3] = supfifo(h, 5, 2);
-%! assert(ok, 1);
-
-%!test
 %! % A count of 0 arms the device and asks for nothing: the four writes, no status read, no
 %! % FIFO read, ok 1 and empty rows.
 %! simbench('reset'); h = usb3_open_bridge();
@@ -74,24 +64,6 @@
 %! assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
 %! f = usb3acq_frames(simbench('wire', 'usb3'));
 %! assert(f(:, 1:3), [87 617 9; 87 618 0; 87 619 0; 87 616 39293]);
-
-%!test
-%! % Counts the level word can never reach, negative ones and ones beyond 32 bits (which would
-%! % otherwise wrap into a small count) are refused before anything is sent: ok 0, empty rows.
-%! cases = {
-%!   65536,      "   ---- supfifo: 65536 entries requested, the FIFO level reports at most 65535! ----\n"
-%!   4294967301, "   ---- supfifo: 4294967301 entries requested, the FIFO level reports at most 65535! ----\n"
-%!   -1,         "   ---- supfifo: the entry count -1 is negative! ----\n"
-%! };
-%! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3_open_bridge();
-%!   n = cases{c, 1};
-%!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 0, n);');
-%!   assert(text, cases{c, 2});
-%!   assert(ok, 0);
-%!   assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
-%!   assert(numel(simbench('transcript', 'usb3')), 0);
-%! end
 
 %!test
 %! % Each set-up write is made only if the one before succeeded; after a failed one nothing

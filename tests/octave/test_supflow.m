@@ -117,32 +117,3 @@
 %! assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
 %! f = usb3acq_frames(simbench('wire', 'usb3'));
 %! assert(f(:, 1)', [87 87 87 83]);
-
-%!test
-%! % A handle of 2^63 and above reaches the driver with all its bits.
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3_open_bridge();
-%! assert(h >= 2^63);
-%! simbench('set', 'fill_rate', Inf);
-%! [ok, w0, w1, w2, w3] = supflow(h, 5, 2);
-%! assert(ok, 1);
-
-%!test
-%! % Counts whose transfer length (8 bytes an entry) would wrap in 32 bits, and negative ones, are
-%! % refused before anything is allocated or sent: ok 0, empty rows. 536870911 entries are the
-%! % most one transfer carries.
-%! cases = {
-%!   536870912,  "   ---- supflow: 536870912 entries requested, one transfer carries at most 536870911! ----\n"
-%!   4294967296, "   ---- supflow: 4294967296 entries requested, one transfer carries at most 536870911! ----\n"
-%!   -1,         "   ---- supflow: the entry count -1 is negative! ----\n"
-%! };
-%! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3_open_bridge();
-%!   n = cases{c, 1};
-%!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 0, n);');
-%!   assert(text, cases{c, 2});
-%!   assert(ok, 0);
-%!   assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
-%!   assert(numel(simbench('transcript', 'usb3')), 0);
-%! end

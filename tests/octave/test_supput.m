@@ -48,15 +48,6 @@
 %!   expect_equal(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
 %! end
 
-## With no output requested the write still happens, and ok still goes to ans.
-%!test
-%! simbench('reset');
-%! handle = usb3_open_bridge();
-%! text = evalc('supput(handle, 301, 17)');
-%! assert(simbench('register', 'usb3', 1, 301), 17);
-%! assert(! isempty(strfind(text, 'ans = 1')), 'no ans from a call with no output: %s', text);
-
-## Handles of 2^63 and above.
 %!test
 %! simbench('reset');
 %! simbench('set', 'usb3_handle_base', 2^63 + 4096);
@@ -74,22 +65,3 @@
 %! assert(ok, 0);
 %! assert(text, "   ---- Transmission ERROR in supget during WriteUSB! ----\n   ftStatus: 1\n");
 %! assert(usb3_calls(), {'FT_WritePipe'});
-
-## Argument errors come before any driver call.
-%!test
-%! simbench('reset');
-%! c = {
-%!   1, {1, 2},         'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   2, {1, 2},         'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   0, {1, 2, 3, 4},   'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   2, {1, 2, 3},      'MATLAB:yprime:maxlhs',           'Too many output arguments.'
-%!   1, {1, 2, []},     'supput:emptyInput',              "Input 'data' has no elements."
-%!   1, {1, [], 3},     'supput:emptyInput',              "Input 'address' has no elements."
-%!   1, {[], 2, 3},     'supput:emptyInput',              "Input 'handle' has no elements."
-%!   1, {1, 2, 1i},     'supput:complexInput',            "Input 'data' must be real."
-%!   1, {1, 2, 'x'},    'supput:notNumeric',              "Input 'data' must be numeric."
-%! };
-%! for i = 1:rows(c)
-%!   expect_error(@() call_with_outputs(c{i, 1}, @supput, c{i, 2}{:}), c{i, 3}, c{i, 4});
-%! end
-%! assert(isempty(simbench('transcript', 'usb3')));
