@@ -60,7 +60,8 @@ function build_plugins(varargin)
   restoreFlags = onCleanup(set_octave_flags(isOctave));
 
   % What several plug-ins share is compiled once.
-  platform = {'conversions', 'device_menu', 'host_input', 'host_interrupt', 'host_text', 'os_wait', 'transfer_report'};
+  platform = {'acquisition', 'conversions', 'device_menu', 'host_input', 'host_interrupt', 'host_output', ...
+              'host_text_input', 'os_wait', 'transfer_report'};
   shared = cellfun(@(name) fullfile(root, 'platform', [name '.cpp']), platform, 'UniformOutput', false);
   if isOctave
     % MATLAB's mex generates the interface-version query; Octave's does not.
@@ -69,6 +70,7 @@ function build_plugins(varargin)
   sharedObjects = compile_objects(shared, root, scratch, isOctave);
   usb3Link = compile_objects({fullfile(root, 'usb3', 'link', 'usb3_link.cpp')}, root, scratch, isOctave);
   usb2Link = compile_objects({fullfile(root, 'usb2', 'link', 'ascii_line.cpp'), ...
+                              fullfile(root, 'usb2', 'link', 'block_request.cpp'), ...
                               fullfile(root, 'usb2', 'link', 'receive_queue.cpp'), ...
                               fullfile(root, 'usb2', 'link', 'usb2_link.cpp')}, root, scratch, isOctave);
 

@@ -2,6 +2,7 @@
 #include "host_input.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "conversions.h"
 
@@ -16,9 +17,9 @@ namespace {
     std::snprintf(identifier, sizeof identifier, "%s:%s", command, mnemonic);
     std::snprintf(message, sizeof message, "Input '%s' %s.", inputName, problem);
     mexErrMsgIdAndTxt(identifier, message);
-    // mexErrMsgIdAndTxt does not return; the loop only tells the compiler so.
-    for (;;) {
-    }
+    // The host leaves the call by unwinding and never comes back here; a host that did would
+    // go on reading an input that failed its check, so it is stopped instead.
+    std::abort();
 }
 
 void CheckNumericScalarSource(const mxArray *input, const char *command, const char *inputName)
@@ -144,17 +145,4 @@ int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *
         return INT64_MAX;
     }
     return static_cast<int64_t>(element.magnitudeBits);
-}
-
-double *CreateDoubleRow(mxArray **slot, uint32_t columns)
-{
-    *slot = mxCreateDoubleMatrix(1, columns, mxREAL);
-    return mxGetPr(*slot);
-}
-
-void CreateDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t columns, double *rows[])
-{
-    for (uint32_t k = 0; k < rowCount; ++k) {
-        rows[k] = CreateDoubleRow(&slots[k], columns);
-    }
 }

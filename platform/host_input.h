@@ -17,15 +17,3 @@ uint64_t ReadHandleInput(const mxArray *input, const char *command, const char *
 // The same handle as the opaque pointer both driver libraries take (FT_HANDLE).
 void *ReadDriverHandle(const mxArray *input, const char *command, const char *inputName);
 int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *inputName);
-
-// The text input of the open commands as a new zero-terminated string (release it with mxFree).
-// Raises "MATLAB:revord:inputNotString" for anything but a character array,
-// "MATLAB:revord:inputNotVector" unless it has exactly one row, and
-// "MATLAB:revord:conversionFailed" when the host cannot convert it.
-char *ReadTextInput(const mxArray *input);
-
-// Creates a 1 x columns real double row (zero-filled by the host) and returns its data.
-double *CreateDoubleRow(mxArray **slot, uint32_t columns);
-
-// Creates rowCount such rows in consecutive output slots; rows[k] receives the data of slot k.
-void CreateDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t columns, double *rows[]);

@@ -88,20 +88,20 @@ def main():
     # (name, set-up statements, the waiting call, the line the interrupt prints)
     cases = [
         ('supfifo level wait',
-         "simbench('reset'); h = usb3acq_open(); simbench('set', 'level_cap', 0);",
+         "simbench('reset'); h = usb3_open_bridge(); simbench('set', 'level_cap', 0);",
          "[ok, w0, w1, w2, w3] = supfifo(h, 0, 100);", 'supfifo'),
         ('supblock level wait',
-         "simbench('reset'); h = usb3acq_open(); simbench('set', 'level_cap', 0);",
+         "simbench('reset'); h = usb3_open_bridge(); simbench('set', 'level_cap', 0);",
          "[ok, s] = supblock(h, 0, 0, 2047, 0);", 'supblock'),
         ('supflow stream poll',
-         "simbench('reset'); h = usb3acq_open(); simbench('set', 'fill_rate', Inf); "
+         "simbench('reset'); h = usb3_open_bridge(); simbench('set', 'fill_rate', Inf); "
          "simbench('set', 'pending_polls', 2^32 - 1);",
          "[ok, w0, w1, w2, w3] = supflow(h, 0, 100);", 'supflow'),
         ('hipblock queue poll',
-         "simbench('reset'); h = usb2acq_open(); simbench('set', 'short_block', 1e9);",
+         "simbench('reset'); h = usb2_open_bridge('instant'); simbench('set', 'short_block', 1e9);",
          "[ok, s] = hipblock(h, 1, 16, 271, 171);", 'hipblock'),
         ('hipfifo queue poll',
-         "simbench('reset'); h = usb2acq_open(); simbench('set', 'short_block', 1e9);",
+         "simbench('reset'); h = usb2_open_bridge('instant'); simbench('set', 'short_block', 1e9);",
          "[ok, w0, w1, w2, w3] = hipfifo(h, 0, 100);", 'hipfifo'),
     ]
     # How long after the call starts the key is typed: hipfifo's whole wait is only 0.5 s.

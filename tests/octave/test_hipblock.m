@@ -6,7 +6,7 @@
 %!test
 %! % The worked request: Y000 to Y002 twice each, Y003 once, then 512 bytes read at once.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! out = evalc('[ok, s] = hipblock(h, 1, 16, 271, hex2dec(''AB''));');
 %! assert(ok, 1);
 %! assert(out, '');
@@ -32,7 +32,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   [ok, s] = hipblock(h, cases{c, 1}, 2, 5, cases{c, 2});
 %!   assert(ok, 1);
 %!   assert(size(s), [1 4]);
@@ -45,7 +45,7 @@
 %! % Bytes already waiting are discarded before the first line, with the drain's two lines: 34 12
 %! % never comes back as a sample, and nothing is left queued.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! simbench('stale', 1, uint8([hex2dec('34') hex2dec('12')]));
 %! out = evalc('[ok, s] = hipblock(h, 2, 100, 109, 5);');
 %! assert(ok, 1);
@@ -66,7 +66,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   [ok, s] = hipblock(h, 3, cases{c, 1}, cases{c, 2}, 9);
 %!   count = cases{c, 3};
 %!   assert(ok, 1);
@@ -104,7 +104,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   out = evalc('[ok, s] = hipblock(h, 1, cases{c, 1}, cases{c, 2}, 0);');
 %!   assert(ok, 0);
 %!   assert(s, zeros(1, 0));
@@ -125,7 +125,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   k = cases{c, 1};
 %!   simbench('fault', 'usb2', 'FT_Write', k, 4, cases{c, 2});
 %!   out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
@@ -162,7 +162,7 @@
 %! cases = {'FT_GetQueueStatus', 3, 4, 0, ''; 'FT_Read', 1, 4, 1, only; 'FT_Read', 1, 0, 1, only};
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   simbench('fault', 'usb2', cases{c, 1}, cases{c, 2}, cases{c, 3});
 %!   out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
 %!   assert(simbench('fired', 'usb2', cases{c, 1}), 1);
@@ -175,7 +175,7 @@
 %!test
 %! % A receive queue that cannot be emptied ends the call before any line is sent.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! simbench('fault', 'usb2', 'FT_GetQueueStatus', 1, 4);
 %! out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
 %! assert(ok, 0);

@@ -3,7 +3,7 @@
 
 %!test
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! simbench('set', 'short_block', 1e9);
 %! out = evalc('[ok, s] = hipblock(h, 1, 16, 271, 171);');
 %! assert(ok, 0);

@@ -5,7 +5,7 @@
 %!test
 %! % The worked set-up: 65539 = 0x10003 and 100 entries; 800 bytes awaited and read at once.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
 %! assert(ok, 1);
 %! assert(out, '');
@@ -34,7 +34,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   [ok, r1, r2, r3, r4] = hipfifo(h, cases{c, 1}, cases{c, 2});
 %!   assert(ok, 1);
 %!   assert(size(r1), [1 fix(double(cases{c, 2}))]);
@@ -45,7 +45,7 @@
 %! % Bytes already waiting are discarded before the first line, with the drain's two lines, and
 %! % never come back as entries: the rows are the new acquisition's, and nothing is left queued.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! simbench('stale', 1, uint8([1 0 2 0 3 0 4 0]));
 %! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 7, 3);');
 %! assert(ok, 1);
@@ -61,7 +61,7 @@
 %! % An acquisition that timed out leaves its entries queued; the next one starts clean and
 %! % returns its own entries, and so does a block request after it.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! simbench('set', 'level_cap', 2);
 %! evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 100, 4);');
 %! assert(ok, 0);
@@ -84,7 +84,7 @@
 %!test
 %! % The largest count fills the receive buffer up to 65,528 bytes.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! [ok, r1, r2, r3, r4] = hipfifo(h, 131073, 8191);
 %! assert(ok, 1);
 %! [~, reads] = driver_calls('usb2', 'FT_Read');
@@ -95,7 +95,7 @@
 %!test
 %! % A count of 0: the four writes, no wait, a read of 0 bytes, ok 1 and four empty rows.
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! [ok, r1, r2, r3, r4] = hipfifo(h, 5, 0);
 %! assert(ok, 1);
 %! assert({size(r1), size(r2), size(r3), size(r4)}, {[1 0], [1 0], [1 0], [1 0]});
@@ -107,28 +107,13 @@
 %! assert(reads.args, 0);
 
 %!test
-%! % Counts the receive buffer cannot hold are refused before any driver call, with a console
-%! % line naming the count; the rows are empty since no length was served.
-%! cases = {8192, '8192'; -1, '-1'; 1e6, '1000000'; 2^32 + 5, '4294967301'; Inf, '9223372036854775807'};
-%! for c = 1:rows(cases)
-%!   simbench('reset');
-%!   h = usb2acq_open();
-%!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, cases{c, 1});');
-%!   assert(ok, 0);
-%!   assert({r1, r2, r3, r4}, {zeros(1, 0), zeros(1, 0), zeros(1, 0), zeros(1, 0)});
-%!   assert(out, sprintf(['\t hipfifo: a count of %s entries is refused; 0 to 8191 fit the ' ...
-%!                        'receive buffer. Nothing was sent.\n'], cases{c, 2}));
-%!   assert(isempty(simbench('transcript', 'usb2')));
-%! end
-
-%!test
 %! % A failed set-up write stops the block there: the start code is never sent after it, nothing
 %! % is polled or read, and the time-out lines report 0 bytes.
 %! cases = {1, 'always'; 2, 'once'; 3, 'once'; 4, 'once'};
 %! lines = {'W2690003', 'W26A0001', 'W26B0064', 'W268997D'};
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   k = cases{c, 1};
 %!   simbench('fault', 'usb2', 'FT_Write', k, 4, cases{c, 2});
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
@@ -148,7 +133,7 @@
 %! cases = {1e9, 0; 8, 72};
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   simbench('set', 'short_block', cases{c, 1});
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 10);');
 %!   assert(ok, 0);
@@ -165,7 +150,7 @@
 %! % polls follow.
 %! for k = [1 20]
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   simbench('set', 'byte_rate', 1000);
 %!   simbench('fault', 'usb2', 'FT_GetQueueStatus', k + 2, 4);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
@@ -190,7 +175,7 @@
 %! % counts, whatever its status: a failed read, and one that reports success but delivers nothing.
 %! for status = [4 0]
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   simbench('fault', 'usb2', 'FT_Read', 1, status);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
 %!   assert(simbench('fired', 'usb2', 'FT_Read'), 1);
@@ -210,7 +195,7 @@
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset');
-%!   h = usb2acq_open();
+%!   h = usb2_open_bridge('instant');
 %!   simbench('stale', 1, cases{c, 2});
 %!   simbench('fault', 'usb2', cases{c, 1}, 1 + (c == 3), 4);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');

@@ -3,7 +3,7 @@
 
 %!test
 %! simbench('reset');
-%! h = usb2acq_open();
+%! h = usb2_open_bridge('instant');
 %! simbench('set', 'byte_rate', 8000);
 %! evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 8191);');
 %! assert(ok, 0);

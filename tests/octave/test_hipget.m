@@ -1,27 +1,10 @@
-% hipget against the simulated bench: argument checks, the read line on the wire, the reply
-% rules end to end, the drain of stale bytes and a late reply, and a handle the driver rejects.
+% hipget against the simulated bench: the read line on the wire, the reply rules end to end, the
+% drain of stale bytes and a late reply, and a handle the driver rejects. The argument checks
+% all commands share are in test_command_arguments.m.
 
 %!shared CR, queue_failure
 %! CR = char(13);
 %! queue_failure = sprintf('      ====== Error  at FT_GetQueueStatus ======\n      ftStatus = 1');
-
-%!test
-%! % Argument errors come before any driver call; the input count is checked first.
-%! simbench('reset');
-%! cases = {
-%!   @() hipget(1),                                   'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
-%!   @() call_with_outputs(2, 'hipget', 1),      'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
-%!   @() call_with_outputs(1, 'hipget', 1, 2, 3), 'MATLAB:yprime:invalidNumInputs', '2 input arguments required.'
-%!   @() hipget(1, 2),                                'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   @() call_with_outputs(1, 'hipget', 1, 2),   'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   @() call_with_outputs(3, 'hipget', 1, 2),   'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%! };
-%! for k = 1:rows(cases)
-%!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
-%! end
-%! expect_error(@() call_with_outputs(2, 'hipget', 1, []), 'hipget:emptyInput');
-%! expect_error(@() call_with_outputs(2, 'hipget', 1, 2i), 'hipget:complexInput');
-%! assert(isempty(simbench('transcript', 'usb2')));
 
 %!test
 %! % The address is truncated toward zero and its low 32 bits formatted; the value comes back

@@ -1,5 +1,6 @@
-% hipopen against the simulated bench: argument checks, the numbered list and recognition, the
-% prompt and its answers, closing a device left open, a failed open and the bridge set-up.
+% hipopen against the simulated bench: the numbered list and recognition, the prompt and its
+% answers, closing a device left open, a failed open and the bridge set-up. The argument checks
+% all commands share are in test_command_arguments.m.
 
 %!shared scripted_input_dir, list1
 %! % The scripted input() stands in for the host's prompt in every block, so a prompt that
@@ -16,29 +17,6 @@
 %!function [ok, h, name, text] = open_quietly(description, ask)
 %!  text = evalc('[ok, h, name] = hipopen(description, ask);');
 %!endfunction
-
-%!test
-%! % Argument errors come before any driver call.
-%! simbench('reset');
-%! cases = {
-%!   @() hipopen('x'),                                     'MATLAB:yprime:invalidNumInputs', 'Two input arguments required.'
-%!   @() call_with_outputs(3, 'hipopen', 'x', 0, 1),  'MATLAB:yprime:invalidNumInputs', 'Two input arguments required.'
-%!   @() hipopen('x', 0),                                  'MATLAB:yprime:maxlhs', 'Three output arguments required.'
-%!   @() call_with_outputs(2, 'hipopen', 'x', 0),     'MATLAB:yprime:maxlhs', 'Three output arguments required.'
-%!   @() call_with_outputs(3, 'hipopen', 5, 0),       'MATLAB:revord:inputNotString', 'Input must be a string.'
-%!   @() call_with_outputs(3, 'hipopen', '', 0),      'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
-%!   @() call_with_outputs(3, 'hipopen', ['ab'; 'cd'], 0), 'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
-%!   @() call_with_outputs(3, 'hipopen', 'x', []),    'hipopen:emptyInput', ''
-%!   @() call_with_outputs(3, 'hipopen', 'x', 'y'),   'hipopen:notNumeric', ''
-%! };
-%! for k = 1:rows(cases)
-%!   if isempty(cases{k, 3})
-%!     expect_error(cases{k, 1}, cases{k, 2});
-%!   else
-%!     expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
-%!   end
-%! end
-%! assert(isempty(simbench('transcript', 'usb2')));
 
 %!test
 %! % Recognised by its Description: listed, opened by index 0 and configured for the link.
@@ -279,21 +257,3 @@
 %! assert(ok, 1);
 %! assert(strfind(text, sprintf('Connected!\n\t Driver version = 0.0.0\n')) > 0);
 %! hipshut(h);
-
-%!test
-%! % A handle of 2^63 and above leaves hipopen exactly and reaches the driver with all its bits
-%! % from every command that takes it back.
-%! simbench('reset');
-%! simbench('set', 'usb2_handle_base', 2^63 + 2^12);
-%! [ok, h] = open_quietly('Single RS232-HS', 0);
-%! assert({ok, h}, {1, 2^63 + 2^12});
-%! simbench('clear_transcript');
-%! text = evalc(['done = zeros(1, 4);' ...
-%!               'done(1) = hipput(h, 5, 42);' ...
-%!               '[done(2), v] = hipget(h, 5);' ...
-%!               'done(3) = hippins(h, 255, 1);' ...
-%!               'done(4) = hipshut(h);']);
-%! assert({done, v}, {ones(1, 4), 42});
-%! [names, calls] = usb2_calls();
-%! assert(unique([calls.handle]), h);
-%! assert(unique(names), sort({'FT_Write', 'FT_GetQueueStatus', 'FT_Read', 'FT_SetBitMode', 'FT_Close'}));

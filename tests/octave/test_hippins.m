@@ -1,18 +1,5 @@
-% hippins against the simulated bench: argument checks, the mask and mode the driver gets, and a
-% bit-mode call the driver refuses.
-
-%!test
-%! simbench('reset');
-%! cases = {
-%!   @() hippins(1, 2),                                    'MATLAB:yprime:invalidNumInputs', 'Three input arguments required.'
-%!   @() hippins(1, 2, 3, 4),                              'MATLAB:yprime:invalidNumInputs', 'Three input arguments required.'
-%!   @() call_with_outputs(2, 'hippins', 1, 2, 3),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
-%! };
-%! for k = 1:rows(cases)
-%!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
-%! end
-%! expect_error(@() hippins(1, [], 0), 'hippins:emptyInput');
-%! assert(isempty(simbench('transcript', 'usb2')));
+% hippins against the simulated bench: the mask and mode the driver gets, and a bit-mode call the
+% driver refuses. The argument checks all commands share are in test_command_arguments.m.
 
 %!test
 %! % Mask and mode are truncated toward zero; success prints nothing.

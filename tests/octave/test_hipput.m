@@ -1,22 +1,9 @@
-% hipput against the simulated bench: argument checks, the write line on the wire and in the
-% device's registers, a write the driver refuses, and a write that leaves the receive queue alone.
+% hipput against the simulated bench: the write line on the wire and in the device's registers, a
+% write the driver refuses, and a write that leaves the receive queue alone. The argument checks
+% all commands share are in test_command_arguments.m.
 
 %!shared CR
 %! CR = char(13);
-
-%!test
-%! simbench('reset');
-%! cases = {
-%!   @() hipput(1, 2),                                   'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   @() hipput(1, 2, 3, 4),                             'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   @() call_with_outputs(2, 'hipput', 1, 2),      'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   @() call_with_outputs(2, 'hipput', 1, 2, 3),   'MATLAB:yprime:maxlhs', 'Too many output arguments.'
-%! };
-%! for k = 1:rows(cases)
-%!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
-%! end
-%! expect_error(@() hipput(1, 2, []), 'hipput:emptyInput');
-%! assert(isempty(simbench('transcript', 'usb2')));
 
 %!test
 %! % Address and data are truncated toward zero and keep their low 16 bits.

@@ -1,19 +1,5 @@
-% hipshut against the simulated bench: argument checks, a close that succeeds and one the
-% driver refuses.
-
-%!test
-%! simbench('reset');
-%! cases = {
-%!   @() hipshut(),                                  'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
-%!   @() hipshut(1, 2),                              'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
-%!   @() call_with_outputs(2, 'hipshut', 1, 2), 'MATLAB:yprime:invalidNumInputs', 'One input arguments required.'
-%!   @() call_with_outputs(2, 'hipshut', 1),    'MATLAB:yprime:maxlhs', 'Too many output arguments.'
-%! };
-%! for k = 1:rows(cases)
-%!   expect_error(cases{k, 1}, cases{k, 2}, cases{k, 3});
-%! end
-%! expect_error(@() hipshut([]), 'hipshut:emptyInput');
-%! assert(isempty(simbench('transcript', 'usb2')));
+% hipshut against the simulated bench: a close that succeeds and one the driver refuses. The
+% argument checks all commands share are in test_command_arguments.m.
 
 %!test
 %! % A successful close prints one line; closing the same handle again is refused by the driver.

@@ -129,7 +129,7 @@
 %! setup = 70000 + bitshift(15, 22);  % with noise: no two periods alike
 %! [p0, p1, p2, p3] = simbench('pattern', setup, 0, 1e6);
 %! for rate = [Inf 1e7]
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', rate);
 %!   [ok, w0, w1, w2, w3] = supflow(h, setup, 1e6);
 %!   assert(ok, 1);
@@ -143,7 +143,7 @@
 %!test
 %! % The time of each call shows the waits: supget's answer is read straight after its request,
 %! % supfifo's status reads wait three 1 ms timer waits between request and answer.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! for k = 1:5
 %!   [ok, v] = supget(h, 7);
@@ -180,7 +180,7 @@
 
 %!test
 %! % USB 2 reads can be tampered with like USB 3 reads: the cut reply is what the link sees.
-%! simbench('reset'); h = usb2acq_open();
+%! simbench('reset'); h = usb2_open_bridge('instant');
 %! simbench('register', 'usb2', 1, 5, 4660);
 %! simbench('tamper', 'usb2', 1, 'truncate', 2);
 %! evalc('[ok, v] = hipget(h, 5);');
@@ -197,7 +197,7 @@
 %! % The transcript is a ring of transcript_records records: the oldest go, counted as dropped;
 %! % payloads beyond transcript_bytes keep their lengths, and one call keeps at most payload_bytes
 %! % of its own. The settings refuse nonsense.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'transcript_records', 8);
 %! simbench('set', 'transcript_bytes', 24);
 %! for a = 1:10

@@ -11,7 +11,7 @@
 %!   [1 100 131 2],  uint8([89 89 1 0 100 0 131 0 2 0 246 106])
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   in = cases{c, 1};
 %!   text = evalc('[ok, samples] = supblock(h, in(1), in(2), in(3), in(4));');
@@ -35,7 +35,7 @@
 %! % beyond it come back as 0. With 2049 samples (512 entries and one sample over, beyond the
 %! % fixed buffer) the last sample is 0 likewise.
 %! for window = [5 2048]
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   [ok, samples] = supblock(h, 7, 0, window, 9);
 %!   assert(ok, 1);
@@ -49,7 +49,7 @@
 %! % Samples at both ends of the word: a full-scale square wave (parameter 0 = 2, parameter 3 =
 %! % 31) comes back as 0 and 65535, never negative. The longest window a 16-bit position can
 %! % address (65536 samples) is served in one read.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! [ok, samples] = supblock(h, 2, 0, 65535, 31);
 %! assert(ok, 1);
@@ -57,16 +57,6 @@
 %! assert([min(samples) max(samples)], [0 65535]);
 %! T = simbench('transcript', 'usb3');
 %! assert(T(end).args, [130 131072]);
-
-%!test
-%! % A handle of 2^63 and above reaches the driver with all its bits.
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3acq_open();
-%! assert(h >= 2^63);
-%! simbench('set', 'fill_rate', Inf);
-%! [ok, samples] = supblock(h, 0, 0, 7, 0);
-%! assert(ok, 1);
 
 %!test
 %! % Every failure returns ok 0 and a zero row of the window's length, with exactly these lines.
@@ -101,7 +91,7 @@
 %!     "   ---- supblock: only 0 of 64 bytes arrived! ----\n", 1
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   cases{c, 2}();
 %!   text = evalc('[ok, samples] = supblock(h, 1, 100, 131, 2);');
@@ -133,7 +123,7 @@
 %!   10, 9,     "", 1
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   first = cases{c, 1}; last = cases{c, 2};
 %!   text = evalc('[ok, samples] = supblock(h, 0, first, last, 0);');

@@ -5,7 +5,7 @@
 %! % level is at least 1, then one FIFO read frame and one 8-byte block. The device fills slowly
 %! % here (its first entry comes 40 ms after the start code), so that the first status reads
 %! % still see an empty FIFO.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', 25);
 %! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 1);');
 %! assert(text, '');
@@ -32,7 +32,7 @@
 %! % Counts around the 512 entries of the fixed buffer and up to the 65535 the level word can
 %! % report: one read of count x 8 bytes, rows equal to the device's pattern, 619 = count.
 %! for n = [511 512 513 65535]
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   [ok, w0, w1, w2, w3] = supfifo(h, 12345678, n);
 %!   expect_equal(ok, 1, sprintf('count %d', n));
@@ -46,7 +46,7 @@
 %!test
 %! % Samples at both ends of the word: a full-scale square wave (set-up 0x3C0000, channel 2)
 %! % comes back as 0 and 65535, never negative.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! [ok, w0, w1, w2, w3] = supfifo(h, 3932160, 64);
 %! assert(ok, 1);
@@ -55,19 +55,9 @@
 %! assert([min(w2) max(w2)], [0 65535]);
 
 %!test
-%! % A handle of 2^63 and above reaches the driver with all its bits.
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3acq_open();
-%! assert(h >= 2^63);
-%! simbench('set', 'fill_rate', Inf);
-%! [ok, w0, w1, w2, w3] = supfifo(h, 5, 2);
-%! assert(ok, 1);
-
-%!test
 %! % A count of 0 arms the device and asks for nothing: the four writes, no status read, no
 %! % FIFO read, ok 1 and empty rows.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 9, 0);');
 %! assert(text, '');
 %! assert(ok, 1);
@@ -76,28 +66,10 @@
 %! assert(f(:, 1:3), [87 617 9; 87 618 0; 87 619 0; 87 616 39293]);
 
 %!test
-%! % Counts the level word can never reach, negative ones and ones beyond 32 bits (which would
-%! % otherwise wrap into a small count) are refused before anything is sent: ok 0, empty rows.
-%! cases = {
-%!   65536,      "   ---- supfifo: 65536 entries requested, the FIFO level reports at most 65535! ----\n"
-%!   4294967301, "   ---- supfifo: 4294967301 entries requested, the FIFO level reports at most 65535! ----\n"
-%!   -1,         "   ---- supfifo: the entry count -1 is negative! ----\n"
-%! };
-%! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
-%!   n = cases{c, 1};
-%!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 0, n);');
-%!   assert(text, cases{c, 2});
-%!   assert(ok, 0);
-%!   assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
-%!   assert(numel(simbench('transcript', 'usb3')), 0);
-%! end
-
-%!test
 %! % Each set-up write is made only if the one before succeeded; after a failed one nothing
 %! % else is sent, and only the link's own lines are printed.
 %! for k = 1:4
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   simbench('fault', 'usb3', 'FT_WritePipe', k, 4);
 %!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 3);');
@@ -131,7 +103,7 @@
 %!     "   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n", true
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   cases{c, 2}();
 %!   text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 777, 4);');

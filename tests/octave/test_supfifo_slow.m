@@ -4,7 +4,7 @@
 %!test
 %! % The FIFO stops at 2 entries of the 3 asked for: exactly 30,000 status reads, no FIFO read,
 %! % one console line with the last level seen, zero rows.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! simbench('set', 'level_cap', 2);
 %! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 0, 3);');

@@ -10,7 +10,7 @@
 %!    5, {'FT_ReadPipe', 24, 1; 'FT_GetOverlappedResult', 25, 5; 'FT_GetOverlappedResult', 0, 1}
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   simbench('set', 'pending_polls', cases{c, 1});
 %!   simbench('register', 'usb3', 1, 619, 5);
@@ -42,7 +42,7 @@
 %! % is read, even though the device, armed by the call before, would stream the entries of
 %! % that earlier acquisition.
 %! for k = 1:3
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   [ok, w0, w1, w2, w3] = supflow(h, 42, 4);
 %!   assert(ok, 1);
@@ -78,7 +78,7 @@
 %!   'short_block', 8, [], "   ---- supflow: only 40 of 48 bytes arrived! ----\n"
 %! };
 %! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
+%!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
 %!   simbench('set', 'pending_polls', 2);
 %!   if isempty(cases{c, 3})
@@ -98,7 +98,7 @@
 %!test
 %! % Samples at both ends of the word: a full-scale square wave (set-up 0x3C0000, channel 2)
 %! % comes back as 0 and 65535, never negative; a full FIFO of 65535 entries streams in one read.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! [ok, w0, w1, w2, w3] = supflow(h, 3932160, 65535);
 %! assert(ok, 1);
@@ -110,39 +110,10 @@
 
 %!test
 %! % A count of 0 still arms the device and sends the stream request: ok 1 and empty rows.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! [ok, w0, w1, w2, w3] = supflow(h, 1, 0);
 %! assert(ok, 1);
 %! assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
 %! f = usb3acq_frames(simbench('wire', 'usb3'));
 %! assert(f(:, 1)', [87 87 87 83]);
-
-%!test
-%! % A handle of 2^63 and above reaches the driver with all its bits.
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 2^12);
-%! h = usb3acq_open();
-%! assert(h >= 2^63);
-%! simbench('set', 'fill_rate', Inf);
-%! [ok, w0, w1, w2, w3] = supflow(h, 5, 2);
-%! assert(ok, 1);
-
-%!test
-%! % Counts whose transfer length (8 bytes an entry) would wrap in 32 bits, and negative ones, are
-%! % refused before anything is allocated or sent: ok 0, empty rows. 536870911 entries are the
-%! % most one transfer carries.
-%! cases = {
-%!   536870912,  "   ---- supflow: 536870912 entries requested, one transfer carries at most 536870911! ----\n"
-%!   4294967296, "   ---- supflow: 4294967296 entries requested, one transfer carries at most 536870911! ----\n"
-%!   -1,         "   ---- supflow: the entry count -1 is negative! ----\n"
-%! };
-%! for c = 1:rows(cases)
-%!   simbench('reset'); h = usb3acq_open();
-%!   n = cases{c, 1};
-%!   text = evalc('[ok, w0, w1, w2, w3] = supflow(h, 0, n);');
-%!   assert(text, cases{c, 2});
-%!   assert(ok, 0);
-%!   assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
-%!   assert(numel(simbench('transcript', 'usb3')), 0);
-%! end

@@ -5,7 +5,7 @@
 
 %!test
 %! % The transfer stays pending far beyond the bound; the abort ends it (status 20).
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! simbench('set', 'pending_polls', 2^32 - 1);
 %! tic;
@@ -36,7 +36,7 @@
 %!test
 %! % A driver that never finishes, even after the abort: the record is not released, the buffer is
 %! % kept, and the console says so.
-%! simbench('reset'); h = usb3acq_open();
+%! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', Inf);
 %! simbench('fault', 'usb3', 'FT_GetOverlappedResult', 1, 25, 'always');
 %! tic;

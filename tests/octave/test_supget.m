@@ -3,7 +3,7 @@
 
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! for value = [0, 1, 4660, 65535]
 %!   simbench('register', 'usb3', 1, 300, value);
 %!   simbench('clear_transcript');
@@ -22,8 +22,7 @@
 ## The worked frame: a read of register 0 sends 52 00 00 00 00 00 B7 FE.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! [ok, value] = supget(handle, 0);
 %! assert(ok, 1);
 %! assert(simbench('wire', 'usb3'), uint8([82 0 0 0 0 0 183 254]));
@@ -54,7 +53,7 @@
 %!   sparse(true),  1
 %! };
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! for i = 1:rows(c)
 %!   simbench('clear_transcript');
 %!   [ok, value] = supget(handle, c{i, 1});
@@ -66,60 +65,22 @@
 ## A read of register 0xFF5B sends the check word 0x0000.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! simbench('register', 'usb3', 1, hex2dec('FF5B'), 77);
 %! simbench('clear_transcript');
 %! [ok, value] = supget(handle, hex2dec('FF5B'));
 %! assert([ok, value], [1, 77]);
 %! assert(simbench('wire', 'usb3')(7:8), uint8([0 0]));
 
-## Handle conversion: truncated toward zero to an unsigned 64-bit value, 2^63 and above included.
-%!test
-%! c = {2^63, @(h) h; 2^63 + 2^62, @(h) h; 2^63 + 4096, @(h) uint64(h); 4096, @(h) h + 0.9; 4096, @(h) single(h)};
-%! for i = 1:rows(c)
-%!   simbench('reset');
-%!   simbench('set', 'usb3_handle_base', c{i, 1});
-%!   handle = usb3_open();
-%!   simbench('register', 'usb3', 1, 9, 99);
-%!   [ok, value] = supget(c{i, 2}(handle), 9);
-%!   assert([ok, value], [1, 99]);
-%!   assert(simbench('transcript', 'usb3')(end).handle, c{i, 1});
-%! end
-
 ## A handle the driver does not know: ok 0, value 0 and the link's lines; nothing is read.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = []; value = [];
 %! text = evalc('[ok, value] = supget(handle + 4096, 0);');
 %! assert([ok, value], [0, 0]);
 %! assert(text, "FT_WritePipe failed: \nftStatus = 1\n   ---- Transfer ERROR in supget during ReadUSB! ----\n");
 %! assert(usb3_calls(), {'FT_WritePipe'});
-
-## Argument errors come before any driver call: the input count whatever the outputs, then the
-## output count, then the inputs' own checks in order.
-%!test
-%! simbench('reset');
-%! c = {
-%!   2, {1},          'MATLAB:yprime:invalidNumInputs',  '2 input arguments required.'
-%!   1, {1},          'MATLAB:yprime:invalidNumInputs',  '2 input arguments required.'
-%!   0, {1, 2, 3},    'MATLAB:yprime:invalidNumInputs',  '2 input arguments required.'
-%!   1, {1, 2},       'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   0, {1, 2},       'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   3, {1, 2},       'MATLAB:yprime:invalidNumOutputs', '2 output arguments required.'
-%!   2, {[], 2},      'supget:emptyInput',               "Input 'handle' has no elements."
-%!   2, {1, []},      'supget:emptyInput',               "Input 'address' has no elements."
-%!   2, {1, zeros(0, 3)}, 'supget:emptyInput',           "Input 'address' has no elements."
-%!   2, {1, 2i},      'supget:complexInput',             "Input 'address' must be real."
-%!   2, {1, 'a'},     'supget:notNumeric',               "Input 'address' must be numeric."
-%!   2, {'h', 'a'},   'supget:notNumeric',               "Input 'handle' must be numeric."
-%!   2, {1, struct()}, 'supget:notNumeric',              "Input 'address' must be numeric."
-%! };
-%! for i = 1:rows(c)
-%!   expect_error(@() call_with_outputs(c{i, 1}, @supget, c{i, 2}{:}), c{i, 3}, c{i, 4});
-%! end
-%! assert(isempty(simbench('transcript', 'usb3')));
 
 ## Each command's help, from the .m beside its plug-in, shows its call form.
 %!test

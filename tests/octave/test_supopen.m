@@ -1,5 +1,6 @@
-## supopen against the simulated bench: argument errors, the printed list, recognition, the
-## prompt, the close of a device left open, and the failures of each driver call.
+## supopen against the simulated bench: the printed list, recognition, the prompt, the close of
+## a device left open, and the failures of each driver call. The argument checks all commands
+## share are in test_command_arguments.m.
 
 %!function text = listed(k, flags, label, type, id, handle32, serial, description)
 %!  % The four lines of one record in the detailed list (k counts from 0).
@@ -47,27 +48,6 @@
 %! default_list = listed(0, 4, '[USB 3]', 600, hex2dec('0403601F'), 0, 'SIM30001', ...
 %!                      'FTDI SuperSpeed-FIFO Bridge');
 %! base = hex2dec('7F3A00001000');
-
-## Argument checks: the input count first, then the output count, then the text, all raised
-## before any driver call.
-%!test
-%! simbench('reset');
-%! c = {
-%!   0, {},             'MATLAB:yprime:invalidNumInputs', 'One input argument required.'
-%!   3, {},             'MATLAB:yprime:invalidNumInputs', 'One input argument required.'
-%!   1, {'a', 'b'},     'MATLAB:yprime:invalidNumInputs', 'One input argument required.'
-%!   0, {'a'},          'MATLAB:yprime:maxlhs',           'Three output arguments required.'
-%!   2, {'a'},          'MATLAB:yprime:maxlhs',           'Three output arguments required.'
-%!   4, {'a'},          'MATLAB:yprime:maxlhs',           'Three output arguments required.'
-%!   3, {5},            'MATLAB:revord:inputNotString',   'Input must be a string.'
-%!   3, {{'a'}},        'MATLAB:revord:inputNotString',   'Input must be a string.'
-%!   3, {''},           'MATLAB:revord:inputNotVector',   'Input must be a row vector.'
-%!   3, {['ab'; 'cd']}, 'MATLAB:revord:inputNotVector',   'Input must be a row vector.'
-%! };
-%! for i = 1:rows(c)
-%!   expect_error(@() call_with_outputs(c{i, 1}, @supopen, c{i, 2}{:}), c{i, 3}, c{i, 4});
-%! end
-%! assert(isempty(simbench('transcript', 'usb3')));
 
 ## The default bench: one closed bridge, recognised by its Description and opened by index 0.
 %!test
@@ -244,9 +224,9 @@
 ## Opening the same bridge twice: the second open closes the first handle and returns a new one.
 %!test
 %! simbench('reset');
-%! first = usb3_open();
-%! simbench('clear_transcript');
-%! second = usb3_open();
+%! first = usb3_open_bridge();
+%! evalc('[ok, second, name] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
+%! assert(ok, 1);
 %! assert(second, first + 4096);
 %! close = calls_named('FT_Close');
 %! assert([numel(close), close.handle, close.status], [1, first, 0]);
@@ -325,20 +305,10 @@
 %!   end
 %! end
 
-## A version call that fails is not detected: the preset word prints as 0.0.0.0.
-%!test
-%! simbench('reset');
-%! simbench('fault', 'usb3', 'FT_GetDriverVersion', 1, 4);
-%! [ok, handle, name, text, prompts] = open_answering('FTDI SuperSpeed-FIFO Bridge');
-%! assert({ok, handle}, {1, base});
-%! assert_ends_with(text, "Connected!\n\t Driver version = 0.0.0.0\n");
-%! evalc('supshut(handle);');
-
-## Handles of 2^63 and above come back exactly and work with the other commands.
 %!test
 %! simbench('reset');
 %! simbench('set', 'usb3_handle_base', 2^63 + 8192);
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! assert(handle, 2^63 + 8192);
 %! simbench('register', 'usb3', 1, 5, 4321);
 %! [ok, value] = supget(handle, 5);

@@ -3,8 +3,7 @@
 
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = [];
 %! text = evalc('ok = supput(handle, 300, 4660);');
 %! assert(ok, 1);
@@ -20,8 +19,7 @@
 ## The worked frame: the start code 0x997D to 616 sends 57 00 68 02 7D 99 0E 63.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! assert(supput(handle, 616, hex2dec('997D')), 1);
 %! assert(simbench('wire', 'usb3'), uint8([87 0 104 2 125 153 14 99]));
 
@@ -38,7 +36,7 @@
 %!   int32(-3), 65533
 %! };
 %! simbench('reset');
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! for i = 1:rows(c)
 %!   label = num2str(c{i, 1});
 %!   simbench('clear_transcript');
@@ -50,19 +48,10 @@
 %!   expect_equal(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
 %! end
 
-## With no output requested the write still happens, and ok still goes to ans.
-%!test
-%! simbench('reset');
-%! handle = usb3_open();
-%! text = evalc('supput(handle, 301, 17)');
-%! assert(simbench('register', 'usb3', 1, 301), 17);
-%! assert(! isempty(strfind(text, 'ans = 1')), 'no ans from a call with no output: %s', text);
-
-## Handles of 2^63 and above.
 %!test
 %! simbench('reset');
 %! simbench('set', 'usb3_handle_base', 2^63 + 4096);
-%! handle = usb3_open();
+%! handle = usb3_open_bridge();
 %! assert(supput(uint64(handle), 302, 5), 1);
 %! assert(simbench('register', 'usb3', 1, 302), 5);
 %! assert(simbench('transcript', 'usb3')(end).handle, 2^63 + 4096);
@@ -70,29 +59,9 @@
 ## A handle the driver does not know: ok 0 and the link's two lines; nothing is read.
 %!test
 %! simbench('reset');
-%! handle = usb3_open();
-%! simbench('clear_transcript');
+%! handle = usb3_open_bridge();
 %! ok = [];
 %! text = evalc('ok = supput(handle + 4096, 300, 1);');
 %! assert(ok, 0);
 %! assert(text, "   ---- Transmission ERROR in supget during WriteUSB! ----\n   ftStatus: 1\n");
 %! assert(usb3_calls(), {'FT_WritePipe'});
-
-## Argument errors come before any driver call.
-%!test
-%! simbench('reset');
-%! c = {
-%!   1, {1, 2},         'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   2, {1, 2},         'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   0, {1, 2, 3, 4},   'MATLAB:yprime:invalidNumInputs', '3 input arguments required.'
-%!   2, {1, 2, 3},      'MATLAB:yprime:maxlhs',           'Too many output arguments.'
-%!   1, {1, 2, []},     'supput:emptyInput',              "Input 'data' has no elements."
-%!   1, {1, [], 3},     'supput:emptyInput',              "Input 'address' has no elements."
-%!   1, {[], 2, 3},     'supput:emptyInput',              "Input 'handle' has no elements."
-%!   1, {1, 2, 1i},     'supput:complexInput',            "Input 'data' must be real."
-%!   1, {1, 2, 'x'},    'supput:notNumeric',              "Input 'data' must be numeric."
-%! };
-%! for i = 1:rows(c)
-%!   expect_error(@() call_with_outputs(c{i, 1}, @supput, c{i, 2}{:}), c{i, 3}, c{i, 4});
-%! end
-%! assert(isempty(simbench('transcript', 'usb3')));

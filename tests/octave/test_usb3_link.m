@@ -31,7 +31,7 @@
 %!  % supget(handle, address) on a fresh bench with the register preset, after arm() has set up
 %!  % the fault or tampering; the console text captured.
 %!  simbench('reset');
-%!  handle = usb3_open();
+%!  handle = usb3_open_bridge();
 %!  simbench('register', 'usb3', 1, address, register_value);
 %!  simbench('clear_transcript');
 %!  arm();
@@ -41,8 +41,7 @@
 
 %!function [ok, text, handle] = write_register(address, data, arm)
 %!  simbench('reset');
-%!  handle = usb3_open();
-%!  simbench('clear_transcript');
+%!  handle = usb3_open_bridge();
 %!  arm();
 %!  ok = [];
 %!  text = evalc('ok = supput(handle, address, data);');

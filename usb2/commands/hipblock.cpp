@@ -3,24 +3,24 @@
 //
 // [ok, samples] = hipblock(handle, p0, first, last, p3)
 //
-// The request is four ASCII block lines (Y000 to Y003, the line layout of the USB 2 link) sent
-// here with FT_Write; the device acts on Y003 and then sends last - first + 1 raw words, least
-// significant byte first, collected with one read once the receive queue holds them all. The
+// The request is four ASCII block lines (Y000 to Y003), sent by the USB 2 link's block request;
+// the device acts on Y003 and then sends last - first + 1 raw words, least significant byte
+// first, which the link collects with one read once the receive queue holds them all. The
 // receive queue is emptied first, with the register read's drain and its console lines, so that
 // bytes left over from an earlier exchange never come back as samples. Device and driver failures
 // give ok 0; the console shows a refused window, discarded bytes, a read that delivered fewer
 // bytes than asked (whatever its status) and a wait ended by Ctrl-C.
 #include <cstdint>
 
-#include "ascii_line.h"
+#include "block_request.h"
 #include "conversions.h"
 #include "d2xx_api.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 #include "host_interrupt.h"
-#include "os_wait.h"
+#include "receive_queue.h"
 #include "transfer_report.h"
-#include "usb2_link.h"
 
 namespace {
 
@@ -29,54 +29,7 @@ namespace {
 // wrap and its buffer stays a modest host allocation.
 constexpr int64_t kLastPosition = 0xFFFF;
 
-constexpr uint32_t kLineSleepMilliseconds = 2;
 constexpr uint32_t kQueuePolls = 10000;
-constexpr uint32_t kPollSleepMilliseconds = 1;
-
-uint32_t WriteBlockLine(FT_HANDLE ftHandle, uint32_t parameterNumber, int32_t value)
-{
-    uint8_t line[kAsciiLineLength];
-    BuildBlockLine(parameterNumber, value, line);
-    uint32_t bytesWritten = 0;
-    return FT_Write(ftHandle, line, kAsciiLineLength, &bytesWritten);
-}
-
-// Y000 to Y002 go out twice each, then Y003, which starts the transfer, once. A 2 ms pause
-// follows each accepted line; a failed line is neither repeated nor fatal, so only the status of
-// Y003 is returned.
-uint32_t SendBlockRequest(FT_HANDLE ftHandle, const int32_t parameters[4])
-{
-    OsSleepMilliseconds(kLineSleepMilliseconds);
-    for (uint32_t parameterNumber = 0; parameterNumber < 3; ++parameterNumber) {
-        for (int copy = 0; copy < 2; ++copy) {
-            if (WriteBlockLine(ftHandle, parameterNumber, parameters[parameterNumber]) == FT2_OK) {
-                OsSleepMilliseconds(kLineSleepMilliseconds);
-            }
-        }
-    }
-    return WriteBlockLine(ftHandle, 3, parameters[3]);
-}
-
-// 0 once a poll reports at least bytesAwaited queued; the status of a failed poll; 1 after the
-// last poll; kStatusInterrupted when the host has an interrupt pending.
-uint32_t WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited)
-{
-    uint32_t BytesAvailable = 0;
-    for (uint32_t poll = 0; poll < kQueuePolls; ++poll) {
-        OsSleepMilliseconds(kPollSleepMilliseconds);
-        if (HostInterruptPending()) {
-            return kStatusInterrupted;
-        }
-        uint32_t ftStatus = FT_GetQueueStatus(ftHandle, &BytesAvailable);
-        if (ftStatus != FT2_OK) {
-            return ftStatus;
-        }
-        if (BytesAvailable >= bytesAwaited) {
-            return FT2_OK;
-        }
-    }
-    return 1;
-}
 
 // A window the command cannot serve is refused on the console, unlike device failures: the fault
 // is in the caller's inputs, and ok 0 alone would read as a silent device problem. A position
@@ -134,10 +87,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     // Host memory, reclaimed when the call ends; at least one word so an empty window still hands
     // the driver a real buffer.
-    uint8_t *rxBuf = static_cast<uint8_t *>(mxCalloc(bytesAwaited != 0 ? bytesAwaited : 2, 1));
+    uint16_t *sampleWords =
+        static_cast<uint16_t *>(mxCalloc(samplesLength != 0 ? samplesLength : 1, 2));
     double *samples = CreateDoubleRow(&plhs[1], samplesLength);
     ok[0] = 0;
-    if (rxBuf == nullptr) {
+    if (sampleWords == nullptr) {
         return;
     }
 
@@ -148,7 +102,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         return;
     }
     if (bytesAwaited != 0) {
-        const uint32_t waitStatus = WaitForQueuedBytes(ftHandle, bytesAwaited);
+        uint32_t BytesAvailable = 0;
+        const uint32_t waitStatus =
+            WaitForQueuedBytes(ftHandle, bytesAwaited, kQueuePolls, &BytesAvailable);
         if (waitStatus == kStatusInterrupted) {
             ReportInterrupted("hipblock");
         }
@@ -157,13 +113,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         }
     }
     uint32_t bytesDelivered = 0;
-    const uint32_t readStatus = FT_Read(ftHandle, rxBuf, bytesAwaited, &bytesDelivered);
+    const uint32_t readStatus = ReadRawWords(ftHandle, sampleWords, samplesLength, &bytesDelivered);
     if (!BulkReadComplete("hipblock", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
         return;
     }
 
     ok[0] = 1;
     for (uint32_t i = 0; i < samplesLength; ++i) {
-        samples[i] = static_cast<uint16_t>(rxBuf[2 * i] | (rxBuf[2 * i + 1] << 8));
+        samples[i] = sampleWords[i];
     }
 }

@@ -12,6 +12,8 @@
 #include "device_menu.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
+#include "host_text_input.h"
 
 namespace {
 

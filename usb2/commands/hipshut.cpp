@@ -6,6 +6,7 @@
 #include "d2xx_api.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {

@@ -1,7 +1,8 @@
 // The USB 2 link's receive queue: emptying it before a register read's attempt, and emptying it
 // and waiting until it stays empty before an acquisition, so that bytes an earlier exchange left
-// behind never come back as data. Its own source, so that a plug-in which never reads a register
-// (hipblock) carries the queue rules without the register read.
+// behind never come back as data; then the acquisitions' wait for their raw words and the read
+// that takes them. Its own source, so that a plug-in which never reads a register (hipblock)
+// carries the queue rules without the register read.
 #include "receive_queue.h"
 
 #include "host.h"
@@ -99,4 +100,38 @@ bool ReceiveQueueEmptied(FT_HANDLE ftHandle, const char *command)
                   command, static_cast<int>(ftStatus));
     }
     return ftStatus == FT2_OK;
+}
+
+uint32_t WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited, uint32_t maxPolls,
+                            uint32_t *BytesAvailable)
+{
+    constexpr uint32_t kPollSleepMilliseconds = 1;
+    for (uint32_t poll = 0; poll < maxPolls; ++poll) {
+        OsSleepMilliseconds(kPollSleepMilliseconds);
+        if (HostInterruptPending()) {
+            return kStatusInterrupted;
+        }
+        uint32_t ftStatus = FT_GetQueueStatus(ftHandle, BytesAvailable);
+        if (ftStatus != FT2_OK) {
+            return ftStatus;
+        }
+        if (*BytesAvailable >= bytesAwaited) {
+            return FT2_OK;
+        }
+    }
+    return kStatusQueueWaitExpired;
+}
+
+uint32_t ReadRawWords(FT_HANDLE ftHandle, uint16_t *words, uint32_t wordCount,
+                      uint32_t *bytesDelivered)
+{
+    *bytesDelivered = 0;
+    uint32_t ftStatus = FT_Read(ftHandle, words, wordCount * 2, bytesDelivered);
+    // The bytes are read back through a byte pointer, and each word overwrites exactly its own
+    // two bytes, so the decode works in place on any host.
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(words);
+    for (uint32_t i = 0; i < wordCount; ++i) {
+        words[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return ftStatus;
 }

@@ -30,3 +30,20 @@ uint32_t SettleReceiveQueue(FT_HANDLE ftHandle, uint32_t *lateBytes);
 // console lines naming the command for what it could not settle and for late bytes it
 // discarded. True when the queue is empty and the acquisition may start.
 bool ReceiveQueueEmptied(FT_HANDLE ftHandle, const char *command);
+
+// A wait for queued bytes that used all its polls.
+constexpr uint32_t kStatusQueueWaitExpired = 258;
+
+// The acquisitions' wait for their data: a 1 ms sleep before each of at most maxPolls queue
+// polls, until one reports at least bytesAwaited queued. Returns 0; the status of a failed poll;
+// kStatusQueueWaitExpired after the last poll; or kStatusInterrupted (nothing printed) when the
+// host has an interrupt pending after a sleep. *BytesAvailable keeps the latest count.
+uint32_t WaitForQueuedBytes(FT_HANDLE ftHandle, uint32_t bytesAwaited, uint32_t maxPolls,
+                            uint32_t *BytesAvailable);
+
+// Takes wordCount raw words (two bytes each, least significant byte first, as the device sends
+// FIFO entries and block samples) with one read into words, and turns them into host words in
+// place. Returns the read's status; *bytesDelivered is what the read reported. Words the read
+// did not reach keep what they held.
+uint32_t ReadRawWords(FT_HANDLE ftHandle, uint16_t *words, uint32_t wordCount,
+                      uint32_t *bytesDelivered);

@@ -10,6 +10,7 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 #include "host_interrupt.h"
 #include "transfer_report.h"
 #include "usb3_link.h"

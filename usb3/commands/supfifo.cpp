@@ -5,9 +5,11 @@
 // prints its own failures; this command prints only what the link cannot know about.
 #include <cstdint>
 
+#include "acquisition.h"
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 #include "host_interrupt.h"
 #include "transfer_report.h"
 #include "usb3_link.h"
@@ -25,22 +27,6 @@ constexpr uint32_t kFixedBufferEntries = 512;
 // reads last at least 90 s: a full FIFO of 65,535 entries captured at 1,000 entries per second
 // (65.5 s) still fits.
 constexpr uint32_t kMaxLevelReads = 30000;
-
-uint32_t WriteSetupRegisters(FT_HANDLE handle, uint32_t setupValue, uint32_t entryCount)
-{
-    uint32_t ftStatus = WriteUSB(handle, kRegisterSetupLow, static_cast<uint16_t>(setupValue));
-    if (ftStatus == 0) {
-        ftStatus = WriteUSB(handle, kRegisterSetupHigh, static_cast<uint16_t>(setupValue >> 16));
-    }
-    if (ftStatus == 0) {
-        ftStatus = WriteUSB(handle, kRegisterEntryCount, static_cast<uint16_t>(entryCount));
-    }
-    // The start code goes last: it arms the acquisition.
-    if (ftStatus == 0) {
-        ftStatus = WriteUSB(handle, kRegisterStart, kStartCode);
-    }
-    return ftStatus;
-}
 
 }  // namespace
 
@@ -82,7 +68,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     // All outputs exist before the first exchange, so every failure returns zero rows.
     CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    uint32_t ftStatus = WriteSetupRegisters(handle, setupValue, entryCount);
+    uint32_t ftStatus = WriteSetupRegisters(handle, WriteUSB, kSetupFull, setupValue,
+                                            static_cast<uint16_t>(entryCount));
     if (ftStatus != 0) {
         return;
     }

@@ -9,9 +9,11 @@
 // Ctrl-C; either way the read is aborted before the buffer is given up.
 #include <cstdint>
 
+#include "acquisition.h"
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 #include "host_interrupt.h"
 #include "transfer_report.h"
 #include "usb3_link.h"
@@ -23,21 +25,6 @@ constexpr const char *kCommand = "supflow";
 // One transfer carries count x 8 bytes in a 32-bit length: beyond this count the length (and the
 // buffer's 4 x count elements soon after) would wrap and the read would overrun a short buffer.
 constexpr uint32_t kMaxStreamEntries = UINT32_MAX / kEntryBytes;
-
-// The first failed write ends the set-up (the link has printed why), and with it the call: a
-// device left unarmed, or armed with another call's set-up, would stream entries that belong to
-// no acquisition of this call.
-uint32_t WriteShortSetup(FT_HANDLE handle, uint32_t setupValue)
-{
-    uint32_t ftStatus = WriteUSB(handle, kRegisterSetupHigh, static_cast<uint16_t>(setupValue >> 16));
-    if (ftStatus == 0) {
-        ftStatus = WriteUSB(handle, kRegisterSetupLow, static_cast<uint16_t>(setupValue));
-    }
-    if (ftStatus == 0) {
-        ftStatus = WriteUSB(handle, kRegisterStart, kStartCode);
-    }
-    return ftStatus;
-}
 
 // Prints why the stream read failed, after the lines the link printed itself.
 void ReportStreamFailure(uint32_t ftStatus, uint64_t waitLimit, const StreamOutcome &outcome,
@@ -101,7 +88,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
     CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    if (WriteShortSetup(handle, setupValue) != 0) {
+    // The first failed write ends the set-up (the link has printed why), and with it the call: a
+    // device left unarmed, or armed with another call's set-up, would stream entries that belong
+    // to no acquisition of this call.
+    if (WriteSetupRegisters(handle, WriteUSB, kSetupShort, setupValue, 0) != 0) {
         return;
     }
     const uint32_t length = entryCount * kEntryBytes;

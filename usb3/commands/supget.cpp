@@ -5,6 +5,7 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 #include "usb3_link.h"
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

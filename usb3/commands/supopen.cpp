@@ -11,7 +11,7 @@
 #include "d3xx_api.h"
 #include "device_menu.h"
 #include "host.h"
-#include "host_input.h"
+#include "host_text_input.h"
 
 namespace {
 

@@ -301,30 +301,3 @@ uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxRea
     }
     return 0;
 }
-
-void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows[4])
-{
-    for (uint32_t i = 0; i < entryCount; ++i) {
-        const uint16_t *entry = entryWords + static_cast<uint64_t>(i) * kWordsPerEntry;
-        rows[0][i] = entry[0];
-        rows[1][i] = entry[1];
-        rows[2][i] = entry[2];
-        rows[3][i] = entry[3];
-    }
-}
-
-bool EntryCountAccepted(const char *command, int64_t count, uint32_t maxEntries,
-                        const char *limitText)
-{
-    if (count < 0) {
-        mexPrintf("   ---- %s: the entry count %lld is negative! ----\n", command,
-                  static_cast<long long>(count));
-        return false;
-    }
-    if (count > static_cast<int64_t>(maxEntries)) {
-        mexPrintf("   ---- %s: %lld entries requested, %s %u! ----\n", command,
-                  static_cast<long long>(count), limitText, maxEntries);
-        return false;
-    }
-    return true;
-}

@@ -68,8 +68,8 @@ struct StreamOutcome {
 uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
                     uint64_t waitLimitMilliseconds, StreamOutcome *outcome);
 
-// What the acquisition commands share: the level wait on register 0 and the spreading of FIFO
-// entries into the four host rows. The level word is 16 bits wide, so no wait can ever see more entries than this.
+// The level wait on register 0 that the acquisition commands share. The level word is 16 bits
+// wide, so no wait can ever see more entries than this.
 constexpr uint32_t kMaxLevelEntries = 65535;
 
 // Reads register 0 with the settling form of ReadUSB until the level reaches entryCount, a read
@@ -79,12 +79,3 @@ constexpr uint32_t kMaxLevelEntries = 65535;
 // the last good read. The caller tells a reached level from an exhausted wait by *levelWord.
 uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxReads,
                           uint32_t *levelWord, uint16_t *fifoChecksumWord);
-
-// Turns away an entry count below 0 or above maxEntries with a console line naming the command
-// and, in limitText, why no more fit; true when the count can be served. Checked on the full
-// 64-bit value, so a count beyond 32 bits cannot wrap into a smaller one.
-bool EntryCountAccepted(const char *command, int64_t count, uint32_t maxEntries,
-                        const char *limitText);
-
-// Spreads entries (four little-endian words each) over the four host rows, one row per word.
-void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows[4]);

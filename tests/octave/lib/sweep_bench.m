@@ -15,9 +15,9 @@ function h = sweep_bench(family, open_handle, varargin)
   h = 0;
   if open_handle
     if strcmp(family, 'usb3')
-      h = usb3acq_open();
+      h = usb3_open_bridge();
     else
-      h = usb2acq_open();
+      h = usb2_open_bridge('instant');
     end
   end
 end

@@ -1,6 +1,6 @@
-// The text input of the open commands; see host_input.h. Kept apart from the numeric reads so a
-// test host that fakes only the text calls can link it.
-#include "host_input.h"
+// The text input of the open commands; see host_text_input.h. Kept apart from the numeric reads
+// so a test host that fakes only the text calls can link it.
+#include "host_text_input.h"
 
 char *ReadTextInput(const mxArray *input)
 {
