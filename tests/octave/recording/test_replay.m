@@ -23,8 +23,11 @@
 %! % header that names the session.
 %! [T3, H3] = simbench('load_recording', f3);
 %! [T2, H2] = simbench('load_recording', f2);
-%! assert(isequal(T3, recorded.T3), 'the USB 3 recording differs from the transcript');
-%! assert(isequal(T2, recorded.T2), 'the USB 2 recording differs from the transcript');
+%! % Times are each clock's own (the tap's since its start, the bench's since its own), so
+%! % they are compared for order only.
+%! assert(isequal(rmfield(T3, 'time'), rmfield(recorded.T3, 'time')), 'the USB 3 recording differs from the transcript');
+%! assert(isequal(rmfield(T2, 'time'), rmfield(recorded.T2, 'time')), 'the USB 2 recording differs from the transcript');
+%! assert(all(diff([T3.time]) >= 0) && all(diff([T2.time]) >= 0), 'recorded times go backwards');
 %! assert({H3.version, H3.family, H2.family, H3.cut_short, H2.cut_short}, {1, 'usb3', 'usb2', false, false});
 %! assert(H3.library, fullfile(getenv('FTBRIDGE_TEST_LIB'), 'libftd3xx_sim.so'));
 %! assert(H2.library, fullfile(getenv('FTBRIDGE_TEST_LIB'), 'libftd2xx_sim.so'));
@@ -60,7 +63,8 @@
 %! end
 %! assert([replayed.S3.records, replayed.S2.records], [numel(recording_lines(f3)), numel(recording_lines(f2))] - 1);
 %! % Both runs start their handles at the bench's bases, so even the handles agree.
-%! assert(isequal(replayed.T3, recorded.T3) && isequal(replayed.T2, recorded.T2));
+%! assert(isequal(rmfield(replayed.T3, 'time'), rmfield(recorded.T3, 'time')));
+%! assert(isequal(rmfield(replayed.T2, 'time'), rmfield(recorded.T2, 'time')));
 
 %!test
 %! % supflow's overlapped read, queued (24), polled while not complete (25) and completed,
@@ -155,7 +159,8 @@
 %! S = simbench('replay_status', 'usb2');
 %! assert([S.cut_short, S.diverged, S.records, S.answered, S.record], [true, true, k, k, k + 1]);
 %! assert(S.recorded, '');
-%! assert(strncmp(S.came, 'FT_Write handle=0x', 18), S.came);
+%! % hipfifo's first call: its check that the receive queue is empty.
+%! assert(strncmp(S.came, 'FT_GetQueueStatus handle=0x', 27), S.came);
 
 %!test
 %! % Bad files are refused with a clear error naming the line, by load_recording and by replay,

@@ -70,7 +70,8 @@
 %! said = strsplit(strtrim(err), "\n");
 %! said = said(strncmp(said, 'ft', 2));
 %! assert(said, {['ftd2xx_tap: recording to ' file]});
-%! assert(isequal(simbench('load_recording', file), session.T));
+%! % The tap's times run on its own clock, the bench's on its own.
+%! assert(isequal(rmfield(simbench('load_recording', file), 'time'), rmfield(session.T, 'time')));
 
 %!test
 %! % The payload budget: bytes handed over and delivered are kept until the budget is spent,
