@@ -9,7 +9,12 @@
 % With the simulated bench (the simbench plug-in on the path) the demo first sets the bench up;
 % without it, it talks to the bridges that are attached. Run it from the repository with
 % tools/demo.sh, or by hand with the plug-ins' folder and this folder on the path.
+% Set demo_use_bench = false first to leave the simulated bench as it is (a replay of a recorded
+% session, see README.md) instead of setting it up.
 
+if ~exist('demo_use_bench', 'var')
+  demo_use_bench = true;
+end
 if ~exist('demo_output_folder', 'var')
   demo_output_folder = pwd;
 end
@@ -18,10 +23,12 @@ if ~exist(demo_output_folder, 'dir')
 end
 
 simulated = exist('simbench', 'file') == 3;
-if simulated
+if simulated && demo_use_bench
   simbench('reset');
   % A device that fills its FIFO over time, as a real acquisition would.
   simbench('set', 'fill_rate', 2e5);
+end
+if simulated
   bridgeKind = 'simulated';
 else
   bridgeKind = 'attached';

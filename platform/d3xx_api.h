@@ -53,6 +53,7 @@ enum : uint32_t {
     FT3_OPERATION_ABORTED = 20,
     FT3_IO_PENDING = 24,
     FT3_IO_INCOMPLETE = 25,
+    FT3_OTHER_ERROR = 32,
 };
 
 // Device-list flag bits.

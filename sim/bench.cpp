@@ -2,6 +2,8 @@
 // transcript rings, and the receive queue of the USB 2 bridges.
 #include "bench.h"
 
+#include "replay.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -308,6 +310,7 @@ void Bench::Reset() {
     ClearTranscript();
     SetDevices(Family::Usb3, {DefaultLayout(Family::Usb3, 1)});
     SetDevices(Family::Usb2, {DefaultLayout(Family::Usb2, 1)});
+    EndReplays();  // replay hook: a reset ends every replay
     changed.notify_all();
 }
 

@@ -5,8 +5,8 @@
 //
 // Every stand-in call of both families runs in one frame (RunCall below): take the lock, describe
 // the call (its inputs), let an armed fault answer it (any status, 0 included: a faulted call does
-// nothing else), check the handle (unknown or closed = status 1), act, record the call in the
-// transcript. Nothing on that path allocates: records have a fixed size and live in a ring, bulk
+// nothing else), let a running replay answer it from a recording (replay.h), check the handle
+// (unknown or closed = status 1), act, record the call in the transcript. Nothing on that path allocates: records have a fixed size and live in a ring, bulk
 // bytes go straight between the device model and the caller's buffer, and a call's payload is
 // copied once into a byte ring of fixed size.
 #pragma once
@@ -284,6 +284,13 @@ private:
     uint64_t written_ = 0;  // bytes ever placed (the ring position is written_ % capacity)
 };
 
+// One transcript element as the host sees it: the record, its call's name and its kept bytes.
+struct TranscriptEntry {
+    std::string fn;
+    CallRecord record;
+    std::vector<uint8_t> out, in;
+};
+
 // ---- Overlapped records handed to the USB 3 stand-in ----
 
 // A read of the USB 3 IN pipe, blocking or queued on an overlapped record: what it still wants.
@@ -400,10 +407,46 @@ void WaitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point deadline);
 
 // ---- The call frame ----
 
-// One driver call in progress: the bench lock and the call's record. A later layer that answers
-// calls from a recording made on real hardware needs exactly this description (call, handle,
-// scalar arguments, bytes handed over) to find the recorded answer (status, bytes delivered,
-// values handed back through pointers).
+// One device-list entry handed back by a replayed call, in the fields both families' records share.
+struct ListedDevice {
+    uint32_t flags = 0, type = 0, id = 0, locId = 0;
+    const std::string *serialNumber = nullptr;
+    const std::string *description = nullptr;
+    uint64_t handle = 0;
+};
+
+// What a replay of a recorded session (replay.h) needs of a call beyond its transcript record: its
+// scalar arguments under the names a recording gives them, and where the values and records it
+// hands back go. A call's describe step fills it, for every call (nothing here allocates), so
+// that the frame can answer any call from a recording without code of the call's own.
+struct CallIo {
+    static constexpr size_t kMaxInputs = 4;
+    static constexpr size_t kMaxResults = 2;
+    struct Input {
+        const char *name;
+        int64_t value;
+    };
+    struct Result {
+        const char *name;
+        void *to;
+        void (*set)(void *to, int64_t value);
+    };
+    Input inputs[kMaxInputs];
+    uint8_t inputCount = 0;
+    Result results[kMaxResults];
+    uint8_t resultCount = 0;
+    const void *overlapped = nullptr;  // the record named among the inputs ("overlapped")
+    bool handsOver = false;            // the call hands bytes over (even none)
+    uint32_t outCount = 0;             // how many
+    uint8_t *inBuffer = nullptr;       // where delivered bytes go
+    uint32_t inRoom = 0;
+    void *devices = nullptr;  // where device records go, room for deviceRoom of them
+    uint32_t deviceRoom = 0;
+    void (*fillDevice)(void *devices, size_t index, const ListedDevice &device) = nullptr;
+    void **openedHandle = nullptr;  // an open call's handle output
+};
+
+// One driver call in progress: the bench lock, the call's record and what a replay needs of it.
 struct Call {
     Call(Family family_, uint8_t number, uint64_t handle)
         : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now()) {
@@ -414,10 +457,58 @@ struct Call {
     void Out(const void *bytes, uint32_t length) {
         out = static_cast<const uint8_t *>(bytes);
         record.outLength = bytes ? length : 0;
+        io.handsOver = true;
+        io.outCount = length;
     }
     void In(const void *bytes, uint32_t length) {
         in = static_cast<const uint8_t *>(bytes);
         record.inLength = bytes ? length : 0;
+    }
+    // A scalar input, shown in the transcript and named for a replay.
+    void Arg(const char *name, double value) {
+        record.Arg(value);
+        Named(name, static_cast<int64_t>(value));
+    }
+    // A scalar input a replay matches that the transcript shows otherwise (or not at all).
+    void Named(const char *name, int64_t value) {
+        if (io.inputCount < CallIo::kMaxInputs) io.inputs[io.inputCount++] = {name, value};
+    }
+    void Overlapped(const void *overlapped) {
+        io.overlapped = overlapped;
+        Named("overlapped", 0);
+    }
+    // Where delivered bytes go.
+    void Room(void *buffer, uint32_t length) {
+        io.inBuffer = static_cast<uint8_t *>(buffer);
+        io.inRoom = buffer ? length : 0;
+    }
+    // A value the call hands back through `to` (null: none), named as a recording names it.
+    template <typename T>
+    void Result(const char *name, T *to) {
+        if (!to || io.resultCount >= CallIo::kMaxResults) return;
+        io.results[io.resultCount++] = {name, to, [](void *target, int64_t value) {
+                                            *static_cast<T *>(target) = static_cast<T>(value);
+                                        }};
+    }
+    void Opened(void **handle) { io.openedHandle = handle; }
+    // Where device records go (either family's record type).
+    template <typename Record>
+    void Devices(Record *list, uint32_t room) {
+        io.devices = list;
+        io.deviceRoom = list ? room : 0;
+        io.fillDevice = [](void *devices, size_t index, const ListedDevice &device) {
+            Record &r = static_cast<Record *>(devices)[index];
+            std::memset(&r, 0, sizeof r);
+            r.Flags = device.flags;
+            r.Type = device.type;
+            r.ID = device.id;
+            r.LocId = device.locId;
+            std::memcpy(r.SerialNumber, device.serialNumber->data(),
+                        std::min(device.serialNumber->size(), sizeof r.SerialNumber));
+            std::memcpy(r.Description, device.description->data(),
+                        std::min(device.description->size(), sizeof r.Description));
+            r.ftHandle = device.handle;
+        };
     }
 
     Bench &bench;
@@ -429,7 +520,15 @@ struct Call {
     CallRecord record;
     const uint8_t *out = nullptr;
     const uint8_t *in = nullptr;
+    CallIo io;
 };
+
+// A family's replay (replay.cpp). ReplayRunning costs one atomic read; AnswerFromReplay answers a
+// call from the recording with the caller holding the bench lock (it may release it to wait for a
+// recorded time), fills the call's outputs and record, and returns the status: the recorded one,
+// or `otherError` for a call that does not match.
+bool ReplayRunning(Family family);
+uint32_t AnswerFromReplay(Call &call, uint32_t otherError);
 
 // A driver handle as the bench keeps it (both libraries' handles are pointers).
 inline uint64_t HandleValue(const void *handle) {
@@ -439,27 +538,39 @@ inline uint64_t HandleValue(const void *handle) {
 // Whether a call works on an open device (a handle that must be checked) or on the bench's list.
 enum class Needs { List, Handle };
 
+// What a family's statuses are for the frame's own answers.
+struct FrameStatuses {
+    uint32_t invalidHandle;  // an unknown or closed handle
+    uint32_t internalError;  // an unexpected C++ exception, which never leaves the library
+    uint32_t otherError;     // a call a replay cannot answer from its recording
+};
+
 // Runs one stand-in call: `describe(call)` records the inputs, an armed fault answers the call
-// (its status, whatever it is, and nothing else happens), the handle is checked, `act(call, slot)`
-// returns the status, and the call is recorded. `internalError` answers an unexpected C++
-// exception, which never leaves the library.
+// (its status, whatever it is, and nothing else happens), a running replay answers it from the
+// recording, else the handle is checked and `act(call, slot)` returns the status; then the call
+// is recorded.
 template <typename Describe, typename Act>
 uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
-                 uint32_t invalidHandle, uint32_t internalError, Describe describe, Act act) {
+                 const FrameStatuses &statuses, Describe describe, Act act) {
     try {
         Call call(family, number, handle);
         describe(call);
         uint32_t status = 0;
         if (!call.bench.FaultFires(family, number, &status)) {
-            DeviceSlot *slot =
-                needs == Needs::Handle ? call.bench.FindOpen(family, handle) : nullptr;
-            status = needs == Needs::Handle && !slot ? invalidHandle : act(call, slot);
+            if (ReplayRunning(family)) {
+                status = AnswerFromReplay(call, statuses.otherError);
+            } else {
+                DeviceSlot *slot =
+                    needs == Needs::Handle ? call.bench.FindOpen(family, handle) : nullptr;
+                status =
+                    needs == Needs::Handle && !slot ? statuses.invalidHandle : act(call, slot);
+            }
         }
         call.record.status = status;
         call.bench.Record(family, call.record, call.out, call.in);
         return status;
     } catch (...) {
-        return internalError;
+        return statuses.internalError;
     }
 }
 

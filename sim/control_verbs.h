@@ -1,12 +1,14 @@
-// Shared pieces of the control plug-in `simbench`: the USB 2 verbs live in their own source and
-// are listed in the plug-in's verb table; the helpers below read host arguments the same way for
+// Shared pieces of the control plug-in `simbench`: the USB 2 verbs and the recording verbs live in
+// sources of their own and are listed in the plug-in's verb table; the helpers below read host arguments the same way for
 // every verb and raise "simbench:..." errors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "bench.h"
 #include "mex.h"
 
 namespace simbench {
@@ -16,6 +18,14 @@ void VerbReply(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 void VerbStale(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+// The recording verbs (control_replay.cpp): replay, replay_status, load_recording.
+void VerbReplay(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+void VerbReplayStatus(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+void VerbLoadRecording(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+// The struct array simbench('transcript', ...) gives for these transcript elements.
+mxArray *TranscriptArray(const std::vector<TranscriptEntry> &calls);
 
 // All raise "simbench:badArgument" (or the id given) with a message naming the verb.
 constexpr const char *kBadArgument = "simbench:badArgument";

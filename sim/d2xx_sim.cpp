@@ -2,8 +2,9 @@
 // shared bench. It exports exactly the calls of platform/d2xx_api.h, with those declarations, so
 // the hip* plug-ins link to it unchanged.
 //
-// Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded, an armed
-// fault answers first (any status, 0 included, and nothing else happens), then an unknown or
+// Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named as a
+// recording names them), an armed fault answers first (any status, 0 included, and nothing else
+// happens), then a running replay answers from its recording, then an unknown or
 // closed handle (status 1), then null pointers (status 6), then the bridge acts. No exception
 // leaves.
 #include <algorithm>
@@ -26,10 +27,8 @@ constexpr uint8_t kLeastLatency = 2;             // milliseconds; the chip takes
 template <typename Describe, typename Act>
 uint32_t Usb2Call(D2xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act) {
     return RunCall(Family::Usb2, static_cast<uint8_t>(call), HandleValue(handle), needs,
-                   FT2_INVALID_HANDLE, FT2_OTHER_ERROR, describe, act);
+                   {FT2_INVALID_HANDLE, FT2_OTHER_ERROR, FT2_OTHER_ERROR}, describe, act);
 }
-
-void NoInputs(Call &) {}
 
 // Both port calls make the bridge re-enumerate: it comes back in its power-on configuration with
 // an empty queue (the reset count stays). The handle stays valid until it is closed, as the vendor
@@ -58,22 +57,28 @@ bool BaudPossible(uint32_t baud) {
     return best <= 0.03;
 }
 
+// A scalar input of a call, by the name a recording gives it.
+struct Input {
+    const char *name;
+    double value;
+};
+
 // A call on an open device that acts and hands nothing back; `args` are its scalar inputs.
 template <typename Act>
-uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<double> args, Act act) {
+uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<Input> args, Act act) {
     return Usb2Call(
         call, handle, Needs::Handle,
         [&](Call &c) {
-            for (double arg : args) c.record.Arg(arg);
+            for (const Input &arg : args) c.Arg(arg.name, arg.value);
         },
         [&](Call &, DeviceSlot *slot) { return act(slot); });
 }
 
-// A call on an open device that hands one value back through `out`; the value goes into the
-// transcript.
+// A call on an open device that hands one value back through `out` (named `name` in a
+// recording); the value goes into the transcript.
 template <typename T, typename Get>
-uint32_t Query(D2xxCall call, FT_HANDLE handle, T *out, Get get) {
-    return Usb2Call(call, handle, Needs::Handle, NoInputs,
+uint32_t Query(D2xxCall call, const char *name, FT_HANDLE handle, T *out, Get get) {
+    return Usb2Call(call, handle, Needs::Handle, [&](Call &c) { c.Result(name, out); },
                     [&](Call &c, DeviceSlot *slot) -> uint32_t {
                         if (!out) return FT2_INVALID_PARAMETER;
                         *out = get(slot, c.now);
@@ -87,7 +92,8 @@ uint32_t Query(D2xxCall call, FT_HANDLE handle, T *out, Get get) {
 extern "C" {
 
 uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count) {
-    return Usb2Call(D2xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List, NoInputs,
+    return Usb2Call(D2xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List,
+                    [&](Call &call) { call.Result("count", count); },
                     [&](Call &call, DeviceSlot *) -> uint32_t {
                         if (!count) return FT2_INVALID_PARAMETER;
                         *count = static_cast<uint32_t>(call.bench.Devices(Family::Usb2).size());
@@ -98,7 +104,13 @@ uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count) {
 
 // Never writes more records than the count passed in; leaves the number written in it.
 uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) {
-    return Usb2Call(D2xxCall::FT_GetDeviceInfoList, nullptr, Needs::List, NoInputs,
+    return Usb2Call(D2xxCall::FT_GetDeviceInfoList, nullptr, Needs::List,
+                    [&](Call &call) {
+                        uint32_t room = count ? *count : 0;
+                        call.Named("room", room);
+                        call.Devices(list, room);
+                        call.Result("count", count);
+                    },
                     [&](Call &call, DeviceSlot *) -> uint32_t {
                         if (!count) return FT2_INVALID_PARAMETER;
                         call.record.Arg(*count);
@@ -115,7 +127,11 @@ uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) 
 
 uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
     return Usb2Call(
-        D2xxCall::FT_Open, nullptr, Needs::List, [&](Call &call) { call.record.Arg(index); },
+        D2xxCall::FT_Open, nullptr, Needs::List,
+        [&](Call &call) {
+            call.Arg("index", index);
+            call.Opened(handle);
+        },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!handle) return FT2_INVALID_PARAMETER;
             DeviceSlot *slot = index >= 0
@@ -134,12 +150,12 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
 }
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
-    return Query(D2xxCall::FT_GetDriverVersion, handle, version,
+    return Query(D2xxCall::FT_GetDriverVersion, "version", handle, version,
                  [](DeviceSlot *, Clock::time_point) { return kDriverVersion; });
 }
 
 uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
-    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle, {static_cast<double>(latency)},
+    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle, {{"latency", static_cast<double>(latency)}},
                     [&](DeviceSlot *slot) -> uint32_t {
                         if (latency < kLeastLatency) return FT2_INVALID_PARAMETER;
                         slot->usb2.bridge.latency = latency;
@@ -148,7 +164,7 @@ uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
 }
 
 uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency) {
-    return Query(D2xxCall::FT_GetLatencyTimer, handle, latency,
+    return Query(D2xxCall::FT_GetLatencyTimer, "latency", handle, latency,
                  [](DeviceSlot *slot, Clock::time_point) { return slot->usb2.bridge.latency; });
 }
 
@@ -179,7 +195,7 @@ uint32_t FT2_CALL FT_Close(FT_HANDLE handle) {
 }
 
 uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
-    return OnHandle(D2xxCall::FT_SetBaudRate, handle, {static_cast<double>(baudRate)},
+    return OnHandle(D2xxCall::FT_SetBaudRate, handle, {{"baud", static_cast<double>(baudRate)}},
                     [&](DeviceSlot *slot) -> uint32_t {
                         if (!BaudPossible(baudRate)) return FT2_INVALID_BAUD_RATE;
                         slot->usb2.bridge.baud = baudRate;
@@ -193,7 +209,9 @@ uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, ui
                                             uint8_t parity) {
     return OnHandle(
         D2xxCall::FT_SetDataCharacteristics, handle,
-        {static_cast<double>(length), static_cast<double>(stopBits), static_cast<double>(parity)},
+        {{"length", static_cast<double>(length)},
+         {"stop_bits", static_cast<double>(stopBits)},
+         {"parity", static_cast<double>(parity)}},
         [&](DeviceSlot *slot) -> uint32_t {
             if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
                 return FT2_INVALID_PARAMETER;
@@ -206,7 +224,7 @@ uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, ui
 
 uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
     return OnHandle(D2xxCall::FT_SetBitMode, handle,
-                    {static_cast<double>(mask), static_cast<double>(mode)},
+                    {{"mask", static_cast<double>(mask)}, {"mode", static_cast<double>(mode)}},
                     [&](DeviceSlot *slot) -> uint32_t {
                         slot->usb2.bridge.bitMask = mask;
                         slot->usb2.bridge.bitMode = mode;
@@ -217,7 +235,7 @@ uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
 // The count of bytes that have arrived by now. Each poll also brings a held reply one poll
 // nearer: a reply held for n polls is seen by poll n + 1.
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
-    return Query(D2xxCall::FT_GetQueueStatus, handle, count,
+    return Query(D2xxCall::FT_GetQueueStatus, "count", handle, count,
                  [](DeviceSlot *slot, Clock::time_point now) {
                      size_t arrived = slot->usb2.rx.Arrived(now);
                      slot->usb2.rx.Poll();
@@ -229,7 +247,12 @@ uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
 // bytes still on their way, and returns status 0 with what it got.
 uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered) {
     return Usb2Call(
-        D2xxCall::FT_Read, handle, Needs::Handle, [&](Call &call) { call.record.Arg(length); },
+        D2xxCall::FT_Read, handle, Needs::Handle,
+        [&](Call &call) {
+            call.Arg("length", length);
+            call.Room(buffer, length);
+            call.Result("delivered", delivered);
+        },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (!delivered || (!buffer && length > 0)) return FT2_INVALID_PARAMETER;
             Bench &bench = call.bench;
@@ -278,8 +301,9 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
     return Usb2Call(
         D2xxCall::FT_Write, handle, Needs::Handle,
         [&](Call &call) {
-            call.record.Arg(length);
+            call.Arg("length", length);
             call.Out(bytes, length);
+            call.Result("written", written);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (!written || (!bytes && length > 0)) return FT2_INVALID_PARAMETER;

@@ -1,6 +1,7 @@
 // The stand-in D3XX library: the driver calls the USB 3 plug-ins make, answered by the simulated
-// bench. Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded, an
-// armed fault answers first, then the handle is checked, then the USB 3 front end acts. No C++
+// bench. Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named
+// as a recording names them), an armed fault answers first, then a running replay, then the handle
+// is checked, then the USB 3 front end acts. No C++
 // exception leaves a call: an internal failure answers with status 4 (I/O error).
 #include <algorithm>
 #include <cstring>
@@ -18,10 +19,9 @@ constexpr uint32_t kDriverVersion = 0x01030004;
 template <typename Describe, typename Act>
 uint32_t Usb3Call(D3xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act) {
     return RunCall(Family::Usb3, static_cast<uint8_t>(call), HandleValue(handle), needs,
-                   FT3_INVALID_HANDLE, FT3_IO_ERROR, describe, act);
+                   {FT3_INVALID_HANDLE, FT3_IO_ERROR, FT3_OTHER_ERROR}, describe, act);
 }
 
-void NoInputs(Call &) {}
 
 Clock::time_point Deadline(const Bench &bench, Clock::time_point from) {
     return from + std::chrono::duration_cast<Clock::duration>(
@@ -54,7 +54,8 @@ Usb3Read NewRead(const Call &call, uint8_t *buffer, uint32_t length, const Tampe
 extern "C" {
 
 uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count) {
-    return Usb3Call(D3xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List, NoInputs,
+    return Usb3Call(D3xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List,
+                    [&](Call &call) { call.Result("count", count); },
                     [&](Call &call, DeviceSlot *) -> uint32_t {
                         if (!count) return FT3_INVALID_PARAMETER;
                         *count = static_cast<uint32_t>(call.bench.Devices(Family::Usb3).size());
@@ -64,7 +65,13 @@ uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count) {
 }
 
 uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) {
-    return Usb3Call(D3xxCall::FT_GetDeviceInfoList, nullptr, Needs::List, NoInputs,
+    return Usb3Call(D3xxCall::FT_GetDeviceInfoList, nullptr, Needs::List,
+                    [&](Call &call) {
+                        uint32_t room = count ? *count : 0;
+                        call.Named("room", room);
+                        call.Devices(list, room);
+                        call.Result("count", count);
+                    },
                     [&](Call &call, DeviceSlot *) -> uint32_t {
                         if (!count || (!list && *count > 0)) return FT3_INVALID_PARAMETER;
                         std::vector<DeviceSlot> &slots = call.bench.Devices(Family::Usb3);
@@ -86,8 +93,9 @@ uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle) {
     return Usb3Call(
         D3xxCall::FT_Create, nullptr, Needs::List,
         [&](Call &call) {
-            call.record.Arg(static_cast<double>(index));
-            call.record.Arg(flags);
+            call.Arg("arg", static_cast<double>(index));
+            call.Arg("flags", flags);
+            call.Opened(handle);
         },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!handle || flags != FT3_OPEN_BY_INDEX) return FT3_INVALID_PARAMETER;
@@ -104,7 +112,8 @@ uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle) {
 }
 
 uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
-    return Usb3Call(D3xxCall::FT_GetDriverVersion, handle, Needs::Handle, NoInputs,
+    return Usb3Call(D3xxCall::FT_GetDriverVersion, handle, Needs::Handle,
+                    [&](Call &call) { call.Result("version", version); },
                     [&](Call &call, DeviceSlot *) -> uint32_t {
                         if (!version) return FT3_INVALID_PARAMETER;
                         *version = kDriverVersion;
@@ -114,7 +123,7 @@ uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
 }
 
 uint32_t FT3_CALL FT_Close(FT_HANDLE handle) {
-    return Usb3Call(D3xxCall::FT_Close, handle, Needs::Handle, NoInputs,
+    return Usb3Call(D3xxCall::FT_Close, handle, Needs::Handle, [](Call &) {},
                     [&](Call &call, DeviceSlot *slot) -> uint32_t {
                         call.bench.Close(slot);
                         return FT3_OK;
@@ -126,9 +135,11 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
     return Usb3Call(
         D3xxCall::FT_WritePipe, handle, Needs::Handle,
         [&](Call &call) {
-            call.record.Arg(pipe);
-            call.record.Arg(length);
+            call.Arg("pipe", pipe);
+            call.Arg("length", length);
+            call.Overlapped(overlapped);
             call.Out(buffer, length);
+            call.Result("transferred", transferred);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (pipe != kPipeOut || (!buffer && length > 0)) return FT3_INVALID_PARAMETER;
@@ -147,8 +158,11 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
     return Usb3Call(
         D3xxCall::FT_ReadPipe, handle, Needs::Handle,
         [&](Call &call) {
-            call.record.Arg(pipe);
-            call.record.Arg(length);
+            call.Arg("pipe", pipe);
+            call.Arg("length", length);
+            call.Overlapped(overlapped);
+            call.Room(buffer, length);
+            call.Result("transferred", transferred);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (pipe != kPipeIn || (!buffer && length > 0)) return FT3_INVALID_PARAMETER;
@@ -183,7 +197,11 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
                                          uint32_t *transferred, int32_t wait) {
     return Usb3Call(
         D3xxCall::FT_GetOverlappedResult, handle, Needs::Handle,
-        [&](Call &call) { call.record.Arg(wait); },
+        [&](Call &call) {
+            call.Overlapped(overlapped);
+            call.Arg("wait", wait);
+            call.Result("transferred", transferred);
+        },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             OverlappedState *queue = call.bench.FindOverlapped(overlapped, call.record.handle);
             if (!queue || !queue->reading) return FT3_INVALID_PARAMETER;
@@ -208,7 +226,8 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
 }
 
 uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped) {
-    return Usb3Call(D3xxCall::FT_InitializeOverlapped, handle, Needs::Handle, NoInputs,
+    return Usb3Call(D3xxCall::FT_InitializeOverlapped, handle, Needs::Handle,
+                    [&](Call &call) { call.Overlapped(overlapped); },
                     [&](Call &call, DeviceSlot *) -> uint32_t {
                         if (!overlapped) return FT3_INVALID_PARAMETER;
                         OverlappedState *state = call.bench.NewOverlapped(overlapped);
@@ -221,7 +240,8 @@ uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapp
 }
 
 uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped) {
-    return Usb3Call(D3xxCall::FT_ReleaseOverlapped, handle, Needs::Handle, NoInputs,
+    return Usb3Call(D3xxCall::FT_ReleaseOverlapped, handle, Needs::Handle,
+                    [&](Call &call) { call.Overlapped(overlapped); },
                     [&](Call &call, DeviceSlot *slot) -> uint32_t {
                         OverlappedState *state =
                             call.bench.FindOverlapped(overlapped, call.record.handle);
@@ -238,7 +258,7 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
 // the next FT_GetOverlappedResult of its record reports status 20 with them.
 uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe) {
     return Usb3Call(
-        D3xxCall::FT_AbortPipe, handle, Needs::Handle, [&](Call &call) { call.record.Arg(pipe); },
+        D3xxCall::FT_AbortPipe, handle, Needs::Handle, [&](Call &call) { call.Arg("pipe", pipe); },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (pipe != kPipeIn && pipe != kPipeOut) return FT3_INVALID_PARAMETER;
             if (pipe == kPipeOut) return FT3_OK;  // writes never stay queued here

@@ -388,17 +388,10 @@ void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
 // ---- transcript ----
 
-// One record as the host sees it, gathered under the lock.
-struct HostRecord {
-    std::string fn;
-    simbench::CallRecord record;
-    std::vector<uint8_t> out, in;
-};
-
 void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     NeedArguments("transcript", nrhs, 1, 1);
     Family family = FamilyArgument("transcript", prhs[1]);
-    std::vector<HostRecord> calls;
+    std::vector<simbench::TranscriptEntry> calls;
     {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
@@ -414,24 +407,7 @@ void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
                 calls[i].in.assign(in, in + r.inKept);
         }
     }
-    const char *fields[] = {"fn", "handle", "status", "args",       "out",
-                            "in", "repeat", "time",   "out_length", "in_length"};
-    size_t n = calls.size();
-    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n, 10, fields);
-    for (size_t i = 0; i < n; ++i) {
-        const simbench::CallRecord &c = calls[i].record;
-        mxSetField(t, i, "fn", mxCreateString(calls[i].fn.c_str()));
-        mxSetField(t, i, "handle", Scalar(static_cast<double>(c.handle)));
-        mxSetField(t, i, "status", Scalar(c.status));
-        mxSetField(t, i, "args", DoubleRow(std::vector<double>(c.args, c.args + c.argCount)));
-        mxSetField(t, i, "out", ByteRow(calls[i].out.data(), calls[i].out.size()));
-        mxSetField(t, i, "in", ByteRow(calls[i].in.data(), calls[i].in.size()));
-        mxSetField(t, i, "repeat", Scalar(static_cast<double>(c.repeat)));
-        mxSetField(t, i, "time", Scalar(static_cast<double>(c.timeUs)));
-        mxSetField(t, i, "out_length", Scalar(c.outLength));
-        mxSetField(t, i, "in_length", Scalar(c.inLength));
-    }
-    plhs[0] = t;
+    plhs[0] = simbench::TranscriptArray(calls);
 }
 
 void VerbWire(int, mxArray *plhs[], int, const mxArray *prhs[]) {
@@ -494,9 +470,33 @@ const Verb kVerbs[] = {
     {"stale", 2, 2, -1, simbench::VerbStale},
     {"queued", 1, 1, 1, simbench::VerbQueued},
     {"bridge", 1, 1, 1, simbench::VerbBridge},
+    {"replay", 2, 3, 0, simbench::VerbReplay},
+    {"replay_status", 1, 1, 1, simbench::VerbReplayStatus},
+    {"load_recording", 1, 1, 2, simbench::VerbLoadRecording},
 };
 
 }  // namespace
+
+mxArray *simbench::TranscriptArray(const std::vector<TranscriptEntry> &calls) {
+    const char *fields[] = {"fn", "handle", "status", "args",       "out",
+                            "in", "repeat", "time",   "out_length", "in_length"};
+    size_t n = calls.size();
+    mxArray *t = mxCreateStructMatrix(n ? 1 : 0, n, 10, fields);
+    for (size_t i = 0; i < n; ++i) {
+        const simbench::CallRecord &c = calls[i].record;
+        mxSetField(t, i, "fn", mxCreateString(calls[i].fn.c_str()));
+        mxSetField(t, i, "handle", Scalar(static_cast<double>(c.handle)));
+        mxSetField(t, i, "status", Scalar(c.status));
+        mxSetField(t, i, "args", DoubleRow(std::vector<double>(c.args, c.args + c.argCount)));
+        mxSetField(t, i, "out", ByteRow(calls[i].out.data(), calls[i].out.size()));
+        mxSetField(t, i, "in", ByteRow(calls[i].in.data(), calls[i].in.size()));
+        mxSetField(t, i, "repeat", Scalar(static_cast<double>(c.repeat)));
+        mxSetField(t, i, "time", Scalar(static_cast<double>(c.timeUs)));
+        mxSetField(t, i, "out_length", Scalar(c.outLength));
+        mxSetField(t, i, "in_length", Scalar(c.inLength));
+    }
+    return t;
+}
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs < 1)

@@ -1,0 +1,210 @@
+// The D3XX tap: exports the D3XX calls the sup* plug-ins make, with the vendor's names and
+// conventions, forwards each one unchanged to the library named by FTBRIDGE_TAP_D3XX_LIBRARY and
+// appends one record per call to the recording (tap_session.h). When the tap cannot work, the
+// calls that find or open a device answer "device not found" and all others "other error".
+#include <algorithm>
+#include <cstring>
+
+#include "d3xx_api.h"
+#include "driver_calls.h"
+#include "tap_session.h"
+
+namespace {
+
+// The calls, in the order of the one list of them (driver_calls.h), which the tests check against
+// our declarations, the export lists and the recording format.
+using CallIndex = simbench::D3xxCall;
+
+#define TAP_CALL_NAME(name) #name,
+const char *const kCalls[] = {SIMBENCH_D3XX_CALLS(TAP_CALL_NAME)};
+#undef TAP_CALL_NAME
+constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
+
+const tap::TapNames kNames = {"ftd3xx_tap",
+                              "usb3",
+                              "FTBRIDGE_TAP_D3XX_LIBRARY",
+                              "FTBRIDGE_TAP_D3XX_FILE",
+                              "FTBRIDGE_TAP_D3XX_BUDGET",
+                              kCalls,
+                              kCallCount};
+
+// Never destroyed: a call made while the host exits still finds its session.
+tap::Session &Session() {
+    static tap::Session *session = new tap::Session;
+    return *session;
+}
+
+bool Working() {
+    return tap::Ready(Session(), kNames);
+}
+
+template <typename Fn>
+Fn Target(CallIndex index) {
+    return tap::Function<Fn>(Session(), static_cast<size_t>(index));
+}
+
+uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT3_OTHER_ERROR) {
+    return tap::Finish(Session(), kNames, call, status, failure);
+}
+
+// The bytes a read delivered into `buffer`, never more than it asked for.
+void Delivered(tap::TapCall *call, const uint8_t *buffer, uint32_t length,
+               const uint32_t *transferred) {
+    uint32_t count = transferred ? std::min(*transferred, length) : 0;
+    call->record.hasIn = true;
+    call->record.inLength = count;
+    call->record.in = tap::Bytes(buffer, count);
+}
+
+recording::DeviceEntry Entry(const D3xxDeviceRecord &record) {
+    recording::DeviceEntry entry;
+    entry.Flags = record.Flags;
+    entry.Type = record.Type;
+    entry.ID = record.ID;
+    entry.LocId = record.LocId;
+    entry.SerialNumber.assign(record.SerialNumber,
+                              strnlen(record.SerialNumber, sizeof record.SerialNumber));
+    entry.Description.assign(record.Description,
+                             strnlen(record.Description, sizeof record.Description));
+    entry.ftHandle = record.ftHandle;
+    return entry;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count) {
+    if (!Working()) return FT3_DEVICE_NOT_FOUND;
+    tap::TapCall call = tap::Begin(Session(), "FT_CreateDeviceInfoList", nullptr);
+    uint32_t status = Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
+    if (count) call.record.results = {{"count", *count}};
+    return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
+}
+
+uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) {
+    if (!Working()) return FT3_DEVICE_NOT_FOUND;
+    tap::TapCall call = tap::Begin(Session(), "FT_GetDeviceInfoList", nullptr);
+    // The count going in is the room in the caller's array.
+    uint32_t room = count ? *count : 0;
+    call.record.args = {{"room", room}};
+    uint32_t status = Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
+    if (count) {
+        call.record.results = {{"count", *count}};
+        call.record.hasDevices = list != nullptr;
+        for (uint32_t i = 0; list && i < std::min(room, *count); ++i)
+            call.record.devices.push_back(Entry(list[i]));
+    }
+    return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
+}
+
+uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle) {
+    if (!Working()) return FT3_DEVICE_NOT_FOUND;
+    tap::TapCall call = tap::Begin(Session(), "FT_Create", nullptr);
+    call.record.args = {{"arg", static_cast<int64_t>(reinterpret_cast<uintptr_t>(arg))},
+                        {"flags", flags}};
+    uint32_t status = Target<decltype(&FT_Create)>(CallIndex::FT_Create)(arg, flags, handle);
+    if (handle)
+        call.record.results = {
+            {"handle", static_cast<int64_t>(reinterpret_cast<uintptr_t>(*handle))}};
+    return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
+}
+
+uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_GetDriverVersion", handle);
+    uint32_t status = Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(handle, version);
+    if (version) call.record.results = {{"version", *version}};
+    return Finish(&call, status);
+}
+
+uint32_t FT3_CALL FT_Close(FT_HANDLE handle) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_Close", handle);
+    return Finish(&call, Target<decltype(&FT_Close)>(CallIndex::FT_Close)(handle));
+}
+
+uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                               uint32_t *transferred, OVERLAPPED *overlapped) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_WritePipe", handle);
+    call.record.args = {{"pipe", pipe},
+                        {"length", length},
+                        {"overlapped", tap::OverlappedId(Session(), overlapped)}};
+    call.record.hasOut = true;
+    call.record.outLength = length;
+    call.record.out = tap::Bytes(buffer, length);
+    uint32_t status = Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(handle, pipe, buffer, length,
+                                                                  transferred, overlapped);
+    if (transferred) call.record.results = {{"transferred", *transferred}};
+    return Finish(&call, status);
+}
+
+uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                              uint32_t *transferred, OVERLAPPED *overlapped) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_ReadPipe", handle);
+    call.record.args = {{"pipe", pipe},
+                        {"length", length},
+                        {"overlapped", tap::OverlappedId(Session(), overlapped)}};
+    uint32_t status = Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(handle, pipe, buffer, length,
+                                                                transferred, overlapped);
+    if (transferred) call.record.results = {{"transferred", *transferred}};
+    if (overlapped && status == FT3_IO_PENDING) {
+        // The bytes arrive later, when FT_GetOverlappedResult completes the read.
+        tap::QueueRead(Session(), overlapped, buffer);
+        call.record.hasIn = true;
+    } else {
+        Delivered(&call, buffer, length, transferred);
+    }
+    return Finish(&call, status);
+}
+
+uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped,
+                                         uint32_t *transferred, int32_t wait) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_GetOverlappedResult", handle);
+    call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}, {"wait", wait}};
+    uint32_t status = Target<decltype(&FT_GetOverlappedResult)>(CallIndex::FT_GetOverlappedResult)(
+        handle, overlapped, transferred, wait);
+    if (transferred) call.record.results = {{"transferred", *transferred}};
+    call.record.hasIn = true;
+    if (status != FT3_IO_INCOMPLETE) {
+        // The read is over: its bytes are in the buffer its FT_ReadPipe named.
+        const uint8_t *buffer = tap::TakeQueuedRead(Session(), overlapped);
+        uint32_t count = transferred && buffer ? *transferred : 0;
+        call.record.inLength = count;
+        call.record.in = tap::Bytes(buffer, count);
+    }
+    return Finish(&call, status);
+}
+
+uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_InitializeOverlapped", handle);
+    call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
+    return Finish(&call, Target<decltype(&FT_InitializeOverlapped)>(CallIndex::FT_InitializeOverlapped)(
+                             handle, overlapped));
+}
+
+uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_ReleaseOverlapped", handle);
+    call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
+    uint32_t status =
+        Target<decltype(&FT_ReleaseOverlapped)>(CallIndex::FT_ReleaseOverlapped)(handle, overlapped);
+    // A record released may come back at the same address: it is a new record then.
+    tap::ForgetOverlapped(Session(), overlapped);
+    return Finish(&call, status);
+}
+
+// Ends the reads queued on the pipe; each one's bytes come with the FT_GetOverlappedResult that
+// reports it.
+uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe) {
+    if (!Working()) return FT3_OTHER_ERROR;
+    tap::TapCall call = tap::Begin(Session(), "FT_AbortPipe", handle);
+    call.record.args = {{"pipe", pipe}};
+    return Finish(&call, Target<decltype(&FT_AbortPipe)>(CallIndex::FT_AbortPipe)(handle, pipe));
+}
+
+}  // extern "C"

@@ -1,0 +1,92 @@
+// What both driver-call taps share: on first use, load the driver library named by the tap's
+// environment variable and resolve its calls, open the recording and write its header; then append
+// one line per call, flushed at once so that a host that dies loses at most the call in flight.
+// A tap that cannot load its target or write its recording says so once on stderr and from then
+// on answers every call with a failure status instead of forwarding it (no call goes unrecorded).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "recording.h"
+
+namespace tap {
+
+// What tells one tap from the other.
+struct TapNames {
+    const char *tapName;          // "ftd3xx_tap", the prefix of its stderr lines and default file
+    const char *family;           // "usb3" or "usb2"
+    const char *libraryVariable;  // names the target library
+    const char *fileVariable;     // names the recording
+    const char *budgetVariable;   // payload bytes to keep
+    const char *const *calls;     // the target's calls, resolved on first use
+    size_t callCount;
+};
+
+// Payload bytes a recording keeps unless the budget variable says otherwise.
+constexpr uint64_t kDefaultPayloadBudget = 64ull << 20;
+
+struct Session {
+    std::mutex mutex;
+    bool started = false;
+    bool working = false;
+    std::vector<void *> functions;  // the target's calls, in the order of TapNames::calls
+    FILE *file = nullptr;
+    std::string path;
+    uint64_t nextSeq = 1;
+    std::chrono::steady_clock::time_point start;
+    uint64_t budgetLeft = 0;
+    // Overlapped records are named 1, 2, ... in the order the caller first hands them over, so a
+    // recording compares across runs; a read queued on one remembers where its bytes will land.
+    std::map<const void *, int64_t> overlappedIds;
+    int64_t nextOverlappedId = 1;
+    std::map<const void *, const uint8_t *> queuedReads;
+};
+
+// Starts the session on its first call. True when the tap works; false when it cannot (its reason
+// already on stderr).
+bool Ready(Session &session, const TapNames &names);
+
+// The name of an overlapped record (0 for none); a record not seen before gets the next name.
+int64_t OverlappedId(Session &session, const void *overlapped);
+void ForgetOverlapped(Session &session, const void *overlapped);
+void QueueRead(Session &session, const void *overlapped, const uint8_t *buffer);
+// The buffer of the read queued on the record; null when none. The read is taken off the queue.
+const uint8_t *TakeQueuedRead(Session &session, const void *overlapped);
+
+// Appends one record: gives it the next sequence number and keeps as much of its payload as the
+// budget still allows. False when the line could not be written; the tap stops working then.
+bool Append(Session &session, const TapNames &names, recording::Call *call);
+
+// A call in progress: its record, filled as the call goes, and the moment it was entered.
+struct TapCall {
+    recording::Call record;
+    std::chrono::steady_clock::time_point entered;
+};
+TapCall Begin(const Session &session, const char *fn, const void *handle);
+// Ends a call: its duration, then its record. Returns `status`, or `failure` when the record could
+// not be written.
+uint32_t Finish(Session &session, const TapNames &names, TapCall *call, uint32_t status,
+                uint32_t failure);
+
+// Bytes at `bytes` (none when null) as a record's payload.
+std::vector<uint8_t> Bytes(const void *bytes, size_t count);
+
+// The typed entry point of resolved call `index`.
+template <typename Fn>
+Fn Function(const Session &session, size_t index) {
+    Fn fn;
+    static_assert(sizeof fn == sizeof(void *), "a function pointer fits a data pointer");
+    void *address = session.functions[index];
+    std::memcpy(&fn, &address, sizeof fn);
+    return fn;
+}
+
+}  // namespace tap

@@ -1,0 +1,139 @@
+// What each tap exports, and what a tap that cannot work answers: the list and open calls
+// "device not found", every other call the driver's "other error" (32 for D3XX, 18 for D2XX),
+// without touching the caller's outputs. A tap starts once per process, so each failure gets a
+// test (a process) of its own: the D3XX tap with no target named, the D2XX tap with a recording
+// it cannot write (/dev/full).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording.h"
+#ifdef D2XX_SIM_PATH
+#include "simbench.h"
+#endif
+
+namespace {
+
+using ListCall = uint32_t (*)(uint32_t *);
+using HandleCall = uint32_t (*)(void *);
+using D3xxCreate = uint32_t (*)(void *, uint32_t, void **);
+using D3xxWritePipe = uint32_t (*)(void *, uint8_t, uint8_t *, uint32_t, uint32_t *, void *);
+using D2xxOpen = uint32_t (*)(int32_t, void **);
+using D2xxWrite = uint32_t (*)(void *, void *, uint32_t, uint32_t *);
+
+template <typename Fn>
+Fn Symbol(void *library, const char *name) {
+    void *address = dlsym(library, name);
+    EXPECT_NE(address, nullptr) << name;
+    Fn fn;
+    std::memcpy(&fn, &address, sizeof fn);
+    return fn;
+}
+
+void ClearTapVariables() {
+    for (const char *name :
+         {"FTBRIDGE_TAP_D3XX_LIBRARY", "FTBRIDGE_TAP_D3XX_FILE", "FTBRIDGE_TAP_D3XX_BUDGET",
+          "FTBRIDGE_TAP_D2XX_LIBRARY", "FTBRIDGE_TAP_D2XX_FILE", "FTBRIDGE_TAP_D2XX_BUDGET"})
+        unsetenv(name);
+}
+
+// The names a tap's version script lets out: the lines between "global:" and "local:".
+std::set<std::string> ScriptNames(const char *path) {
+    std::ifstream file(path);
+    std::set<std::string> names;
+    std::string line;
+    bool inside = false;
+    while (std::getline(file, line)) {
+        std::string word;
+        std::istringstream(line) >> word;
+        if (word == "global:")
+            inside = true;
+        else if (word == "local:")
+            inside = false;
+        else if (inside && !word.empty() && word.back() == ';')
+            names.insert(word.substr(0, word.size() - 1));
+    }
+    return names;
+}
+
+// The names a tap's Windows export list names: every word after "EXPORTS".
+std::set<std::string> DefinitionNames(const char *path) {
+    std::ifstream file(path);
+    std::set<std::string> names;
+    std::string word;
+    bool inside = false;
+    while (file >> word) {
+        if (inside) names.insert(word);
+        inside = inside || word == "EXPORTS";
+    }
+    return names;
+}
+
+// The calls a family's recording may hold are exactly the calls its tap's version script and its
+// Windows export list let out, and the tap exports each of them.
+TEST(TapExports, AreTheCallsARecordingMayHold) {
+    struct Tap {
+        const char *family, *path, *script, *definitions;
+    } taps[] = {{"usb3", D3XX_TAP_PATH, D3XX_TAP_SCRIPT, D3XX_TAP_DEFINITIONS},
+                {"usb2", D2XX_TAP_PATH, D2XX_TAP_SCRIPT, D2XX_TAP_DEFINITIONS}};
+    for (const Tap &tap : taps) {
+        std::vector<std::string> calls = recording::FamilyCalls(tap.family);
+        std::set<std::string> script = ScriptNames(tap.script);
+        EXPECT_FALSE(script.empty()) << tap.script;
+        EXPECT_EQ(std::set<std::string>(calls.begin(), calls.end()), script) << tap.family;
+        EXPECT_EQ(DefinitionNames(tap.definitions), script) << tap.definitions;
+        void *library = dlopen(tap.path, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        for (const std::string &name : calls)
+            EXPECT_NE(dlsym(library, name.c_str()), nullptr) << tap.family << " " << name;
+    }
+}
+
+TEST(TapFailure, D3xxTapWithoutTarget) {
+    ClearTapVariables();
+    void *tap = dlopen(D3XX_TAP_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(tap, nullptr) << dlerror();
+    uint32_t count = 77;
+    void *handle = reinterpret_cast<void *>(uintptr_t{5});
+    uint8_t frame[8] = {0};
+    uint32_t transferred = 77;
+    EXPECT_EQ(Symbol<ListCall>(tap, "FT_CreateDeviceInfoList")(&count), 2u);
+    EXPECT_EQ(Symbol<D3xxCreate>(tap, "FT_Create")(nullptr, 0x10, &handle), 2u);
+    EXPECT_EQ(Symbol<HandleCall>(tap, "FT_Close")(handle), 32u);
+    EXPECT_EQ(
+        Symbol<D3xxWritePipe>(tap, "FT_WritePipe")(handle, 2, frame, 8, &transferred, nullptr),
+        32u);
+    EXPECT_EQ(count, 77u);
+    EXPECT_EQ(transferred, 77u);
+    EXPECT_EQ(handle, reinterpret_cast<void *>(uintptr_t{5}));
+}
+
+#ifdef D2XX_SIM_PATH
+TEST(TapFailure, D2xxTapWithAnUnwritableRecording) {
+    ClearTapVariables();
+    setenv("FTBRIDGE_TAP_D2XX_LIBRARY", D2XX_SIM_PATH, 1);
+    setenv("FTBRIDGE_TAP_D2XX_FILE", "/dev/full", 1);
+    void *tap = dlopen(D2XX_TAP_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(tap, nullptr) << dlerror();
+    void *handle = nullptr;
+    char line[9] = {'W', '0', '0', '1', '0', '0', '0', '5', '\r'};
+    uint32_t written = 77;
+    EXPECT_EQ(Symbol<D2xxOpen>(tap, "FT_Open")(0, &handle), 2u);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(Symbol<D2xxWrite>(tap, "FT_Write")(handle, line, 9, &written), 18u);
+    EXPECT_EQ(Symbol<HandleCall>(tap, "FT_ResetDevice")(handle), 18u);
+    EXPECT_EQ(written, 77u);
+    // The target was loaded but never called.
+    EXPECT_EQ(simbench_transcript_count(SIMBENCH_USB2), 0u);
+}
+#endif
+
+}  // namespace
