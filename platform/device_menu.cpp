@@ -25,8 +25,8 @@ void CopyTextField(char *copy, const char *field, size_t fieldBytes)
     copy[length] = '\0';
 }
 
-uint32_t RecogniseByDescription(const char *firstDescription, size_t recordBytes,
-                                size_t fieldBytes, uint32_t count, const char *text)
+uint32_t RecogniseByDescription(const char *firstDescription, size_t recordBytes, size_t fieldBytes,
+                                uint32_t count, const char *text)
 {
     char description[kLongestField + 1];
     if (fieldBytes > kLongestField) {

@@ -14,8 +14,8 @@ void CopyTextField(char *copy, const char *field, size_t fieldBytes);
 // count records and returns the number (from 1) of the last record whose Description equals
 // text exactly, 0 when none does. The k-th Description starts recordBytes after the one before;
 // each field holds fieldBytes bytes.
-uint32_t RecogniseByDescription(const char *firstDescription, size_t recordBytes,
-                                size_t fieldBytes, uint32_t count, const char *text);
+uint32_t RecogniseByDescription(const char *firstDescription, size_t recordBytes, size_t fieldBytes,
+                                uint32_t count, const char *text);
 
 // Shows the device prompt through the host's input function and returns the answer truncated
 // toward zero. An input call that fails (its error is trapped, not passed on), an answer that is

@@ -55,10 +55,12 @@ ElementZero ReadElementZero(const mxArray *input)
         const mwIndex *rowsOfValues = mxGetIr(input);
         bool stored = columnStarts[1] > columnStarts[0] && rowsOfValues[columnStarts[0]] == 0;
         if (mxIsLogical(input)) {
-            element.magnitudeBits = stored && static_cast<const mxLogical *>(data)[columnStarts[0]] ? 1 : 0;
+            element.magnitudeBits =
+                stored && static_cast<const mxLogical *>(data)[columnStarts[0]] ? 1 : 0;
         } else {
             element.isFloating = true;
-            element.floatingValue = stored ? static_cast<const double *>(data)[columnStarts[0]] : 0.0;
+            element.floatingValue =
+                stored ? static_cast<const double *>(data)[columnStarts[0]] : 0.0;
         }
         return element;
     }

@@ -9,8 +9,8 @@
 #define FTBRIDGE_PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" FTBRIDGE_PLUGIN_EXPORT void mexfilerequiredapiversion(
-    uint32_t *buildRelease, uint32_t *targetApiVersion)
+extern "C" FTBRIDGE_PLUGIN_EXPORT void mexfilerequiredapiversion(uint32_t *buildRelease,
+                                                                 uint32_t *targetApiVersion)
 {
     *buildRelease = 0x2022B;
     *targetApiVersion = 0x07300000;

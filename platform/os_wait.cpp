@@ -15,7 +15,8 @@ constexpr uint64_t kMaxHundredNanoseconds = static_cast<uint64_t>(INT64_MAX);
 
 uint64_t HundredNanoseconds(uint64_t microseconds)
 {
-    return microseconds > kMaxHundredNanoseconds / 10u ? kMaxHundredNanoseconds : microseconds * 10u;
+    return microseconds > kMaxHundredNanoseconds / 10u ? kMaxHundredNanoseconds
+                                                       : microseconds * 10u;
 }
 
 int64_t CounterNow()
@@ -55,9 +56,10 @@ void OsWaitMicroseconds(uint64_t microseconds)
     QueryPerformanceFrequency(&frequency);
     const int64_t start = CounterNow();
     // Systems before Windows 10 1803 refuse the high-resolution flag: the plain timer then.
-    HANDLE timer = CreateWaitableTimerExW(
-        nullptr, nullptr, CREATE_WAITABLE_TIMER_MANUAL_RESET | CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-        TIMER_ALL_ACCESS);
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr,
+                                          CREATE_WAITABLE_TIMER_MANUAL_RESET |
+                                              CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                          TIMER_ALL_ACCESS);
     if (timer == nullptr) {
         timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
     }
@@ -137,7 +139,10 @@ void OsWaitMicroseconds(uint64_t microseconds)
 #endif
 }
 
-void OsWaitMicrosecondsPlain(uint64_t microseconds) { SleepUntilMonotonic(Nanoseconds(microseconds)); }
+void OsWaitMicrosecondsPlain(uint64_t microseconds)
+{
+    SleepUntilMonotonic(Nanoseconds(microseconds));
+}
 
 void OsSleepMilliseconds(uint32_t milliseconds)
 {

@@ -25,11 +25,10 @@ constexpr size_t kReservedHandles = 4096;
 
 }  // namespace
 
-const char *FamilyName(Family family) {
-    return family == Family::Usb3 ? "usb3" : "usb2";
-}
+const char *FamilyName(Family family) { return family == Family::Usb3 ? "usb3" : "usb2"; }
 
-bool ParseFamily(const char *text, Family *family) {
+bool ParseFamily(const char *text, Family *family)
+{
     if (std::strcmp(text, "usb3") == 0) {
         *family = Family::Usb3;
         return true;
@@ -41,38 +40,49 @@ bool ParseFamily(const char *text, Family *family) {
     return false;
 }
 
-size_t CallCount(Family family) {
+size_t CallCount(Family family)
+{
     return family == Family::Usb3 ? std::size(kD3xxCalls) : std::size(kD2xxCalls);
 }
 
-const char *CallName(Family family, uint8_t call) {
-    if (call >= CallCount(family)) return "?";
+const char *CallName(Family family, uint8_t call)
+{
+    if (call >= CallCount(family))
+        return "?";
     return family == Family::Usb3 ? kD3xxCalls[call] : kD2xxCalls[call];
 }
 
-int CallNumber(Family family, const char *name) {
+int CallNumber(Family family, const char *name)
+{
     for (size_t i = 0; i < CallCount(family); ++i)
         if (std::strcmp(CallName(family, static_cast<uint8_t>(i)), name) == 0)
             return static_cast<int>(i);
     return -1;
 }
 
-void ApplyXor(const Tamper &tamper, uint8_t *bytes, size_t count) {
+void ApplyXor(const Tamper &tamper, uint8_t *bytes, size_t count)
+{
     size_t at = 2 * size_t{tamper.word};
-    if (at < count) bytes[at] ^= static_cast<uint8_t>(tamper.mask & 0xFF);
-    if (at + 1 < count) bytes[at + 1] ^= static_cast<uint8_t>(tamper.mask >> 8);
+    if (at < count)
+        bytes[at] ^= static_cast<uint8_t>(tamper.mask & 0xFF);
+    if (at + 1 < count)
+        bytes[at + 1] ^= static_cast<uint8_t>(tamper.mask >> 8);
 }
 
 // ---- ReceiveQueue ----
 
-ReceiveQueue::ReceiveQueue() {
+ReceiveQueue::ReceiveQueue()
+{
     segments_.reserve(kReservedSegments);
     literal_.reserve(kReservedLiteralBytes);
 }
 
-size_t ReceiveQueue::Segment::ArrivedBy(Clock::time_point now) const {
-    if (holdPolls > 0 || now < start) return 0;
-    if (!Timed()) return size;
+size_t ReceiveQueue::Segment::ArrivedBy(Clock::time_point now) const
+{
+    if (holdPolls > 0 || now < start)
+        return 0;
+    if (!Timed())
+        return size;
     double elapsedNs = static_cast<double>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count());
     // The first byte needs a byte time of its own, like every later one.
@@ -80,8 +90,10 @@ size_t ReceiveQueue::Segment::ArrivedBy(Clock::time_point now) const {
     return count >= static_cast<double>(size) ? size : static_cast<size_t>(count);
 }
 
-void ReceiveQueue::Append(Segment segment) {
-    if (segment.size == 0) return;
+void ReceiveQueue::Append(Segment segment)
+{
+    if (segment.size == 0)
+        return;
     if (first_ < segments_.size()) {
         // Bytes leave the device one after another: a segment starts once the one before it is
         // through (when that one is timed at all).
@@ -101,8 +113,10 @@ void ReceiveQueue::Append(Segment segment) {
 }
 
 void ReceiveQueue::Push(const uint8_t *bytes, size_t count, Clock::time_point start,
-                        double bytesPerSecond, uint32_t holdPolls) {
-    if (count == 0) return;
+                        double bytesPerSecond, uint32_t holdPolls)
+{
+    if (count == 0)
+        return;
     Segment segment;
     segment.kind = Kind::Literal;
     segment.firstByte = literal_.size();
@@ -115,7 +129,8 @@ void ReceiveQueue::Push(const uint8_t *bytes, size_t count, Clock::time_point st
 }
 
 void ReceiveQueue::PushPattern(uint32_t setup, size_t count, Clock::time_point start,
-                               double bytesPerSecond) {
+                               double bytesPerSecond)
+{
     Segment segment;
     segment.kind = Kind::Pattern;
     segment.setup = setup;
@@ -126,7 +141,8 @@ void ReceiveQueue::PushPattern(uint32_t setup, size_t count, Clock::time_point s
 }
 
 void ReceiveQueue::PushBlock(uint16_t p0, uint16_t p3, uint16_t first, size_t count,
-                             Clock::time_point start, double bytesPerSecond) {
+                             Clock::time_point start, double bytesPerSecond)
+{
     Segment segment;
     segment.kind = Kind::Block;
     segment.p0 = p0;
@@ -138,24 +154,29 @@ void ReceiveQueue::PushBlock(uint16_t p0, uint16_t p3, uint16_t first, size_t co
     Append(segment);
 }
 
-void ReceiveQueue::Poll() {
+void ReceiveQueue::Poll()
+{
     for (size_t i = first_; i < segments_.size(); ++i)
-        if (segments_[i].holdPolls > 0) --segments_[i].holdPolls;
+        if (segments_[i].holdPolls > 0)
+            --segments_[i].holdPolls;
 }
 
-size_t ReceiveQueue::Arrived(Clock::time_point now) const {
+size_t ReceiveQueue::Arrived(Clock::time_point now) const
+{
     size_t total = 0;
     for (size_t i = first_; i < segments_.size(); ++i) {
         const Segment &segment = segments_[i];
         size_t arrived = segment.ArrivedBy(now);
         total += arrived - std::min(arrived, segment.taken);
         // Bytes keep their order: nothing behind a segment still arriving is visible.
-        if (arrived < segment.size) break;
+        if (arrived < segment.size)
+            break;
     }
     return total;
 }
 
-size_t ReceiveQueue::Total() const {
+size_t ReceiveQueue::Total() const
+{
     size_t total = 0;
     for (size_t i = first_; i < segments_.size(); ++i)
         total += segments_[i].size - segments_[i].taken;
@@ -163,7 +184,8 @@ size_t ReceiveQueue::Total() const {
 }
 
 size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, const WaveTable &armed,
-                          WaveTable &spare) {
+                          WaveTable &spare)
+{
     size_t delivered = 0;
     while (delivered < max && first_ < segments_.size()) {
         Segment &segment = segments_[first_];
@@ -172,28 +194,28 @@ size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, const
         size_t n = std::min(available, max - delivered);
         if (out && n) {
             switch (segment.kind) {
-                case Kind::Literal:
-                    std::memcpy(out + delivered,
-                                literal_.data() + segment.firstByte + segment.taken, n);
-                    break;
-                case Kind::Pattern: {
-                    const WaveTable *table = &armed;
-                    if (!armed.IsPattern(segment.setup)) {
-                        spare.Pattern(segment.setup);
-                        table = &spare;
-                    }
-                    table->Bytes(segment.taken, n, out + delivered);
-                    break;
+            case Kind::Literal:
+                std::memcpy(out + delivered, literal_.data() + segment.firstByte + segment.taken,
+                            n);
+                break;
+            case Kind::Pattern: {
+                const WaveTable *table = &armed;
+                if (!armed.IsPattern(segment.setup)) {
+                    spare.Pattern(segment.setup);
+                    table = &spare;
                 }
-                case Kind::Block: {
-                    const WaveTable *table = &armed;
-                    if (!armed.IsBlock(segment.p0, segment.p3)) {
-                        spare.Block(segment.p0, segment.p3);
-                        table = &spare;
-                    }
-                    table->Bytes(segment.firstByte + segment.taken, n, out + delivered);
-                    break;
+                table->Bytes(segment.taken, n, out + delivered);
+                break;
+            }
+            case Kind::Block: {
+                const WaveTable *table = &armed;
+                if (!armed.IsBlock(segment.p0, segment.p3)) {
+                    spare.Block(segment.p0, segment.p3);
+                    table = &spare;
                 }
+                table->Bytes(segment.firstByte + segment.taken, n, out + delivered);
+                break;
+            }
             }
         }
         segment.taken += n;
@@ -204,17 +226,22 @@ size_t ReceiveQueue::Take(uint8_t *out, size_t max, Clock::time_point now, const
         }
         break;
     }
-    if (first_ == segments_.size()) Clear();
+    if (first_ == segments_.size())
+        Clear();
     return delivered;
 }
 
-bool ReceiveQueue::NextArrival(Clock::time_point now, Clock::time_point *when) const {
+bool ReceiveQueue::NextArrival(Clock::time_point now, Clock::time_point *when) const
+{
     for (size_t i = first_; i < segments_.size(); ++i) {
         const Segment &segment = segments_[i];
-        if (segment.taken == segment.size) continue;
-        if (segment.holdPolls > 0) return false;
+        if (segment.taken == segment.size)
+            continue;
+        if (segment.holdPolls > 0)
+            return false;
         size_t arrived = segment.ArrivedBy(now);
-        if (arrived == segment.size) continue;  // all here: look further back
+        if (arrived == segment.size)
+            continue;  // all here: look further back
         if (!segment.Timed()) {
             *when = segment.start;
         } else {
@@ -228,7 +255,8 @@ bool ReceiveQueue::NextArrival(Clock::time_point now, Clock::time_point *when) c
     return false;
 }
 
-void ReceiveQueue::Clear() {
+void ReceiveQueue::Clear()
+{
     segments_.clear();
     first_ = 0;
     literal_.clear();
@@ -236,7 +264,8 @@ void ReceiveQueue::Clear() {
 
 // ---- Transcript ----
 
-void Transcript::Configure(size_t records, size_t bytes) {
+void Transcript::Configure(size_t records, size_t bytes)
+{
     records_.assign(std::max<size_t>(records, 1), CallRecord());
     // Left uninitialised: pages the ring never reaches are never touched.
     bytes_.reset(bytes ? new uint8_t[bytes] : nullptr);
@@ -244,14 +273,16 @@ void Transcript::Configure(size_t records, size_t bytes) {
     Clear();
 }
 
-void Transcript::Clear() {
+void Transcript::Clear()
+{
     first_ = 0;
     count_ = 0;
     dropped_ = 0;
     written_ = 0;
 }
 
-uint64_t Transcript::Keep(const uint8_t *bytes, uint32_t length, uint32_t *kept) {
+uint64_t Transcript::Keep(const uint8_t *bytes, uint32_t length, uint32_t *kept)
+{
     *kept = static_cast<uint32_t>(std::min<size_t>({length, byteCapacity_, payloadLimit_}));
     if (!bytes || *kept == 0) {
         *kept = 0;
@@ -260,14 +291,16 @@ uint64_t Transcript::Keep(const uint8_t *bytes, uint32_t length, uint32_t *kept)
     // A payload never wraps: one that does not fit before the end of the ring starts at its
     // beginning, so every kept payload is one run of bytes.
     size_t at = static_cast<size_t>(written_ % byteCapacity_);
-    if (at + *kept > byteCapacity_) written_ += byteCapacity_ - at;
+    if (at + *kept > byteCapacity_)
+        written_ += byteCapacity_ - at;
     uint64_t start = written_;
     std::memcpy(bytes_.get() + written_ % byteCapacity_, bytes, *kept);
     written_ += *kept;
     return start;
 }
 
-void Transcript::Add(const CallRecord &record, const uint8_t *out, const uint8_t *in) {
+void Transcript::Add(const CallRecord &record, const uint8_t *out, const uint8_t *in)
+{
     if (count_ == records_.size()) {
         first_ = (first_ + 1) % records_.size();
         --count_;
@@ -280,19 +313,21 @@ void Transcript::Add(const CallRecord &record, const uint8_t *out, const uint8_t
     ++count_;
 }
 
-const uint8_t *Transcript::Bytes(uint64_t at, uint32_t kept) const {
-    if (kept == 0) return nullptr;
-    if (written_ > byteCapacity_ && at < written_ - byteCapacity_) return nullptr;
+const uint8_t *Transcript::Bytes(uint64_t at, uint32_t kept) const
+{
+    if (kept == 0)
+        return nullptr;
+    if (written_ > byteCapacity_ && at < written_ - byteCapacity_)
+        return nullptr;
     return bytes_.get() + at % byteCapacity_;
 }
 
 // ---- Bench ----
 
-Bench::Bench() {
-    Reset();
-}
+Bench::Bench() { Reset(); }
 
-void Bench::Reset() {
+void Bench::Reset()
+{
     settings = Settings();
     epoch_ = Clock::now();
     for (int f = 0; f < kFamilyCount; ++f) {
@@ -305,7 +340,8 @@ void Bench::Reset() {
     faults_.clear();
     tampers_.clear();
     replies_.clear();
-    for (OverlappedState &state : overlapped_) state = OverlappedState();
+    for (OverlappedState &state : overlapped_)
+        state = OverlappedState();
     ConfigureTranscripts();
     ClearTranscript();
     SetDevices(Family::Usb3, {DefaultLayout(Family::Usb3, 1)});
@@ -314,44 +350,54 @@ void Bench::Reset() {
     changed.notify_all();
 }
 
-void Bench::ConfigureTranscripts() {
+void Bench::ConfigureTranscripts()
+{
     size_t records = static_cast<size_t>(settings.transcriptRecords);
     size_t bytes = static_cast<size_t>(settings.transcriptBytes);
     for (Transcript &transcript : transcript_)
         transcript.LimitPayload(static_cast<size_t>(settings.payloadBytes));
-    if (records == transcriptRecords_ && bytes == transcriptBytes_) return;
-    for (Transcript &transcript : transcript_) transcript.Configure(records, bytes);
+    if (records == transcriptRecords_ && bytes == transcriptBytes_)
+        return;
+    for (Transcript &transcript : transcript_)
+        transcript.Configure(records, bytes);
     transcriptRecords_ = records;
     transcriptBytes_ = bytes;
 }
 
-std::string Bench::SetDevices(Family family, const std::vector<DeviceLayout> &layouts) {
+std::string Bench::SetDevices(Family family, const std::vector<DeviceLayout> &layouts)
+{
     if (layouts.size() > kMaxDevices)
         return "a bench holds at most " + std::to_string(kMaxDevices) + " devices per family";
     for (size_t i = 0; i < layouts.size(); ++i) {
         std::string why = CheckLayout(family, layouts[i]);
-        if (!why.empty()) return "device " + std::to_string(i + 1) + ": " + why;
+        if (!why.empty())
+            return "device " + std::to_string(i + 1) + ": " + why;
     }
     std::vector<DeviceSlot> &slots = devices_[FamilyIndex(family)];
     // Handles of the list being replaced die with it; overlapped records on them too.
-    for (DeviceSlot &slot : slots) Close(&slot);
+    for (DeviceSlot &slot : slots)
+        Close(&slot);
     slots.clear();
     slots.resize(layouts.size());
     for (size_t i = 0; i < layouts.size(); ++i) {
         slots[i].layout = layouts[i];
-        if (layouts[i].open) slots[i].handle = AllocateHandle(family);
+        if (layouts[i].open)
+            slots[i].handle = AllocateHandle(family);
     }
     changed.notify_all();
     return "";
 }
 
-DeviceSlot *Bench::Device(Family family, size_t oneBased) {
+DeviceSlot *Bench::Device(Family family, size_t oneBased)
+{
     std::vector<DeviceSlot> &slots = devices_[FamilyIndex(family)];
-    if (oneBased < 1 || oneBased > slots.size()) return nullptr;
+    if (oneBased < 1 || oneBased > slots.size())
+        return nullptr;
     return &slots[oneBased - 1];
 }
 
-uint64_t Bench::AllocateHandle(Family family) {
+uint64_t Bench::AllocateHandle(Family family)
+{
     int f = FamilyIndex(family);
     double base = family == Family::Usb3 ? settings.usb3HandleBase : settings.usb2HandleBase;
     if (base != handleBaseSeen_[f]) {
@@ -365,24 +411,31 @@ uint64_t Bench::AllocateHandle(Family family) {
     auto issued = [&](uint64_t handle) {
         return std::find(issued_.begin(), issued_.end(), handle) != issued_.end();
     };
-    while (issued(nextHandle_[f])) nextHandle_[f] += kHandleStep;
+    while (issued(nextHandle_[f]))
+        nextHandle_[f] += kHandleStep;
     uint64_t handle = nextHandle_[f];
     issued_.push_back(handle);
     nextHandle_[f] += kHandleStep;
     return handle;
 }
 
-DeviceSlot *Bench::FindOpen(Family family, uint64_t handle) {
-    if (handle == 0) return nullptr;
+DeviceSlot *Bench::FindOpen(Family family, uint64_t handle)
+{
+    if (handle == 0)
+        return nullptr;
     for (DeviceSlot &slot : devices_[FamilyIndex(family)])
-        if (slot.handle == handle) return &slot;
+        if (slot.handle == handle)
+            return &slot;
     return nullptr;
 }
 
-void Bench::Close(DeviceSlot *slot) {
-    if (!slot->handle) return;
+void Bench::Close(DeviceSlot *slot)
+{
+    if (!slot->handle)
+        return;
     for (OverlappedState &state : overlapped_)
-        if (state.record && state.handle == slot->handle) state = OverlappedState();
+        if (state.record && state.handle == slot->handle)
+            state = OverlappedState();
     slot->handle = 0;
     slot->usb3.Drop();
     slot->usb3.source = PipeSource::Answer;
@@ -390,10 +443,12 @@ void Bench::Close(DeviceSlot *slot) {
     changed.notify_all();
 }
 
-bool Bench::FaultFires(Family family, uint8_t call, uint32_t *status) {
+bool Bench::FaultFires(Family family, uint8_t call, uint32_t *status)
+{
     bool fires = false;
     for (Fault &fault : faults_) {
-        if (fault.family != family || fault.call != call) continue;
+        if (fault.family != family || fault.call != call)
+            continue;
         ++fault.calls;
         bool due = fault.always ? fault.calls >= fault.k : fault.calls == fault.k;
         // One call returns one status: the first fault armed wins, later ones only count it.
@@ -406,18 +461,19 @@ bool Bench::FaultFires(Family family, uint8_t call, uint32_t *status) {
     return fires;
 }
 
-uint64_t Bench::Fired(Family family, uint8_t call) const {
+uint64_t Bench::Fired(Family family, uint8_t call) const
+{
     uint64_t fired = 0;
     for (const Fault &fault : faults_)
-        if (fault.family == family && fault.call == call) fired += fault.fired;
+        if (fault.family == family && fault.call == call)
+            fired += fault.fired;
     return fired;
 }
 
-void Bench::ClearFaults() {
-    faults_.clear();
-}
+void Bench::ClearFaults() { faults_.clear(); }
 
-bool Bench::TamperFor(Family family, Tamper *tamper) {
+bool Bench::TamperFor(Family family, Tamper *tamper)
+{
     bool applies = false;
     for (auto it = tampers_.begin(); it != tampers_.end();) {
         if (it->family != family) {
@@ -436,7 +492,8 @@ bool Bench::TamperFor(Family family, Tamper *tamper) {
     return applies;
 }
 
-bool Bench::ReplyFor(const ReplyOverride **reply) {
+bool Bench::ReplyFor(const ReplyOverride **reply)
+{
     bool applies = false;
     for (auto it = replies_.begin(); it != replies_.end();) {
         ++it->lines;
@@ -459,7 +516,8 @@ bool Bench::ReplyFor(const ReplyOverride **reply) {
     return applies;
 }
 
-void Bench::Record(Family family, const CallRecord &call, const uint8_t *out, const uint8_t *in) {
+void Bench::Record(Family family, const CallRecord &call, const uint8_t *out, const uint8_t *in)
+{
     Transcript &transcript = transcript_[FamilyIndex(family)];
     if (transcript.Size() > 0 && call.outLength == 0 && call.inLength == 0) {
         CallRecord &last = transcript.Last();
@@ -474,48 +532,62 @@ void Bench::Record(Family family, const CallRecord &call, const uint8_t *out, co
     transcript.Add(call, out, in);
 }
 
-void Bench::ClearTranscript() {
-    for (Transcript &transcript : transcript_) transcript.Clear();
+void Bench::ClearTranscript()
+{
+    for (Transcript &transcript : transcript_)
+        transcript.Clear();
 }
 
-std::vector<uint8_t> Bench::Wire(Family family) const {
+std::vector<uint8_t> Bench::Wire(Family family) const
+{
     const Transcript &transcript = TranscriptOf(family);
     std::vector<uint8_t> wire;
     for (size_t i = 0; i < transcript.Size(); ++i) {
         const CallRecord &record = transcript.At(i);
-        if (!record.wired) continue;
+        if (!record.wired)
+            continue;
         const uint8_t *bytes = transcript.Bytes(record.outAt, record.outKept);
-        if (bytes) wire.insert(wire.end(), bytes, bytes + record.outKept);
+        if (bytes)
+            wire.insert(wire.end(), bytes, bytes + record.outKept);
     }
     return wire;
 }
 
-int64_t Bench::Microseconds(Clock::time_point when) const {
+int64_t Bench::Microseconds(Clock::time_point when) const
+{
     return std::chrono::duration_cast<std::chrono::microseconds>(when - epoch_).count();
 }
 
-OverlappedState *Bench::FindOverlapped(const void *record, uint64_t handle) {
-    if (!record) return nullptr;
+OverlappedState *Bench::FindOverlapped(const void *record, uint64_t handle)
+{
+    if (!record)
+        return nullptr;
     for (OverlappedState &state : overlapped_)
-        if (state.record == record && state.handle == handle) return &state;
+        if (state.record == record && state.handle == handle)
+            return &state;
     return nullptr;
 }
 
-OverlappedState *Bench::NewOverlapped(const void *record) {
+OverlappedState *Bench::NewOverlapped(const void *record)
+{
     OverlappedState *free = nullptr;
     for (OverlappedState &state : overlapped_) {
-        if (state.record == record) return &state;  // initialised again: starts afresh
-        if (!state.record && !free) free = &state;
+        if (state.record == record)
+            return &state;  // initialised again: starts afresh
+        if (!state.record && !free)
+            free = &state;
     }
     return free;
 }
 
-Bench &TheBench() {
+Bench &TheBench()
+{
     static Bench bench;
     return bench;
 }
 
-void WaitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point deadline) {
+void WaitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point deadline)
+{
     TheBench().changed.wait_until(lock, deadline);
 }
 

@@ -30,9 +30,7 @@ namespace simbench {
 
 enum class Family { Usb3 = 0, Usb2 = 1 };
 constexpr int kFamilyCount = 2;
-inline int FamilyIndex(Family family) {
-    return static_cast<int>(family);
-}
+inline int FamilyIndex(Family family) { return static_cast<int>(family); }
 const char *FamilyName(Family family);
 bool ParseFamily(const char *text, Family *family);
 
@@ -40,7 +38,8 @@ bool ParseFamily(const char *text, Family *family);
 size_t CallCount(Family family);
 const char *CallName(Family family, uint8_t call);
 int CallNumber(Family family, const char *name);  // -1 = not a call of that family
-inline bool IsDriverCall(Family family, const std::string &name) {
+inline bool IsDriverCall(Family family, const std::string &name)
+{
     return CallNumber(family, name.c_str()) >= 0;
 }
 
@@ -246,8 +245,10 @@ struct CallRecord {
     uint8_t argCount = 0;
     bool wired = false;  // the bytes handed over reached the device
 
-    void Arg(double value) {
-        if (argCount < kMaxCallArgs) args[argCount++] = value;
+    void Arg(double value)
+    {
+        if (argCount < kMaxCallArgs)
+            args[argCount++] = value;
     }
 };
 
@@ -263,7 +264,8 @@ public:
     // Adds a record; `out` and `in` are its payloads (any may be null).
     void Add(const CallRecord &record, const uint8_t *out, const uint8_t *in);
     size_t Size() const { return count_; }
-    const CallRecord &At(size_t index) const {
+    const CallRecord &At(size_t index) const
+    {
         return records_[(first_ + index) % records_.size()];
     }
     CallRecord &Last() { return records_[(first_ + count_ - 1) % records_.size()]; }
@@ -389,7 +391,8 @@ Bench &TheBench();
 // Fills either family's vendor device-list record (the same fields; only the description's size
 // differs) from a slot; `opened` is the family's opened flag.
 template <typename Record>
-void FillDeviceRecord(const DeviceSlot &slot, uint32_t opened, Record *record) {
+void FillDeviceRecord(const DeviceSlot &slot, uint32_t opened, Record *record)
+{
     std::memset(record, 0, sizeof *record);
     record->Flags = slot.layout.flags | (slot.handle ? opened : 0u);
     record->Type = slot.layout.type;
@@ -449,51 +452,60 @@ struct CallIo {
 // One driver call in progress: the bench lock, the call's record and what a replay needs of it.
 struct Call {
     Call(Family family_, uint8_t number, uint64_t handle)
-        : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now()) {
+        : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now())
+    {
         record.call = number;
         record.handle = handle;
         record.timeUs = bench.Microseconds(now);
     }
-    void Out(const void *bytes, uint32_t length) {
+    void Out(const void *bytes, uint32_t length)
+    {
         out = static_cast<const uint8_t *>(bytes);
         record.outLength = bytes ? length : 0;
         io.handsOver = true;
         io.outCount = length;
     }
-    void In(const void *bytes, uint32_t length) {
+    void In(const void *bytes, uint32_t length)
+    {
         in = static_cast<const uint8_t *>(bytes);
         record.inLength = bytes ? length : 0;
     }
     // A scalar input, shown in the transcript and named for a replay.
-    void Arg(const char *name, double value) {
+    void Arg(const char *name, double value)
+    {
         record.Arg(value);
         Named(name, static_cast<int64_t>(value));
     }
     // A scalar input a replay matches that the transcript shows otherwise (or not at all).
-    void Named(const char *name, int64_t value) {
-        if (io.inputCount < CallIo::kMaxInputs) io.inputs[io.inputCount++] = {name, value};
+    void Named(const char *name, int64_t value)
+    {
+        if (io.inputCount < CallIo::kMaxInputs)
+            io.inputs[io.inputCount++] = {name, value};
     }
-    void Overlapped(const void *overlapped) {
+    void Overlapped(const void *overlapped)
+    {
         io.overlapped = overlapped;
         Named("overlapped", 0);
     }
     // Where delivered bytes go.
-    void Room(void *buffer, uint32_t length) {
+    void Room(void *buffer, uint32_t length)
+    {
         io.inBuffer = static_cast<uint8_t *>(buffer);
         io.inRoom = buffer ? length : 0;
     }
     // A value the call hands back through `to` (null: none), named as a recording names it.
-    template <typename T>
-    void Result(const char *name, T *to) {
-        if (!to || io.resultCount >= CallIo::kMaxResults) return;
+    template <typename T> void Result(const char *name, T *to)
+    {
+        if (!to || io.resultCount >= CallIo::kMaxResults)
+            return;
         io.results[io.resultCount++] = {name, to, [](void *target, int64_t value) {
                                             *static_cast<T *>(target) = static_cast<T>(value);
                                         }};
     }
     void Opened(void **handle) { io.openedHandle = handle; }
     // Where device records go (either family's record type).
-    template <typename Record>
-    void Devices(Record *list, uint32_t room) {
+    template <typename Record> void Devices(Record *list, uint32_t room)
+    {
         io.devices = list;
         io.deviceRoom = list ? room : 0;
         io.fillDevice = [](void *devices, size_t index, const ListedDevice &device) {
@@ -531,7 +543,8 @@ bool ReplayRunning(Family family);
 uint32_t AnswerFromReplay(Call &call, uint32_t otherError);
 
 // A driver handle as the bench keeps it (both libraries' handles are pointers).
-inline uint64_t HandleValue(const void *handle) {
+inline uint64_t HandleValue(const void *handle)
+{
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
 }
 
@@ -551,7 +564,8 @@ struct FrameStatuses {
 // is recorded.
 template <typename Describe, typename Act>
 uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
-                 const FrameStatuses &statuses, Describe describe, Act act) {
+                 const FrameStatuses &statuses, Describe describe, Act act)
+{
     try {
         Call call(family, number, handle);
         describe(call);
@@ -562,8 +576,7 @@ uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
             } else {
                 DeviceSlot *slot =
                     needs == Needs::Handle ? call.bench.FindOpen(family, handle) : nullptr;
-                status =
-                    needs == Needs::Handle && !slot ? statuses.invalidHandle : act(call, slot);
+                status = needs == Needs::Handle && !slot ? statuses.invalidHandle : act(call, slot);
             }
         }
         call.record.status = status;

@@ -18,23 +18,27 @@ namespace {
 
 constexpr const char *kBadRecording = "simbench:badRecording";
 
-recording::Recording ReadOrRefuse(const char *verb, const std::string &file) {
+recording::Recording ReadOrRefuse(const char *verb, const std::string &file)
+{
     recording::Recording loaded;
     std::string why = recording::ReadRecording(file, &loaded);
-    if (!why.empty()) ControlError(kBadRecording, std::string(verb) + ": '" + file + "' " + why);
+    if (!why.empty())
+        ControlError(kBadRecording, std::string(verb) + ": '" + file + "' " + why);
     return loaded;
 }
 
-Family FamilyOf(const char *verb, const mxArray *value) {
+Family FamilyOf(const char *verb, const mxArray *value)
+{
     std::string text = TextArgument(verb, value, "family");
     Family family;
     if (!ParseFamily(text.c_str(), &family))
-        ControlError(kBadArgument, std::string(verb) + ": family must be 'usb3' or 'usb2', not '" +
-                                       text + "'");
+        ControlError(kBadArgument,
+                     std::string(verb) + ": family must be 'usb3' or 'usb2', not '" + text + "'");
     return family;
 }
 
-ReplayOptions OptionsArgument(const mxArray *value) {
+ReplayOptions OptionsArgument(const mxArray *value)
+{
     ReplayOptions options;
     if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1)
         ControlError(kBadArgument, "replay: options must be a 1x1 struct");
@@ -46,18 +50,19 @@ ReplayOptions OptionsArgument(const mxArray *value) {
     }
     const mxArray *honour = mxGetField(value, 0, "honour_times");
     if (honour)
-        options.honourTimes =
-            IntegerArgument("replay", honour, "option honour_times", 0, 1) != 0;
+        options.honourTimes = IntegerArgument("replay", honour, "option honour_times", 0, 1) != 0;
     return options;
 }
 
 }  // namespace
 
-void VerbReplay(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbReplay(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     Family family = FamilyOf("replay", prhs[1]);
     std::string file = TextArgument("replay", prhs[2], "file");
     ReplayOptions options;
-    if (nrhs > 3) options = OptionsArgument(prhs[3]);
+    if (nrhs > 3)
+        options = OptionsArgument(prhs[3]);
     recording::Recording loaded = ReadOrRefuse("replay", file);
     Family recorded;
     if (!RecordingFamily(loaded, &recorded) || recorded != family)
@@ -70,17 +75,14 @@ void VerbReplay(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
 
 namespace {
 
-mxArray *Text(const std::string &text) {
-    return mxCreateString(text.c_str());
-}
+mxArray *Text(const std::string &text) { return mxCreateString(text.c_str()); }
 
-mxArray *Number(double value) {
-    return mxCreateDoubleScalar(value);
-}
+mxArray *Number(double value) { return mxCreateDoubleScalar(value); }
 
 }  // namespace
 
-void VerbReplayStatus(int, mxArray *plhs[], int, const mxArray *prhs[]) {
+void VerbReplayStatus(int, mxArray *plhs[], int, const mxArray *prhs[])
+{
     Family family = FamilyOf("replay_status", prhs[1]);
     ReplayStatus status;
     {
@@ -88,8 +90,8 @@ void VerbReplayStatus(int, mxArray *plhs[], int, const mxArray *prhs[]) {
         std::lock_guard<std::mutex> lock(bench.mutex);
         status = GetReplayStatus(family);
     }
-    const char *fields[] = {"active",   "file",     "records", "answered",  "diverged",
-                            "record",   "recorded", "came",    "cut_short", "honour_times"};
+    const char *fields[] = {"active", "file",     "records", "answered",  "diverged",
+                            "record", "recorded", "came",    "cut_short", "honour_times"};
     mxArray *s = mxCreateStructMatrix(1, 1, 10, fields);
     mxSetField(s, 0, "active", mxCreateLogicalScalar(status.active));
     mxSetField(s, 0, "file", Text(status.file));
@@ -106,9 +108,10 @@ void VerbReplayStatus(int, mxArray *plhs[], int, const mxArray *prhs[]) {
 
 namespace {
 
-mxArray *HeaderStruct(const recording::Recording &loaded) {
-    const char *fields[] = {"version", "family", "library", "host", "start", "payload_budget",
-                            "calls",   "cut_short"};
+mxArray *HeaderStruct(const recording::Recording &loaded)
+{
+    const char *fields[] = {"version", "family",         "library", "host",
+                            "start",   "payload_budget", "calls",   "cut_short"};
     mxArray *s = mxCreateStructMatrix(1, 1, 8, fields);
     mxSetField(s, 0, "version", Number(recording::kFormatVersion));
     mxSetField(s, 0, "family", Text(loaded.header.family));
@@ -123,11 +126,13 @@ mxArray *HeaderStruct(const recording::Recording &loaded) {
 
 }  // namespace
 
-void VerbLoadRecording(int nlhs, mxArray *plhs[], int, const mxArray *prhs[]) {
+void VerbLoadRecording(int nlhs, mxArray *plhs[], int, const mxArray *prhs[])
+{
     std::string file = TextArgument("load_recording", prhs[1], "file");
     recording::Recording loaded = ReadOrRefuse("load_recording", file);
     plhs[0] = TranscriptArray(RecordingTranscript(loaded));
-    if (nlhs > 1) plhs[1] = HeaderStruct(loaded);
+    if (nlhs > 1)
+        plhs[1] = HeaderStruct(loaded);
 }
 
 }  // namespace simbench

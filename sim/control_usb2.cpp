@@ -12,7 +12,8 @@ namespace simbench {
 
 namespace {
 
-const uint8_t *BytePointer(const std::string &bytes) {
+const uint8_t *BytePointer(const std::string &bytes)
+{
     return reinterpret_cast<const uint8_t *>(bytes.data());
 }
 
@@ -20,7 +21,8 @@ const uint8_t *BytePointer(const std::string &bytes) {
 // reply at all.
 }  // namespace
 
-void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("reply", nrhs, 2, 3);
     NeedOutputs("reply", nlhs, 0);
     uint64_t k =
@@ -38,7 +40,8 @@ void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
                  simbench_reply(k, BytePointer(bytes), bytes.size(), bytes.empty(), always));
 }
 
-void VerbStale(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbStale(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("stale", nrhs, 2, 2);
     NeedOutputs("stale", nlhs, 0);
     size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
@@ -46,7 +49,8 @@ void VerbStale(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[]) {
     CheckControl("stale", simbench_stale(device, BytePointer(bytes), bytes.size()), kNoDevice);
 }
 
-void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("queued", nrhs, 1, 1);
     NeedOutputs("queued", nlhs, 1);
     size_t device = DeviceArgument("queued", SIMBENCH_USB2, prhs[1]);
@@ -55,7 +59,8 @@ void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     plhs[0] = mxCreateDoubleScalar(static_cast<double>(count));
 }
 
-void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbBridge(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("bridge", nrhs, 1, 1);
     NeedOutputs("bridge", nlhs, 1);
     size_t device = DeviceArgument("bridge", SIMBENCH_USB2, prhs[1]);

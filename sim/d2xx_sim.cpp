@@ -25,7 +25,8 @@ constexpr uint32_t kDriverVersion = 0x00021228;  // 2.12.28
 constexpr uint8_t kLeastLatency = 2;             // milliseconds; the chip takes 2 to 255
 
 template <typename Describe, typename Act>
-uint32_t Usb2Call(D2xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act) {
+uint32_t Usb2Call(D2xxCall call, FT_HANDLE handle, Needs needs, Describe describe, Act act)
+{
     return RunCall(Family::Usb2, static_cast<uint8_t>(call), HandleValue(handle), needs,
                    {FT2_INVALID_HANDLE, FT2_OTHER_ERROR, FT2_OTHER_ERROR}, describe, act);
 }
@@ -33,7 +34,8 @@ uint32_t Usb2Call(D2xxCall call, FT_HANDLE handle, Needs needs, Describe describ
 // Both port calls make the bridge re-enumerate: it comes back in its power-on configuration with
 // an empty queue (the reset count stays). The handle stays valid until it is closed, as the vendor
 // asks callers to close it afterwards.
-uint32_t Reenumerate(DeviceSlot *slot) {
+uint32_t Reenumerate(DeviceSlot *slot)
+{
     uint32_t resets = slot->usb2.bridge.resets;
     slot->usb2.bridge = BridgeConfig();
     slot->usb2.bridge.resets = resets;
@@ -43,8 +45,10 @@ uint32_t Reenumerate(DeviceSlot *slot) {
 
 // Rates the chip's divider can make within 3 %: a 3 MHz or a 12 MHz clock divided by n + k/8,
 // n from 2 to 16383 (or exactly 1 and 1.5).
-bool BaudPossible(uint32_t baud) {
-    if (baud == 0) return false;
+bool BaudPossible(uint32_t baud)
+{
+    if (baud == 0)
+        return false;
     double best = 1.0;
     for (double clock : {3e6, 12e6}) {
         double eighths = std::round(clock * 8.0 / baud);
@@ -65,11 +69,13 @@ struct Input {
 
 // A call on an open device that acts and hands nothing back; `args` are its scalar inputs.
 template <typename Act>
-uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<Input> args, Act act) {
+uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<Input> args, Act act)
+{
     return Usb2Call(
         call, handle, Needs::Handle,
         [&](Call &c) {
-            for (const Input &arg : args) c.Arg(arg.name, arg.value);
+            for (const Input &arg : args)
+                c.Arg(arg.name, arg.value);
         },
         [&](Call &, DeviceSlot *slot) { return act(slot); });
 }
@@ -77,55 +83,66 @@ uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<Input> 
 // A call on an open device that hands one value back through `out` (named `name` in a
 // recording); the value goes into the transcript.
 template <typename T, typename Get>
-uint32_t Query(D2xxCall call, const char *name, FT_HANDLE handle, T *out, Get get) {
-    return Usb2Call(call, handle, Needs::Handle, [&](Call &c) { c.Result(name, out); },
-                    [&](Call &c, DeviceSlot *slot) -> uint32_t {
-                        if (!out) return FT2_INVALID_PARAMETER;
-                        *out = get(slot, c.now);
-                        c.record.Arg(*out);
-                        return FT2_OK;
-                    });
+uint32_t Query(D2xxCall call, const char *name, FT_HANDLE handle, T *out, Get get)
+{
+    return Usb2Call(
+        call, handle, Needs::Handle, [&](Call &c) { c.Result(name, out); },
+        [&](Call &c, DeviceSlot *slot) -> uint32_t {
+            if (!out)
+                return FT2_INVALID_PARAMETER;
+            *out = get(slot, c.now);
+            c.record.Arg(*out);
+            return FT2_OK;
+        });
 }
 
 }  // namespace
 
 extern "C" {
 
-uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count) {
-    return Usb2Call(D2xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List,
-                    [&](Call &call) { call.Result("count", count); },
-                    [&](Call &call, DeviceSlot *) -> uint32_t {
-                        if (!count) return FT2_INVALID_PARAMETER;
-                        *count = static_cast<uint32_t>(call.bench.Devices(Family::Usb2).size());
-                        call.record.Arg(*count);
-                        return FT2_OK;
-                    });
+uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count)
+{
+    return Usb2Call(
+        D2xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List,
+        [&](Call &call) { call.Result("count", count); },
+        [&](Call &call, DeviceSlot *) -> uint32_t {
+            if (!count)
+                return FT2_INVALID_PARAMETER;
+            *count = static_cast<uint32_t>(call.bench.Devices(Family::Usb2).size());
+            call.record.Arg(*count);
+            return FT2_OK;
+        });
 }
 
 // Never writes more records than the count passed in; leaves the number written in it.
-uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) {
-    return Usb2Call(D2xxCall::FT_GetDeviceInfoList, nullptr, Needs::List,
-                    [&](Call &call) {
-                        uint32_t room = count ? *count : 0;
-                        call.Named("room", room);
-                        call.Devices(list, room);
-                        call.Result("count", count);
-                    },
-                    [&](Call &call, DeviceSlot *) -> uint32_t {
-                        if (!count) return FT2_INVALID_PARAMETER;
-                        call.record.Arg(*count);
-                        const std::vector<DeviceSlot> &slots = call.bench.Devices(Family::Usb2);
-                        size_t written = std::min<size_t>(*count, slots.size());
-                        if (written > 0 && !list) return FT2_INVALID_PARAMETER;
-                        for (size_t i = 0; i < written; ++i)
-                            FillDeviceRecord(slots[i], FT2_FLAGS_OPENED, &list[i]);
-                        *count = static_cast<uint32_t>(written);
-                        call.record.Arg(*count);
-                        return FT2_OK;
-                    });
+uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
+{
+    return Usb2Call(
+        D2xxCall::FT_GetDeviceInfoList, nullptr, Needs::List,
+        [&](Call &call) {
+            uint32_t room = count ? *count : 0;
+            call.Named("room", room);
+            call.Devices(list, room);
+            call.Result("count", count);
+        },
+        [&](Call &call, DeviceSlot *) -> uint32_t {
+            if (!count)
+                return FT2_INVALID_PARAMETER;
+            call.record.Arg(*count);
+            const std::vector<DeviceSlot> &slots = call.bench.Devices(Family::Usb2);
+            size_t written = std::min<size_t>(*count, slots.size());
+            if (written > 0 && !list)
+                return FT2_INVALID_PARAMETER;
+            for (size_t i = 0; i < written; ++i)
+                FillDeviceRecord(slots[i], FT2_FLAGS_OPENED, &list[i]);
+            *count = static_cast<uint32_t>(written);
+            call.record.Arg(*count);
+            return FT2_OK;
+        });
 }
 
-uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
+uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)
+{
     return Usb2Call(
         D2xxCall::FT_Open, nullptr, Needs::List,
         [&](Call &call) {
@@ -133,12 +150,15 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
             call.Opened(handle);
         },
         [&](Call &call, DeviceSlot *) -> uint32_t {
-            if (!handle) return FT2_INVALID_PARAMETER;
+            if (!handle)
+                return FT2_INVALID_PARAMETER;
             DeviceSlot *slot = index >= 0
                                    ? call.bench.Device(Family::Usb2, static_cast<size_t>(index) + 1)
                                    : nullptr;
-            if (!slot) return FT2_DEVICE_NOT_FOUND;
-            if (slot->handle) return FT2_DEVICE_NOT_OPENED;
+            if (!slot)
+                return FT2_DEVICE_NOT_FOUND;
+            if (slot->handle)
+                return FT2_DEVICE_NOT_OPENED;
             slot->handle = call.bench.AllocateHandle(Family::Usb2);
             // A new session starts in UART mode; the receive queue keeps what the device sent.
             slot->usb2.bridge.bitMask = 0;
@@ -149,27 +169,32 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle) {
         });
 }
 
-uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
+uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
+{
     return Query(D2xxCall::FT_GetDriverVersion, "version", handle, version,
                  [](DeviceSlot *, Clock::time_point) { return kDriverVersion; });
 }
 
-uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency) {
-    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle, {{"latency", static_cast<double>(latency)}},
-                    [&](DeviceSlot *slot) -> uint32_t {
-                        if (latency < kLeastLatency) return FT2_INVALID_PARAMETER;
+uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency)
+{
+    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle,
+                    {{"latency", static_cast<double>(latency)}}, [&](DeviceSlot *slot) -> uint32_t {
+                        if (latency < kLeastLatency)
+                            return FT2_INVALID_PARAMETER;
                         slot->usb2.bridge.latency = latency;
                         return FT2_OK;
                     });
 }
 
-uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency) {
+uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency)
+{
     return Query(D2xxCall::FT_GetLatencyTimer, "latency", handle, latency,
                  [](DeviceSlot *slot, Clock::time_point) { return slot->usb2.bridge.latency; });
 }
 
 // A device reset purges the bridge's buffers and leaves any bit mode.
-uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle) {
+uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle)
+{
     return OnHandle(D2xxCall::FT_ResetDevice, handle, {}, [](DeviceSlot *slot) -> uint32_t {
         slot->usb2.rx.Clear();
         slot->usb2.bridge.bitMask = 0;
@@ -179,25 +204,30 @@ uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle) {
     });
 }
 
-uint32_t FT2_CALL FT_CyclePort(FT_HANDLE handle) {
+uint32_t FT2_CALL FT_CyclePort(FT_HANDLE handle)
+{
     return OnHandle(D2xxCall::FT_CyclePort, handle, {}, Reenumerate);
 }
 
-uint32_t FT2_CALL FT_ResetPort(FT_HANDLE handle) {
+uint32_t FT2_CALL FT_ResetPort(FT_HANDLE handle)
+{
     return OnHandle(D2xxCall::FT_ResetPort, handle, {}, Reenumerate);
 }
 
-uint32_t FT2_CALL FT_Close(FT_HANDLE handle) {
+uint32_t FT2_CALL FT_Close(FT_HANDLE handle)
+{
     return OnHandle(D2xxCall::FT_Close, handle, {}, [](DeviceSlot *slot) -> uint32_t {
         TheBench().Close(slot);
         return FT2_OK;
     });
 }
 
-uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
+uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate)
+{
     return OnHandle(D2xxCall::FT_SetBaudRate, handle, {{"baud", static_cast<double>(baudRate)}},
                     [&](DeviceSlot *slot) -> uint32_t {
-                        if (!BaudPossible(baudRate)) return FT2_INVALID_BAUD_RATE;
+                        if (!BaudPossible(baudRate))
+                            return FT2_INVALID_BAUD_RATE;
                         slot->usb2.bridge.baud = baudRate;
                         return FT2_OK;
                     });
@@ -206,23 +236,25 @@ uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate) {
 // Word length 7 or 8, stop-bit code 0 (one) or 2 (two), parity code 0 to 4 (none, odd, even,
 // mark, space).
 uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, uint8_t stopBits,
-                                            uint8_t parity) {
-    return OnHandle(
-        D2xxCall::FT_SetDataCharacteristics, handle,
-        {{"length", static_cast<double>(length)},
-         {"stop_bits", static_cast<double>(stopBits)},
-         {"parity", static_cast<double>(parity)}},
-        [&](DeviceSlot *slot) -> uint32_t {
-            if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
-                return FT2_INVALID_PARAMETER;
-            slot->usb2.bridge.wordLength = length;
-            slot->usb2.bridge.stopBits = stopBits;
-            slot->usb2.bridge.parity = parity;
-            return FT2_OK;
-        });
+                                            uint8_t parity)
+{
+    return OnHandle(D2xxCall::FT_SetDataCharacteristics, handle,
+                    {{"length", static_cast<double>(length)},
+                     {"stop_bits", static_cast<double>(stopBits)},
+                     {"parity", static_cast<double>(parity)}},
+                    [&](DeviceSlot *slot) -> uint32_t {
+                        if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) ||
+                            parity > 4)
+                            return FT2_INVALID_PARAMETER;
+                        slot->usb2.bridge.wordLength = length;
+                        slot->usb2.bridge.stopBits = stopBits;
+                        slot->usb2.bridge.parity = parity;
+                        return FT2_OK;
+                    });
 }
 
-uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
+uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode)
+{
     return OnHandle(D2xxCall::FT_SetBitMode, handle,
                     {{"mask", static_cast<double>(mask)}, {"mode", static_cast<double>(mode)}},
                     [&](DeviceSlot *slot) -> uint32_t {
@@ -234,7 +266,8 @@ uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode) {
 
 // The count of bytes that have arrived by now. Each poll also brings a held reply one poll
 // nearer: a reply held for n polls is seen by poll n + 1.
-uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
+uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count)
+{
     return Query(D2xxCall::FT_GetQueueStatus, "count", handle, count,
                  [](DeviceSlot *slot, Clock::time_point now) {
                      size_t arrived = slot->usb2.rx.Arrived(now);
@@ -245,7 +278,8 @@ uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count) {
 
 // Takes up to `length` bytes straight into the caller's buffer; waits up to read_timeout_ms for
 // bytes still on their way, and returns status 0 with what it got.
-uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered) {
+uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered)
+{
     return Usb2Call(
         D2xxCall::FT_Read, handle, Needs::Handle,
         [&](Call &call) {
@@ -254,7 +288,8 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
             call.Result("delivered", delivered);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
-            if (!delivered || (!buffer && length > 0)) return FT2_INVALID_PARAMETER;
+            if (!delivered || (!buffer && length > 0))
+                return FT2_INVALID_PARAMETER;
             Bench &bench = call.bench;
             Tamper tamper;
             bool tampered = bench.TamperFor(Family::Usb2, &tamper);
@@ -264,7 +299,8 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
                     std::chrono::duration<double, std::milli>(bench.settings.readTimeoutMs));
             Clock::time_point now = call.now;
             for (bool first = true;; first = false) {
-                if (!first) now = Clock::now();
+                if (!first)
+                    now = Clock::now();
                 Clock::time_point next;
                 if (slot->usb2.rx.Arrived(now) >= length || now >= deadline ||
                     !slot->usb2.rx.NextArrival(now, &next))
@@ -288,7 +324,8 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
             if (taken == keep && keep < length)
                 slot->usb2.rx.Take(nullptr, length - keep, now, slot->model.Table(),
                                    slot->usb2.spare);
-            if (tampered && !tamper.truncate) ApplyXor(tamper, bytes, taken);
+            if (tampered && !tamper.truncate)
+                ApplyXor(tamper, bytes, taken);
             *delivered = static_cast<uint32_t>(taken);
             call.In(bytes, *delivered);
             return FT2_OK;
@@ -296,7 +333,8 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
 }
 
 // The bytes go to the device at once; it acts on every complete line among them.
-uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *written) {
+uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *written)
+{
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     return Usb2Call(
         D2xxCall::FT_Write, handle, Needs::Handle,
@@ -306,7 +344,8 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
             call.Result("written", written);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
-            if (!written || (!bytes && length > 0)) return FT2_INVALID_PARAMETER;
+            if (!written || (!bytes && length > 0))
+                return FT2_INVALID_PARAMETER;
             call.record.wired = true;
             Usb2DeviceReceive(call.bench, *slot, bytes, length, call.now);
             *written = length;

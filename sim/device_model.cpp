@@ -14,7 +14,8 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // A small integer hash (splitmix64 finaliser) for the deterministic noise.
-uint64_t Mix(uint64_t x) {
+uint64_t Mix(uint64_t x)
+{
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -22,37 +23,42 @@ uint64_t Mix(uint64_t x) {
 }
 
 // A value in [-amplitude, amplitude].
-int Noise(uint64_t seed, uint64_t index, uint32_t amplitude) {
-    if (amplitude == 0) return 0;
+int Noise(uint64_t seed, uint64_t index, uint32_t amplitude)
+{
+    if (amplitude == 0)
+        return 0;
     uint64_t span = 2ull * amplitude + 1;
     return static_cast<int>(Mix(seed ^ Mix(index)) % span) - static_cast<int>(amplitude);
 }
 
-double Shape(unsigned shape, double t) {
+double Shape(unsigned shape, double t)
+{
     switch (shape & 3u) {
-        case 0:
-            return std::sin(kTwoPi * t);
-        case 1:
-            return 1.0 - 4.0 * std::fabs(t - 0.5);
-        case 2:
-            return t < 0.5 ? 1.0 : -1.0;
-        default:
-            return 2.0 * t - 1.0;
+    case 0:
+        return std::sin(kTwoPi * t);
+    case 1:
+        return 1.0 - 4.0 * std::fabs(t - 0.5);
+    case 2:
+        return t < 0.5 ? 1.0 : -1.0;
+    default:
+        return 2.0 * t - 1.0;
     }
 }
 
-uint16_t ClampWord(double value) {
-    if (value <= 0) return 0;
-    if (value >= 65535) return 65535;
+uint16_t ClampWord(double value)
+{
+    if (value <= 0)
+        return 0;
+    if (value >= 65535)
+        return 65535;
     return static_cast<uint16_t>(value);
 }
 
-double Fraction(double x) {
-    return x - std::floor(x);
-}
+double Fraction(double x) { return x - std::floor(x); }
 
 // The value of channel k of pattern entry `index` before noise and clamping.
-double PatternClean(uint32_t setup, unsigned k, uint32_t index) {
+double PatternClean(uint32_t setup, unsigned k, uint32_t index)
+{
     double period = 16.0 + 4.0 * (setup & 0xFFu);
     double phase = ((setup >> 8) & 0xFFu) / 256.0;
     unsigned rotation = (setup >> 16) & 3u;
@@ -63,15 +69,15 @@ double PatternClean(uint32_t setup, unsigned k, uint32_t index) {
     return 32768.0 + std::round(amplitude * Shape(k + rotation, t));
 }
 
-uint64_t PatternSeed(uint32_t setup, unsigned k) {
-    return (uint64_t{setup} << 2) | k;
-}
+uint64_t PatternSeed(uint32_t setup, unsigned k) { return (uint64_t{setup} << 2) | k; }
 
-double BlockClean(uint16_t p0, uint16_t p3, uint32_t position) {
+double BlockClean(uint16_t p0, uint16_t p3, uint32_t position)
+{
     unsigned shape = p0 & 3u;
     double period = 32.0 + 8.0 * ((p0 >> 2) & 0xFFu);
     int offsetCode = (p0 >> 10) & 0x3F;
-    if (offsetCode >= 32) offsetCode -= 64;
+    if (offsetCode >= 32)
+        offsetCode -= 64;
     double offset = 32768.0 + 256.0 * offsetCode;
     double amplitude = 1024.0 * (1 + (p3 & 0x1Fu));
     double phase = ((p3 >> 5) & 0xFFu) / 256.0;
@@ -79,48 +85,56 @@ double BlockClean(uint16_t p0, uint16_t p3, uint32_t position) {
     return offset + std::round(amplitude * Shape(shape, t));
 }
 
-uint64_t BlockSeed(uint16_t p0, uint16_t p3) {
+uint64_t BlockSeed(uint16_t p0, uint16_t p3)
+{
     return (uint64_t{p0} << 16) | p3 | (uint64_t{1} << 40);
 }
 
-uint16_t ClampInt(int64_t value) {
+uint16_t ClampInt(int64_t value)
+{
     return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535));
 }
 
-uint16_t Rotr16(uint16_t value, unsigned by) {
+uint16_t Rotr16(uint16_t value, unsigned by)
+{
     by &= 15u;
     return by ? static_cast<uint16_t>((value >> by) | (value << (16 - by))) : value;
 }
 
-uint16_t Rotl16By(uint16_t value, unsigned by) {
-    return Rotr16(value, 16 - (by & 15u));
-}
+uint16_t Rotl16By(uint16_t value, unsigned by) { return Rotr16(value, 16 - (by & 15u)); }
 
-void PutWord(uint8_t *out, uint16_t word) {
+void PutWord(uint8_t *out, uint16_t word)
+{
     out[0] = static_cast<uint8_t>(word & 0xFF);
     out[1] = static_cast<uint8_t>(word >> 8);
 }
 
 }  // namespace
 
-uint16_t CheckWord(uint16_t seed, const uint16_t *words, size_t count) {
+uint16_t CheckWord(uint16_t seed, const uint16_t *words, size_t count)
+{
     uint16_t h = seed;
-    for (size_t i = 0; i < count; ++i) h = static_cast<uint16_t>(Rotl16(h) ^ words[i]);
+    for (size_t i = 0; i < count; ++i)
+        h = static_cast<uint16_t>(Rotl16(h) ^ words[i]);
     return h;
 }
 
-uint16_t FifoChecksumStep(uint16_t h, const FifoEntry &entry) {
+uint16_t FifoChecksumStep(uint16_t h, const FifoEntry &entry)
+{
     uint16_t x = static_cast<uint16_t>(entry.w[0] ^ entry.w[1] ^ entry.w[2] ^ entry.w[3]);
     return static_cast<uint16_t>(Rotl16(h) ^ x);
 }
 
-uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count) {
+uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count)
+{
     uint16_t h = seed;
-    for (size_t i = 0; i < count; ++i) h = FifoChecksumStep(h, entries[i]);
+    for (size_t i = 0; i < count; ++i)
+        h = FifoChecksumStep(h, entries[i]);
     return h;
 }
 
-FifoEntry PatternEntry(uint32_t setup, uint32_t index) {
+FifoEntry PatternEntry(uint32_t setup, uint32_t index)
+{
     uint32_t noise = (setup >> 22) & 0xFu;
     FifoEntry entry{};
     for (unsigned k = 0; k < 4; ++k) {
@@ -131,7 +145,8 @@ FifoEntry PatternEntry(uint32_t setup, uint32_t index) {
     return entry;
 }
 
-uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position) {
+uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position)
+{
     uint32_t noise = (p3 >> 13) & 7u;
     double value = BlockClean(p0, p3, position);
     value += Noise(BlockSeed(p0, p3), position, noise);
@@ -140,8 +155,10 @@ uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position) {
 
 // ---- WaveTable ----
 
-void WaveTable::Pattern(uint32_t setup) {
-    if (IsPattern(setup)) return;
+void WaveTable::Pattern(uint32_t setup)
+{
+    if (IsPattern(setup))
+        return;
     uint32_t entries = 16 + 4 * (setup & 0xFFu);
     // Every channel repeats after `entries` entries (k + 1 whole cycles), noise aside.
     for (uint32_t i = 0; i < entries; ++i)
@@ -157,8 +174,10 @@ void WaveTable::Pattern(uint32_t setup) {
     noise_ = (setup >> 22) & 0xFu;
 }
 
-void WaveTable::Block(uint16_t p0, uint16_t p3) {
-    if (IsBlock(p0, p3)) return;
+void WaveTable::Block(uint16_t p0, uint16_t p3)
+{
+    if (IsBlock(p0, p3))
+        return;
     uint32_t samples = 32 + 8 * ((p0 >> 2) & 0xFFu);
     for (uint32_t x = 0; x < samples; ++x) {
         double value = BlockClean(p0, p3, x);
@@ -174,14 +193,16 @@ void WaveTable::Block(uint16_t p0, uint16_t p3) {
     blockSeed_ = BlockSeed(p0, p3);
 }
 
-uint16_t WaveTable::Noisy(uint64_t word, uint32_t at) const {
+uint16_t WaveTable::Noisy(uint64_t word, uint32_t at) const
+{
     int noise =
         block_ ? Noise(blockSeed_, static_cast<uint32_t>(word), noise_)
                : Noise(PatternSeed(setup_, static_cast<unsigned>(word & 3)), word >> 2, noise_);
     return ClampInt(int64_t{clean_[at]} + noise);
 }
 
-void WaveTable::Words(uint64_t first, size_t count, uint8_t *out) const {
+void WaveTable::Words(uint64_t first, size_t count, uint8_t *out) const
+{
     if (block_) {
         // Positions wrap at 2^32, where the period need not divide them: index per position.
         for (size_t w = 0; w < count; ++w) {
@@ -208,8 +229,10 @@ void WaveTable::Words(uint64_t first, size_t count, uint8_t *out) const {
     }
 }
 
-void WaveTable::Bytes(uint64_t firstByte, size_t count, uint8_t *out) const {
-    if (count == 0) return;
+void WaveTable::Bytes(uint64_t firstByte, size_t count, uint8_t *out) const
+{
+    if (count == 0)
+        return;
     uint8_t word[2];
     size_t done = 0;
     if (firstByte & 1) {
@@ -230,22 +253,28 @@ void WaveTable::Bytes(uint64_t firstByte, size_t count, uint8_t *out) const {
 DeviceModel::DeviceModel() : registers_(65536, 0) {}
 
 void DeviceModel::Begin(Source source, uint64_t target, Clock::time_point now,
-                        const AcquisitionSettings &settings) {
+                        const AcquisitionSettings &settings)
+{
     ClearFifo();
     source_ = source;
     blockHeld_ = source == Source::Block;
     start_ = now;
     fillRate_ = settings.fillRate;
-    if (settings.levelCap >= 0) target = std::min<uint64_t>(target, settings.levelCap);
+    if (settings.levelCap >= 0)
+        target = std::min<uint64_t>(target, settings.levelCap);
     target_ = target;
     levelCap_ = settings.levelCap;
-    if (source == Source::Pattern) table_.Pattern(armedSetup_);
-    if (source == Source::Block) table_.Block(block_[0], block_[3]);
+    if (source == Source::Pattern)
+        table_.Pattern(armedSetup_);
+    if (source == Source::Block)
+        table_.Block(block_[0], block_[3]);
     Advance(now);
 }
 
-void DeviceModel::Advance(Clock::time_point now) {
-    if (!Running()) return;
+void DeviceModel::Advance(Clock::time_point now)
+{
+    if (!Running())
+        return;
     // A read posted on the pipe takes entries as they are made: the FIFO holds what is beyond it.
     uint64_t room = uint64_t{kFifoCapacity} + readRoom_;
     uint64_t due = target_;
@@ -260,7 +289,8 @@ void DeviceModel::Advance(Clock::time_point now) {
         // Made as fast as they are taken: an endless acquisition keeps the FIFO full.
         due = endless_ ? head_ + room : target_;
     }
-    if (due <= produced_) return;
+    if (due <= produced_)
+        return;
     if (due - head_ > room) {
         // A full FIFO ends the acquisition: the entries due beyond it are lost.
         produced_ = head_ + room;
@@ -271,7 +301,8 @@ void DeviceModel::Advance(Clock::time_point now) {
     produced_ = due;
 }
 
-void DeviceModel::EntryBytes(uint64_t first, size_t count, uint8_t *out) const {
+void DeviceModel::EntryBytes(uint64_t first, size_t count, uint8_t *out) const
+{
     if (source_ == Source::Pattern) {
         table_.Words(4 * first, 4 * count, out);
     } else {
@@ -280,31 +311,43 @@ void DeviceModel::EntryBytes(uint64_t first, size_t count, uint8_t *out) const {
     }
 }
 
-uint16_t DeviceModel::PeekRegister(uint16_t address, Clock::time_point now) {
+uint16_t DeviceModel::PeekRegister(uint16_t address, Clock::time_point now)
+{
     Advance(now);
-    if (address != kRegisterStatus || statusPinned_) return registers_[address];
+    if (address != kRegisterStatus || statusPinned_)
+        return registers_[address];
     uint16_t status = kStatusIdentity;
-    if (Running()) status |= kStatusFilling;
-    if (produced_ - head_ >= kFifoCapacity) status |= kStatusFull;
-    if (blockHeld_) status |= kStatusBlock;
-    if (overflowed_) status |= kStatusOverflow;
+    if (Running())
+        status |= kStatusFilling;
+    if (produced_ - head_ >= kFifoCapacity)
+        status |= kStatusFull;
+    if (blockHeld_)
+        status |= kStatusBlock;
+    if (overflowed_)
+        status |= kStatusOverflow;
     return status;
 }
 
-uint16_t DeviceModel::ReadRegister(uint16_t address, Clock::time_point now) {
+uint16_t DeviceModel::ReadRegister(uint16_t address, Clock::time_point now)
+{
     return PeekRegister(address, now);
 }
 
-void DeviceModel::PokeRegister(uint16_t address, uint16_t value) {
+void DeviceModel::PokeRegister(uint16_t address, uint16_t value)
+{
     registers_[address] = value;
-    if (address == kRegisterStatus) statusPinned_ = true;
+    if (address == kRegisterStatus)
+        statusPinned_ = true;
 }
 
 bool DeviceModel::WriteRegister(uint16_t address, uint16_t value, Clock::time_point now,
-                                const AcquisitionSettings &settings) {
-    if (address == kRegisterStatus) return false;
+                                const AcquisitionSettings &settings)
+{
+    if (address == kRegisterStatus)
+        return false;
     registers_[address] = value;
-    if (address != kRegisterStart || value != kStartCode) return false;
+    if (address != kRegisterStart || value != kStartCode)
+        return false;
     armedSetup_ = registers_[kRegisterSetupLow] | (uint32_t{registers_[kRegisterSetupHigh]} << 16);
     armedCount_ = registers_[kRegisterEntryCount];
     Begin(Source::Pattern,
@@ -314,7 +357,8 @@ bool DeviceModel::WriteRegister(uint16_t address, uint16_t value, Clock::time_po
 }
 
 void DeviceModel::StartBlock(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3,
-                             Clock::time_point now, const AcquisitionSettings &settings) {
+                             Clock::time_point now, const AcquisitionSettings &settings)
+{
     block_[0] = p0;
     block_[1] = first;
     block_[2] = last;
@@ -323,31 +367,37 @@ void DeviceModel::StartBlock(uint16_t p0, uint16_t first, uint16_t last, uint16_
     Begin(Source::Block, samples / 4 + settings.extraEntries, now, settings);
 }
 
-void DeviceModel::Stream(Clock::time_point now) {
+void DeviceModel::Stream(Clock::time_point now)
+{
     Advance(now);
-    if (source_ == Source::None || overflowed_) return;
+    if (source_ == Source::None || overflowed_)
+        return;
     endless_ = true;
     target_ = levelCap_ >= 0 ? std::max<uint64_t>(produced_, levelCap_)
                              : std::numeric_limits<uint64_t>::max();
 }
 
-void DeviceModel::PostRead(uint64_t entries, Clock::time_point now) {
+void DeviceModel::PostRead(uint64_t entries, Clock::time_point now)
+{
     // Entries due before the read was posted (or its room changed) count against the FIFO alone.
     Advance(now);
     readRoom_ = entries;
 }
 
-bool DeviceModel::Overflowed(Clock::time_point now) {
+bool DeviceModel::Overflowed(Clock::time_point now)
+{
     Advance(now);
     return overflowed_;
 }
 
-uint32_t DeviceModel::Level(Clock::time_point now) {
+uint32_t DeviceModel::Level(Clock::time_point now)
+{
     Advance(now);
     return static_cast<uint32_t>(std::min<uint64_t>(produced_ - head_, kFifoCapacity));
 }
 
-uint16_t DeviceModel::Checksum(Clock::time_point now) {
+uint16_t DeviceModel::Checksum(Clock::time_point now)
+{
     Advance(now);
     if (sumHead_ != head_ || sumEnd_ < head_ || sumEnd_ > produced_) {
         sumHead_ = sumEnd_ = head_;
@@ -367,35 +417,43 @@ uint16_t DeviceModel::Checksum(Clock::time_point now) {
         }
         sumEnd_ += count;
     }
-    if (sumEnd_ == sumHead_) return 0xFFFF;
+    if (sumEnd_ == sumHead_)
+        return 0xFFFF;
     return static_cast<uint16_t>(0xFFFF ^
                                  Rotl16By(sumRotated_, static_cast<unsigned>((sumEnd_ - 1) & 15u)));
 }
 
-bool DeviceModel::Filling(Clock::time_point now) {
+bool DeviceModel::Filling(Clock::time_point now)
+{
     Advance(now);
     return Running();
 }
 
-size_t DeviceModel::TakeBytes(uint8_t *out, size_t max, Clock::time_point now) {
+size_t DeviceModel::TakeBytes(uint8_t *out, size_t max, Clock::time_point now)
+{
     Advance(now);
     size_t n = static_cast<size_t>(std::min<uint64_t>(max, produced_ - head_));
-    if (out && n) EntryBytes(head_, n, out);
+    if (out && n)
+        EntryBytes(head_, n, out);
     head_ += n;
     readRoom_ -= std::min<uint64_t>(readRoom_, n);
     return n;
 }
 
-bool DeviceModel::WhenLevel(uint32_t level, Clock::time_point *when) {
+bool DeviceModel::WhenLevel(uint32_t level, Clock::time_point *when)
+{
     uint64_t held = produced_ - head_;
     if (held >= level) {
         *when = Clock::time_point::min();
         return true;
     }
-    if (!Running()) return false;
-    if (level > uint64_t{kFifoCapacity} + readRoom_) return false;
+    if (!Running())
+        return false;
+    if (level > uint64_t{kFifoCapacity} + readRoom_)
+        return false;
     uint64_t last = head_ + level;  // entries made in all once the level is reached
-    if (last > target_) return false;
+    if (last > target_)
+        return false;
     if (!std::isfinite(fillRate_)) {
         *when = start_;
         return true;
@@ -407,7 +465,8 @@ bool DeviceModel::WhenLevel(uint32_t level, Clock::time_point *when) {
     return true;
 }
 
-void DeviceModel::ClearFifo() {
+void DeviceModel::ClearFifo()
+{
     source_ = Source::None;
     head_ = produced_ = target_ = 0;
     readRoom_ = 0;

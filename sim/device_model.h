@@ -91,7 +91,8 @@ struct FifoEntry {
     uint16_t w[4];
 };
 
-inline uint16_t Rotl16(uint16_t value) {
+inline uint16_t Rotl16(uint16_t value)
+{
     return static_cast<uint16_t>((value << 1) | (value >> 15));
 }
 
@@ -117,7 +118,8 @@ public:
     // Block words: word x is the sample at position x (positions wrap at 2^32).
     void Block(uint16_t p0, uint16_t p3);
     bool IsPattern(uint32_t setup) const { return built_ && !block_ && setup_ == setup; }
-    bool IsBlock(uint16_t p0, uint16_t p3) const {
+    bool IsBlock(uint16_t p0, uint16_t p3) const
+    {
         return built_ && block_ && p0_ == p0 && p3_ == p3;
     }
     // Writes words first .. first + count - 1 as 2 count bytes.
@@ -181,7 +183,8 @@ public:
     bool Filling(Clock::time_point now);
     // Removes up to `max` entries from the FIFO head into `out` as 8 bytes each (null: dropped).
     size_t TakeBytes(uint8_t *out, size_t max, Clock::time_point now);
-    size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now) {
+    size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now)
+    {
         return TakeBytes(reinterpret_cast<uint8_t *>(out), max, now);
     }
     // When the FIFO will hold `level` entries, if the running acquisition gets there.

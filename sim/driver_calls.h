@@ -8,35 +8,35 @@
 #include <cstddef>
 #include <cstdint>
 
-#define SIMBENCH_D3XX_CALLS(X)   \
-    X(FT_CreateDeviceInfoList)   \
-    X(FT_GetDeviceInfoList)      \
-    X(FT_Create)                 \
-    X(FT_GetDriverVersion)       \
-    X(FT_Close)                  \
-    X(FT_WritePipe)              \
-    X(FT_ReadPipe)               \
-    X(FT_GetOverlappedResult)    \
-    X(FT_InitializeOverlapped)   \
-    X(FT_ReleaseOverlapped)      \
+#define SIMBENCH_D3XX_CALLS(X)                                                                     \
+    X(FT_CreateDeviceInfoList)                                                                     \
+    X(FT_GetDeviceInfoList)                                                                        \
+    X(FT_Create)                                                                                   \
+    X(FT_GetDriverVersion)                                                                         \
+    X(FT_Close)                                                                                    \
+    X(FT_WritePipe)                                                                                \
+    X(FT_ReadPipe)                                                                                 \
+    X(FT_GetOverlappedResult)                                                                      \
+    X(FT_InitializeOverlapped)                                                                     \
+    X(FT_ReleaseOverlapped)                                                                        \
     X(FT_AbortPipe)
 
-#define SIMBENCH_D2XX_CALLS(X)   \
-    X(FT_CreateDeviceInfoList)   \
-    X(FT_GetDeviceInfoList)      \
-    X(FT_Open)                   \
-    X(FT_GetDriverVersion)       \
-    X(FT_SetLatencyTimer)        \
-    X(FT_GetLatencyTimer)        \
-    X(FT_ResetDevice)            \
-    X(FT_CyclePort)              \
-    X(FT_ResetPort)              \
-    X(FT_Close)                  \
-    X(FT_SetBaudRate)            \
-    X(FT_SetDataCharacteristics) \
-    X(FT_SetBitMode)             \
-    X(FT_GetQueueStatus)         \
-    X(FT_Read)                   \
+#define SIMBENCH_D2XX_CALLS(X)                                                                     \
+    X(FT_CreateDeviceInfoList)                                                                     \
+    X(FT_GetDeviceInfoList)                                                                        \
+    X(FT_Open)                                                                                     \
+    X(FT_GetDriverVersion)                                                                         \
+    X(FT_SetLatencyTimer)                                                                          \
+    X(FT_GetLatencyTimer)                                                                          \
+    X(FT_ResetDevice)                                                                              \
+    X(FT_CyclePort)                                                                                \
+    X(FT_ResetPort)                                                                                \
+    X(FT_Close)                                                                                    \
+    X(FT_SetBaudRate)                                                                              \
+    X(FT_SetDataCharacteristics)                                                                   \
+    X(FT_SetBitMode)                                                                               \
+    X(FT_GetQueueStatus)                                                                           \
+    X(FT_Read)                                                                                     \
     X(FT_Write)
 
 namespace simbench {

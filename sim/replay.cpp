@@ -25,14 +25,10 @@ struct TranscriptShape {
 };
 
 const std::vector<TranscriptShape> kUsb3Shapes = {
-    {"FT_CreateDeviceInfoList", {"count?"}},
-    {"FT_GetDeviceInfoList", {"room?", "count?"}},
-    {"FT_Create", {"arg", "flags"}},
-    {"FT_GetDriverVersion", {"version?"}},
-    {"FT_WritePipe", {"pipe", "length"}},
-    {"FT_ReadPipe", {"pipe", "length"}},
-    {"FT_GetOverlappedResult", {"wait"}},
-    {"FT_AbortPipe", {"pipe"}},
+    {"FT_CreateDeviceInfoList", {"count?"}}, {"FT_GetDeviceInfoList", {"room?", "count?"}},
+    {"FT_Create", {"arg", "flags"}},         {"FT_GetDriverVersion", {"version?"}},
+    {"FT_WritePipe", {"pipe", "length"}},    {"FT_ReadPipe", {"pipe", "length"}},
+    {"FT_GetOverlappedResult", {"wait"}},    {"FT_AbortPipe", {"pipe"}},
 };
 
 const std::vector<TranscriptShape> kUsb2Shapes = {
@@ -51,18 +47,20 @@ const std::vector<TranscriptShape> kUsb2Shapes = {
 };
 
 // The scalars a stand-in's transcript shows of a call, from its arguments and returned values.
-void ShapeArgs(Family family, const std::string &fn, uint32_t status,
-               const recording::Values &args, const recording::Values &results,
-               CallRecord *record) {
+void ShapeArgs(Family family, const std::string &fn, uint32_t status, const recording::Values &args,
+               const recording::Values &results, CallRecord *record)
+{
     record->argCount = 0;
-    const std::vector<TranscriptShape> &shapes =
-        family == Family::Usb3 ? kUsb3Shapes : kUsb2Shapes;
+    const std::vector<TranscriptShape> &shapes = family == Family::Usb3 ? kUsb3Shapes : kUsb2Shapes;
     for (const TranscriptShape &shape : shapes) {
-        if (fn != shape.fn) continue;
+        if (fn != shape.fn)
+            continue;
         for (std::string name : shape.names) {
             bool onSuccess = name.back() == '?';
-            if (onSuccess) name.pop_back();
-            if (onSuccess && status != 0) continue;
+            if (onSuccess)
+                name.pop_back();
+            if (onSuccess && status != 0)
+                continue;
             int64_t value;
             if (recording::Find(args, name.c_str(), &value) ||
                 recording::Find(results, name.c_str(), &value))
@@ -71,7 +69,8 @@ void ShapeArgs(Family family, const std::string &fn, uint32_t status,
     }
 }
 
-TranscriptEntry TranscriptEntryOf(Family family, const recording::Call &call) {
+TranscriptEntry TranscriptEntryOf(Family family, const recording::Call &call)
+{
     TranscriptEntry entry;
     entry.fn = call.fn;
     CallRecord &record = entry.record;
@@ -96,7 +95,8 @@ TranscriptEntry TranscriptEntryOf(Family family, const recording::Call &call) {
 }
 
 // The same merge as the bench's transcript: identical consecutive calls without bytes.
-void AppendMerged(std::vector<TranscriptEntry> *transcript, TranscriptEntry entry) {
+void AppendMerged(std::vector<TranscriptEntry> *transcript, TranscriptEntry entry)
+{
     const CallRecord &r = entry.record;
     if (!transcript->empty() && r.outLength == 0 && r.inLength == 0) {
         CallRecord &last = transcript->back().record;
@@ -110,7 +110,8 @@ void AppendMerged(std::vector<TranscriptEntry> *transcript, TranscriptEntry entr
     transcript->push_back(std::move(entry));
 }
 
-std::string HexBytes(const std::vector<uint8_t> &bytes, uint64_t length) {
+std::string HexBytes(const std::vector<uint8_t> &bytes, uint64_t length)
+{
     // Long payloads are shown by their start; the length says the rest.
     constexpr size_t kShown = 48;
     std::string text;
@@ -119,24 +120,28 @@ std::string HexBytes(const std::vector<uint8_t> &bytes, uint64_t length) {
         std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
         text += digits;
     }
-    if (bytes.size() > kShown || bytes.size() < length) text += "...";
+    if (bytes.size() > kShown || bytes.size() < length)
+        text += "...";
     return text;
 }
 
 // A call as one line of text: "FT_WritePipe handle=0x7f3a00001000 pipe=2 length=8 overlapped=0
 // out=57000100341295ec". Handles are shown as the recording knows them.
 std::string Describe(const std::string &fn, uint64_t handle, const recording::Values &args,
-                     bool hasOut, const std::vector<uint8_t> &out, uint64_t outLength) {
+                     bool hasOut, const std::vector<uint8_t> &out, uint64_t outLength)
+{
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%" PRIx64, handle);
     std::string text = fn + " handle=" + hex;
-    for (const auto &arg : args) text += " " + arg.first + "=" + std::to_string(arg.second);
+    for (const auto &arg : args)
+        text += " " + arg.first + "=" + std::to_string(arg.second);
     if (hasOut)
         text += " out(" + std::to_string(outLength) + ")=" + HexBytes(out, outLength);
     return text;
 }
 
-std::string DescribeRecorded(const recording::Call &call) {
+std::string DescribeRecorded(const recording::Call &call)
+{
     return Describe(call.fn, call.handle, call.args, call.hasOut, call.out, call.outLength);
 }
 
@@ -167,7 +172,7 @@ struct ReplayAnswer {
     recording::Values results;  // handles among them are the bench's
     bool hasDevices = false;
     std::vector<recording::DeviceEntry> devices;  // their ftHandle the bench's
-    bool timed = false;  // the answer is due at `due`, not at once
+    bool timed = false;                           // the answer is due at `due`, not at once
     Clock::time_point due{};
 };
 
@@ -203,20 +208,26 @@ FamilyReplay replays[kFamilyCount];
 std::atomic<bool> running[kFamilyCount];
 
 // The bench's handle for a recorded one; a recorded handle not seen before gets a new one.
-uint64_t BenchHandle(Bench &bench, Family family, FamilyReplay &replay, uint64_t recorded) {
-    if (recorded == 0) return 0;
+uint64_t BenchHandle(Bench &bench, Family family, FamilyReplay &replay, uint64_t recorded)
+{
+    if (recorded == 0)
+        return 0;
     auto it = replay.recordedToBench.find(recorded);
-    if (it != replay.recordedToBench.end()) return it->second;
+    if (it != replay.recordedToBench.end())
+        return it->second;
     uint64_t handle = bench.AllocateHandle(family);
     replay.recordedToBench[recorded] = handle;
     replay.benchToRecorded[handle] = recorded;
     return handle;
 }
 
-int64_t OverlappedId(FamilyReplay &replay, const void *overlapped) {
-    if (!overlapped) return 0;
+int64_t OverlappedId(FamilyReplay &replay, const void *overlapped)
+{
+    if (!overlapped)
+        return 0;
     auto it = replay.overlappedIds.find(overlapped);
-    if (it != replay.overlappedIds.end()) return it->second;
+    if (it != replay.overlappedIds.end())
+        return it->second;
     int64_t id = replay.nextOverlappedId++;
     replay.overlappedIds[overlapped] = id;
     return id;
@@ -225,13 +236,19 @@ int64_t OverlappedId(FamilyReplay &replay, const void *overlapped) {
 // Why `call` does not match `record`; empty when it does.
 std::string Mismatch(const ReplayCall &call, uint64_t recordedHandle, const recording::Values &args,
                      const recording::Call &record, const FamilyReplay &replay,
-                     int64_t overlappedId) {
-    if (call.fn != record.fn) return "another function";
-    if (recordedHandle != record.handle) return "another handle";
-    if (args != record.args) return "other arguments";
-    if (call.hasOut != record.hasOut) return "other bytes handed over";
+                     int64_t overlappedId)
+{
+    if (call.fn != record.fn)
+        return "another function";
+    if (recordedHandle != record.handle)
+        return "another handle";
+    if (args != record.args)
+        return "other arguments";
+    if (call.hasOut != record.hasOut)
+        return "other bytes handed over";
     if (record.hasOut) {
-        if (call.outCount != record.outLength) return "another number of bytes handed over";
+        if (call.outCount != record.outLength)
+            return "another number of bytes handed over";
         if (!record.out.empty() &&
             (!call.out || !std::equal(record.out.begin(), record.out.end(), call.out)))
             return "other bytes handed over";
@@ -244,7 +261,8 @@ std::string Mismatch(const ReplayCall &call, uint64_t recordedHandle, const reco
         auto it = replay.queuedReads.find(overlappedId);
         room = it == replay.queuedReads.end() ? 0 : it->second.capacity;
     }
-    if (record.in.size() > room) return "no room for the bytes delivered";
+    if (record.in.size() > room)
+        return "no room for the bytes delivered";
     if (record.devices.size() > call.deviceCapacity && record.hasDevices)
         return "no room for the device records";
     return "";
@@ -252,7 +270,8 @@ std::string Mismatch(const ReplayCall &call, uint64_t recordedHandle, const reco
 
 // The answer to `call` from the record it matched.
 void AnswerFrom(const recording::Call &record, const ReplayCall &call, int64_t overlappedId,
-                Bench &bench, FamilyReplay &replay, ReplayAnswer *answer) {
+                Bench &bench, FamilyReplay &replay, ReplayAnswer *answer)
+{
     std::string fn = call.fn;
     answer->status = record.status;
     answer->in = record.in;
@@ -263,7 +282,8 @@ void AnswerFrom(const recording::Call &record, const ReplayCall &call, int64_t o
     } else if (fn == "FT_GetOverlappedResult" && record.status != FT3_IO_INCOMPLETE) {
         auto it = replay.queuedReads.find(overlappedId);
         answer->inBuffer = it == replay.queuedReads.end() ? nullptr : it->second.buffer;
-        if (it != replay.queuedReads.end()) replay.queuedReads.erase(it);
+        if (it != replay.queuedReads.end())
+            replay.queuedReads.erase(it);
     }
     for (const auto &result : record.results) {
         int64_t value = result.second;
@@ -283,18 +303,19 @@ void AnswerFrom(const recording::Call &record, const ReplayCall &call, int64_t o
             replay.anchor = now - std::chrono::microseconds(record.timeUs);
         }
         answer->timed = true;
-        answer->due =
-            replay.anchor + std::chrono::microseconds(record.timeUs + record.durationUs);
+        answer->due = replay.anchor + std::chrono::microseconds(record.timeUs + record.durationUs);
     }
 }
 
 // Matches `call` with the next recorded call and fills `answer`; the caller holds the bench lock.
 ReplayOutcome Replay(Bench &bench, FamilyReplay &replay, const ReplayCall &call,
-                     ReplayAnswer *answer) {
+                     ReplayAnswer *answer)
+{
     int64_t overlappedId = OverlappedId(replay, call.overlapped);
     recording::Values args = call.args;
     for (auto &arg : args)
-        if (arg.first == "overlapped") arg.second = overlappedId;
+        if (arg.first == "overlapped")
+            arg.second = overlappedId;
     auto mapped = replay.benchToRecorded.find(call.handle);
     uint64_t recordedHandle = mapped == replay.benchToRecorded.end() ? call.handle : mapped->second;
 
@@ -317,15 +338,18 @@ ReplayOutcome Replay(Bench &bench, FamilyReplay &replay, const ReplayCall &call,
         }
         if (replay.diverged) {
             std::vector<uint8_t> out;
-            if (call.hasOut && call.out) out.assign(call.out, call.out + call.outCount);
+            if (call.hasOut && call.out)
+                out.assign(call.out, call.out + call.outCount);
             replay.came = Describe(call.fn, recordedHandle, args, call.hasOut, out, call.outCount);
-            if (!why.empty()) replay.came += " (" + why + ")";
+            if (!why.empty())
+                replay.came += " (" + why + ")";
         } else {
             outcome = ReplayOutcome::Answered;
             AnswerFrom(calls[replay.next++], call, overlappedId, bench, replay, answer);
         }
     }
-    if (outcome == ReplayOutcome::Diverged) answer->status = call.otherError;
+    if (outcome == ReplayOutcome::Diverged)
+        answer->status = call.otherError;
     if (std::strcmp(call.fn, "FT_ReleaseOverlapped") == 0) {
         // A record released may come back at the same address: it is a new record then.
         replay.overlappedIds.erase(call.overlapped);
@@ -336,11 +360,13 @@ ReplayOutcome Replay(Bench &bench, FamilyReplay &replay, const ReplayCall &call,
 
 }  // namespace
 
-bool ReplayRunning(Family family) {
+bool ReplayRunning(Family family)
+{
     return running[FamilyIndex(family)].load(std::memory_order_acquire);
 }
 
-uint32_t AnswerFromReplay(Call &call, uint32_t otherError) {
+uint32_t AnswerFromReplay(Call &call, uint32_t otherError)
+{
     FamilyReplay &replay = replays[FamilyIndex(call.family)];
     const CallIo &io = call.io;
     ReplayCall described;
@@ -359,9 +385,10 @@ uint32_t AnswerFromReplay(Call &call, uint32_t otherError) {
     described.otherError = otherError;
 
     ReplayAnswer answer;
-    ReplayOutcome outcome = replay.active ? Replay(call.bench, replay, described, &answer)
-                                          : ReplayOutcome::Diverged;
-    if (!replay.active) answer.status = otherError;
+    ReplayOutcome outcome =
+        replay.active ? Replay(call.bench, replay, described, &answer) : ReplayOutcome::Diverged;
+    if (!replay.active)
+        answer.status = otherError;
     if (answer.timed) {
         // Other calls may go on meanwhile, as they would while the driver took its time.
         call.lock.unlock();
@@ -381,7 +408,8 @@ uint32_t AnswerFromReplay(Call &call, uint32_t otherError) {
     if (recording::Find(answer.results, "handle", &opened)) {
         if (io.openedHandle)
             *io.openedHandle = reinterpret_cast<void *>(static_cast<uintptr_t>(opened));
-        if (answer.status == 0) call.record.handle = static_cast<uint64_t>(opened);
+        if (answer.status == 0)
+            call.record.handle = static_cast<uint64_t>(opened);
     }
     for (size_t i = 0; io.fillDevice && i < answer.devices.size() && i < io.deviceRoom; ++i) {
         const recording::DeviceEntry &d = answer.devices[i];
@@ -403,9 +431,11 @@ uint32_t AnswerFromReplay(Call &call, uint32_t otherError) {
 }
 
 void StartReplay(const std::string &file, recording::Recording recording,
-                 const ReplayOptions &options) {
+                 const ReplayOptions &options)
+{
     Family family;
-    if (!RecordingFamily(recording, &family)) return;
+    if (!RecordingFamily(recording, &family))
+        return;
     int f = FamilyIndex(family);
     replays[f] = FamilyReplay();
     replays[f].active = true;
@@ -415,14 +445,16 @@ void StartReplay(const std::string &file, recording::Recording recording,
     running[f].store(true, std::memory_order_release);
 }
 
-void EndReplays() {
+void EndReplays()
+{
     for (int f = 0; f < kFamilyCount; ++f) {
         running[f].store(false, std::memory_order_release);
         replays[f] = FamilyReplay();
     }
 }
 
-ReplayStatus GetReplayStatus(Family family) {
+ReplayStatus GetReplayStatus(Family family)
+{
     const FamilyReplay &replay = replays[FamilyIndex(family)];
     ReplayStatus status;
     status.active = replay.active;
@@ -438,14 +470,17 @@ ReplayStatus GetReplayStatus(Family family) {
     return status;
 }
 
-bool RecordingFamily(const recording::Recording &recording, Family *family) {
+bool RecordingFamily(const recording::Recording &recording, Family *family)
+{
     return ParseFamily(recording.header.family.c_str(), family);
 }
 
-std::vector<TranscriptEntry> RecordingTranscript(const recording::Recording &recording) {
+std::vector<TranscriptEntry> RecordingTranscript(const recording::Recording &recording)
+{
     Family family;
     std::vector<TranscriptEntry> transcript;
-    if (!RecordingFamily(recording, &family)) return transcript;
+    if (!RecordingFamily(recording, &family))
+        return transcript;
     for (const recording::Call &call : recording.calls)
         AppendMerged(&transcript, TranscriptEntryOf(family, call));
     return transcript;

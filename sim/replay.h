@@ -38,9 +38,9 @@ struct ReplayStatus {
     size_t records = 0;   // calls the recording holds
     size_t answered = 0;  // calls answered from it
     bool diverged = false;
-    uint64_t record = 0;   // the record a divergence happened at (records + 1: past the end)
-    std::string recorded;  // that record as text, empty past the end
-    std::string came;      // the call that came instead, as text
+    uint64_t record = 0;    // the record a divergence happened at (records + 1: past the end)
+    std::string recorded;   // that record as text, empty past the end
+    std::string came;       // the call that came instead, as text
     bool cutShort = false;  // the recording's last line was incomplete
     bool honourTimes = false;
 };

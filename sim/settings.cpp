@@ -48,67 +48,69 @@ const SettingInfo kSettings[] = {
     {"payload_bytes", &Settings::payloadBytes, Range::Bytes},
 };
 
-const SettingInfo *Find(const std::string &name) {
+const SettingInfo *Find(const std::string &name)
+{
     for (const SettingInfo &info : kSettings)
-        if (name == info.name) return &info;
+        if (name == info.name)
+            return &info;
     return nullptr;
 }
 
-bool IsInteger(double v) {
-    return std::isfinite(v) && v == std::floor(v);
-}
+bool IsInteger(double v) { return std::isfinite(v) && v == std::floor(v); }
 
 // Empty when `value` fits the range, else what the range is.
-std::string CheckRange(Range range, double value) {
-    if (std::isnan(value)) return "a number, not NaN";
+std::string CheckRange(Range range, double value)
+{
+    if (std::isnan(value))
+        return "a number, not NaN";
     switch (range) {
-        case Range::PositiveOrInf:
-            return value > 0 ? "" : "a positive number or Inf";
-        case Range::CapOrNone:
-            return IsInteger(value) && value >= -1 && value <= 4294967295.0
-                       ? ""
-                       : "a whole number of entries, or -1 for no cap";
-        case Range::Count:
-            return IsInteger(value) && value >= 0 && value <= 4294967295.0
-                       ? ""
-                       : "a whole number from 0 to 4294967295";
-        case Range::CountOrInf:
-            return (IsInteger(value) || std::isinf(value)) && value >= 0
-                       ? ""
-                       : "a whole number of bytes from 0 (Inf = everything)";
-        case Range::Word:
-            return IsInteger(value) && value >= 0 && value <= 65535
-                       ? ""
-                       : "a whole number from 0 to 65535";
-        case Range::PollsOrImmediate:
-            return IsInteger(value) && value >= -1 && value <= 4294967295.0
-                       ? ""
-                       : "a whole number of polls, or -1 for a read that completes at once";
-        case Range::Milliseconds:
-            return std::isfinite(value) && value >= 0 && value <= 3600e3
-                       ? ""
-                       : "a finite number of milliseconds from 0 to 3600000";
-        case Range::RateOrDerived:
-            return value >= 0 ? "" : "0 (derived from the bridge), a positive rate or Inf";
-        case Range::Handle:
-            return IsInteger(value) && value >= 1 && value <= 18446744069414584320.0
-                       ? ""
-                       : "a whole number from 1 to 2^64 - 2^32";
-        case Range::Records:
-            return IsInteger(value) && value >= 1 && value <= 16777216
-                       ? ""
-                       : "a whole number of records from 1 to 16777216";
-        case Range::Bytes:
-            return IsInteger(value) && value >= 0 && value <= 4294967295.0
-                       ? ""
-                       : "a whole number of bytes from 0 to 4294967295";
+    case Range::PositiveOrInf:
+        return value > 0 ? "" : "a positive number or Inf";
+    case Range::CapOrNone:
+        return IsInteger(value) && value >= -1 && value <= 4294967295.0
+                   ? ""
+                   : "a whole number of entries, or -1 for no cap";
+    case Range::Count:
+        return IsInteger(value) && value >= 0 && value <= 4294967295.0
+                   ? ""
+                   : "a whole number from 0 to 4294967295";
+    case Range::CountOrInf:
+        return (IsInteger(value) || std::isinf(value)) && value >= 0
+                   ? ""
+                   : "a whole number of bytes from 0 (Inf = everything)";
+    case Range::Word:
+        return IsInteger(value) && value >= 0 && value <= 65535 ? ""
+                                                                : "a whole number from 0 to 65535";
+    case Range::PollsOrImmediate:
+        return IsInteger(value) && value >= -1 && value <= 4294967295.0
+                   ? ""
+                   : "a whole number of polls, or -1 for a read that completes at once";
+    case Range::Milliseconds:
+        return std::isfinite(value) && value >= 0 && value <= 3600e3
+                   ? ""
+                   : "a finite number of milliseconds from 0 to 3600000";
+    case Range::RateOrDerived:
+        return value >= 0 ? "" : "0 (derived from the bridge), a positive rate or Inf";
+    case Range::Handle:
+        return IsInteger(value) && value >= 1 && value <= 18446744069414584320.0
+                   ? ""
+                   : "a whole number from 1 to 2^64 - 2^32";
+    case Range::Records:
+        return IsInteger(value) && value >= 1 && value <= 16777216
+                   ? ""
+                   : "a whole number of records from 1 to 16777216";
+    case Range::Bytes:
+        return IsInteger(value) && value >= 0 && value <= 4294967295.0
+                   ? ""
+                   : "a whole number of bytes from 0 to 4294967295";
     }
     return "a valid value";
 }
 
 }  // namespace
 
-AcquisitionSettings Settings::Acquisition() const {
+AcquisitionSettings Settings::Acquisition() const
+{
     AcquisitionSettings a;
     a.fillRate = fillRate;
     a.levelCap = static_cast<int64_t>(levelCap);
@@ -116,28 +118,36 @@ AcquisitionSettings Settings::Acquisition() const {
     return a;
 }
 
-size_t Settings::AfterShortBlock(size_t bytes) const {
-    if (!(shortBlock < static_cast<double>(bytes))) return 0;  // Inf withholds everything too
+size_t Settings::AfterShortBlock(size_t bytes) const
+{
+    if (!(shortBlock < static_cast<double>(bytes)))
+        return 0;  // Inf withholds everything too
     return bytes - static_cast<size_t>(shortBlock);
 }
 
-std::string SetSetting(Settings *settings, const std::string &name, double value) {
+std::string SetSetting(Settings *settings, const std::string &name, double value)
+{
     const SettingInfo *info = Find(name);
-    if (!info) return "unknown setting '" + name + "'";
+    if (!info)
+        return "unknown setting '" + name + "'";
     std::string range = CheckRange(info->range, value);
-    if (!range.empty()) return "setting '" + name + "' must be " + range;
+    if (!range.empty())
+        return "setting '" + name + "' must be " + range;
     settings->*(info->field) = value;
     return "";
 }
 
-bool GetSetting(const Settings &settings, const std::string &name, double *value) {
+bool GetSetting(const Settings &settings, const std::string &name, double *value)
+{
     const SettingInfo *info = Find(name);
-    if (!info) return false;
+    if (!info)
+        return false;
     *value = settings.*(info->field);
     return true;
 }
 
-DeviceLayout DefaultLayout(Family family, size_t k) {
+DeviceLayout DefaultLayout(Family family, size_t k)
+{
     DeviceLayout layout;
     std::string number = std::to_string(k);
     if (family == Family::Usb3) {
@@ -157,7 +167,8 @@ DeviceLayout DefaultLayout(Family family, size_t k) {
     return layout;
 }
 
-std::string CheckLayout(Family family, const DeviceLayout &layout) {
+std::string CheckLayout(Family family, const DeviceLayout &layout)
+{
     size_t field = family == Family::Usb3 ? kUsb3DescriptionBytes : kUsb2DescriptionBytes;
     if (layout.description.size() > field)
         return "Description has " + std::to_string(layout.description.size()) +

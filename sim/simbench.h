@@ -74,7 +74,7 @@ void simbench_clear_faults(void);
  * only its first nbytes (the rest is lost), xor corrupts 16-bit word `word` with `mask`. */
 int simbench_tamper_read(int family, uint64_t k, int truncate, uint32_t nbytes_or_word,
                          uint16_t mask);
-int simbench_tamper_truncate(uint64_t k, uint32_t nbytes); /* USB 3 */
+int simbench_tamper_truncate(uint64_t k, uint32_t nbytes);         /* USB 3 */
 int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask); /* USB 3 */
 /* silent != 0, bytes == NULL or count 0 = no reply at all */
 int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, int always);

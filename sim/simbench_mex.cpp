@@ -20,13 +20,15 @@ using simbench::Family;
 
 namespace simbench {
 
-void ControlError(const char *id, const std::string &message) {
+void ControlError(const char *id, const std::string &message)
+{
     // The host copies the text before it unwinds, so a local string is safe here.
     mexErrMsgIdAndTxt(id, "%s", message.c_str());
     std::abort();  // not reached: the host does not return from an error
 }
 
-void NeedArguments(const char *verb, int nrhs, int least, int most) {
+void NeedArguments(const char *verb, int nrhs, int least, int most)
+{
     // nrhs counts the verb itself.
     if (nrhs - 1 < least || nrhs - 1 > most) {
         std::string want = least == most ? std::to_string(least)
@@ -37,7 +39,8 @@ void NeedArguments(const char *verb, int nrhs, int least, int most) {
     }
 }
 
-void NeedOutputs(const char *verb, int nlhs, int most) {
+void NeedOutputs(const char *verb, int nlhs, int most)
+{
     if (nlhs > most)
         ControlError("simbench:badArgument", std::string(verb) + " gives " + std::to_string(most) +
                                                  " output(s), not " + std::to_string(nlhs));
@@ -45,13 +48,15 @@ void NeedOutputs(const char *verb, int nlhs, int most) {
 
 namespace {
 
-unsigned CharCode(mxChar c) {
+unsigned CharCode(mxChar c)
+{
     return static_cast<unsigned>(static_cast<std::make_unsigned_t<mxChar>>(c));
 }
 
 }  // namespace
 
-std::string TextArgument(const char *verb, const mxArray *value, const char *what, const char *id) {
+std::string TextArgument(const char *verb, const mxArray *value, const char *what, const char *id)
+{
     if (!mxIsChar(value) || (mxGetM(value) > 1 && mxGetNumberOfElements(value) > 0))
         ControlError(id, std::string(verb) + ": " + what + " must be a char row");
     const mxChar *chars = mxGetChars(value);
@@ -66,7 +71,8 @@ std::string TextArgument(const char *verb, const mxArray *value, const char *wha
     return text;
 }
 
-double ScalarArgument(const char *verb, const mxArray *value, const char *what, const char *id) {
+double ScalarArgument(const char *verb, const mxArray *value, const char *what, const char *id)
+{
     if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsComplex(value) ||
         mxGetNumberOfElements(value) != 1)
         ControlError(id, std::string(verb) + ": " + what + " must be a real numeric scalar");
@@ -74,7 +80,8 @@ double ScalarArgument(const char *verb, const mxArray *value, const char *what, 
 }
 
 int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what, double low,
-                        double high, const char *id) {
+                        double high, const char *id)
+{
     double v = ScalarArgument(verb, value, what, id);
     if (!(v >= low && v <= high) || v != std::floor(v)) {
         char range[96];
@@ -84,13 +91,16 @@ int64_t IntegerArgument(const char *verb, const mxArray *value, const char *what
     return static_cast<int64_t>(v);
 }
 
-std::string BytesArgument(const char *verb, const mxArray *value, const char *what) {
-    if (mxIsChar(value)) return TextArgument(verb, value, what);
+std::string BytesArgument(const char *verb, const mxArray *value, const char *what)
+{
+    if (mxIsChar(value))
+        return TextArgument(verb, value, what);
     // A sparse array holds only its non-zero elements, so it cannot be read element by element.
     if (!mxIsNumeric(value) || mxIsComplex(value) || mxIsSparse(value))
         ControlError("simbench:badArgument",
                      std::string(verb) + ": " + what + " must be char, uint8 or []");
-    if (mxIsEmpty(value)) return std::string();
+    if (mxIsEmpty(value))
+        return std::string();
     std::string bytes;
     size_t n = mxGetNumberOfElements(value);
     for (size_t i = 0; i < n; ++i) {
@@ -110,7 +120,8 @@ std::string BytesArgument(const char *verb, const mxArray *value, const char *wh
     return bytes;
 }
 
-size_t DeviceArgument(const char *verb, int family, const mxArray *value) {
+size_t DeviceArgument(const char *verb, int family, const mxArray *value)
+{
     Bench &bench = TheBench();
     size_t count;
     {
@@ -125,8 +136,10 @@ size_t DeviceArgument(const char *verb, int family, const mxArray *value) {
         IntegerArgument(verb, value, "device", 1, static_cast<double>(count)));
 }
 
-void CheckControl(const char *verb, int result, const char *id) {
-    if (result != 0) ControlError(id, std::string(verb) + ": " + simbench_last_error());
+void CheckControl(const char *verb, int result, const char *id)
+{
+    if (result != 0)
+        ControlError(id, std::string(verb) + ": " + simbench_last_error());
 }
 
 }  // namespace simbench
@@ -141,7 +154,8 @@ using simbench::NeedArguments;
 using simbench::ScalarArgument;
 using simbench::TextArgument;
 
-Family FamilyArgument(const char *verb, const mxArray *value) {
+Family FamilyArgument(const char *verb, const mxArray *value)
+{
     std::string text = TextArgument(verb, value, "family");
     Family family;
     if (!simbench::ParseFamily(text.c_str(), &family))
@@ -150,23 +164,23 @@ Family FamilyArgument(const char *verb, const mxArray *value) {
     return family;
 }
 
-int CFamily(Family family) {
-    return family == Family::Usb3 ? SIMBENCH_USB3 : SIMBENCH_USB2;
-}
+int CFamily(Family family) { return family == Family::Usb3 ? SIMBENCH_USB3 : SIMBENCH_USB2; }
 
-mxArray *Scalar(double value) {
-    return mxCreateDoubleScalar(value);
-}
+mxArray *Scalar(double value) { return mxCreateDoubleScalar(value); }
 
-mxArray *DoubleRow(const std::vector<double> &values) {
+mxArray *DoubleRow(const std::vector<double> &values)
+{
     mxArray *row = mxCreateDoubleMatrix(1, values.size(), mxREAL);
-    if (!values.empty()) std::memcpy(mxGetPr(row), values.data(), values.size() * sizeof(double));
+    if (!values.empty())
+        std::memcpy(mxGetPr(row), values.data(), values.size() * sizeof(double));
     return row;
 }
 
-mxArray *ByteRow(const uint8_t *bytes, size_t count) {
+mxArray *ByteRow(const uint8_t *bytes, size_t count)
+{
     mxArray *row = mxCreateNumericMatrix(1, count, mxUINT8_CLASS, mxREAL);
-    if (count) std::memcpy(mxGetData(row), bytes, count);
+    if (count)
+        std::memcpy(mxGetData(row), bytes, count);
     return row;
 }
 
@@ -178,13 +192,15 @@ const char *const kDeviceFields[] = {"Description", "SerialNumber", "Flags", "Ty
 // A field that makes no sense refuses the whole layout, like a layout that fails its checks.
 constexpr const char *kBadDevice = "simbench:badDevice";
 
-uint32_t Word32Field(const mxArray *value, const char *field, size_t k) {
+uint32_t Word32Field(const mxArray *value, const char *field, size_t k)
+{
     std::string what = std::string("field ") + field + " of device " + std::to_string(k);
     return static_cast<uint32_t>(
         IntegerArgument("devices", value, what.c_str(), 0, 4294967295.0, kBadDevice));
 }
 
-void VerbDevices(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbDevices(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("devices", nrhs, 2, 2);
     Family family = FamilyArgument("devices", prhs[1]);
     const mxArray *list = prhs[2];
@@ -194,7 +210,8 @@ void VerbDevices(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
         for (int f = 0; f < fields; ++f) {
             const char *name = mxGetFieldNameByNumber(list, f);
             bool known = false;
-            for (const char *field : kDeviceFields) known = known || std::strcmp(name, field) == 0;
+            for (const char *field : kDeviceFields)
+                known = known || std::strcmp(name, field) == 0;
             if (!known)
                 ControlError(kBadDevice,
                              std::string("devices: unknown field '") + name +
@@ -235,12 +252,14 @@ void VerbDevices(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
         std::lock_guard<std::mutex> lock(bench.mutex);
         why = bench.SetDevices(family, layouts);
     }
-    if (!why.empty()) ControlError(kBadDevice, "devices: " + why);
+    if (!why.empty())
+        ControlError(kBadDevice, "devices: " + why);
 }
 
 // ---- settings ----
 
-void VerbSet(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbSet(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("set", nrhs, 2, 2);
     std::string name = TextArgument("set", prhs[1], "setting name");
     double value = ScalarArgument("set", prhs[2], "value");
@@ -252,10 +271,12 @@ void VerbSet(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
         bench.ConfigureTranscripts();
         bench.changed.notify_all();
     }
-    if (!why.empty()) ControlError("simbench:badSetting", "set: " + why);
+    if (!why.empty())
+        ControlError("simbench:badSetting", "set: " + why);
 }
 
-void VerbGet(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbGet(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("get", nrhs, 1, 1);
     std::string name = TextArgument("get", prhs[1], "setting name");
     double value = 0;
@@ -265,13 +286,15 @@ void VerbGet(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         std::lock_guard<std::mutex> lock(bench.mutex);
         known = simbench::GetSetting(bench.settings, name, &value);
     }
-    if (!known) ControlError("simbench:badSetting", "get: unknown setting '" + name + "'");
+    if (!known)
+        ControlError("simbench:badSetting", "get: unknown setting '" + name + "'");
     plhs[0] = Scalar(value);
 }
 
 // ---- faults ----
 
-void VerbFault(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbFault(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("fault", nrhs, 4, 5);
     Family family = FamilyArgument("fault", prhs[1]);
     std::string fname = TextArgument("fault", prhs[2], "fname");
@@ -290,7 +313,8 @@ void VerbFault(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
                                          static_cast<uint32_t>(status), always));
 }
 
-void VerbFired(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbFired(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("fired", nrhs, 2, 2);
     Family family = FamilyArgument("fired", prhs[1]);
     std::string fname = TextArgument("fired", prhs[2], "fname");
@@ -300,7 +324,8 @@ void VerbFired(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     plhs[0] = Scalar(static_cast<double>(simbench_fired(CFamily(family), fname.c_str())));
 }
 
-void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
+void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("tamper", nrhs, 4, 5);
     Family family = FamilyArgument("tamper", prhs[1]);
     int64_t k = IntegerArgument("tamper", prhs[2], "k", 1, 9007199254740992.0);
@@ -325,14 +350,16 @@ void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[]) {
 
 // ---- device state ----
 
-void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("register", nrhs, 3, 4);
     Family family = FamilyArgument("register", prhs[1]);
     size_t device = DeviceArgument("register", CFamily(family), prhs[2]);
     int64_t address = IntegerArgument("register", prhs[3], "address", 0, 65535);
     if (nrhs > 4) {
         int64_t value = IntegerArgument("register", prhs[4], "value", 0, 65535);
-        if (nlhs > 0) ControlError("simbench:badArgument", "register: setting returns nothing");
+        if (nlhs > 0)
+            ControlError("simbench:badArgument", "register: setting returns nothing");
         CheckControl("register",
                      simbench_register_set(CFamily(family), device, static_cast<uint32_t>(address),
                                            static_cast<uint16_t>(value)));
@@ -346,9 +373,11 @@ void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
 constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyond any FIFO or window
 
-void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("pattern", nrhs, 3, 3);
-    if (nlhs > 4) ControlError("simbench:badArgument", "pattern gives at most 4 rows");
+    if (nlhs > 4)
+        ControlError("simbench:badArgument", "pattern gives at most 4 rows");
     uint32_t setup =
         static_cast<uint32_t>(IntegerArgument("pattern", prhs[1], "setup", 0, 4294967295.0));
     uint32_t first =
@@ -358,18 +387,21 @@ void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (uint64_t{first} + count > 4294967296.0)
         ControlError("simbench:badArgument", "pattern: entries run to 2^32 - 1 at most");
     std::vector<uint16_t> rows[4];
-    for (auto &row : rows) row.resize(count);
+    for (auto &row : rows)
+        row.resize(count);
     simbench_pattern(setup, first, count, rows[0].data(), rows[1].data(), rows[2].data(),
                      rows[3].data());
     int outputs = nlhs < 1 ? 1 : nlhs;
     for (int k = 0; k < outputs; ++k) {
         plhs[k] = mxCreateDoubleMatrix(1, count, mxREAL);
         double *out = mxGetPr(plhs[k]);
-        for (size_t i = 0; i < count; ++i) out[i] = rows[k][i];
+        for (size_t i = 0; i < count; ++i)
+            out[i] = rows[k][i];
     }
 }
 
-void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("block_pattern", nrhs, 4, 4);
     uint16_t p0 = static_cast<uint16_t>(IntegerArgument("block_pattern", prhs[1], "p0", 0, 65535));
     uint32_t first =
@@ -383,12 +415,14 @@ void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     simbench_block_pattern(p0, first, count, p3, samples.data());
     plhs[0] = mxCreateDoubleMatrix(1, count, mxREAL);
     double *out = mxGetPr(plhs[0]);
-    for (size_t i = 0; i < count; ++i) out[i] = samples[i];
+    for (size_t i = 0; i < count; ++i)
+        out[i] = samples[i];
 }
 
 // ---- transcript ----
 
-void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     NeedArguments("transcript", nrhs, 1, 1);
     Family family = FamilyArgument("transcript", prhs[1]);
     std::vector<simbench::TranscriptEntry> calls;
@@ -410,7 +444,8 @@ void VerbTranscript(int, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     plhs[0] = simbench::TranscriptArray(calls);
 }
 
-void VerbWire(int, mxArray *plhs[], int, const mxArray *prhs[]) {
+void VerbWire(int, mxArray *plhs[], int, const mxArray *prhs[])
+{
     Family family = FamilyArgument("wire", prhs[1]);
     std::vector<uint8_t> wire;
     {
@@ -421,7 +456,8 @@ void VerbWire(int, mxArray *plhs[], int, const mxArray *prhs[]) {
     plhs[0] = ByteRow(wire.data(), wire.size());
 }
 
-void VerbDropped(int, mxArray *plhs[], int, const mxArray *prhs[]) {
+void VerbDropped(int, mxArray *plhs[], int, const mxArray *prhs[])
+{
     Family family = FamilyArgument("dropped", prhs[1]);
     plhs[0] = Scalar(static_cast<double>(simbench_dropped(CFamily(family))));
 }
@@ -438,17 +474,11 @@ struct Verb {
     void (*run)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 };
 
-void VerbReset(int, mxArray *[], int, const mxArray *[]) {
-    simbench_reset();
-}
+void VerbReset(int, mxArray *[], int, const mxArray *[]) { simbench_reset(); }
 
-void VerbClearFaults(int, mxArray *[], int, const mxArray *[]) {
-    simbench_clear_faults();
-}
+void VerbClearFaults(int, mxArray *[], int, const mxArray *[]) { simbench_clear_faults(); }
 
-void VerbClearTranscript(int, mxArray *[], int, const mxArray *[]) {
-    simbench_clear_transcript();
-}
+void VerbClearTranscript(int, mxArray *[], int, const mxArray *[]) { simbench_clear_transcript(); }
 
 const Verb kVerbs[] = {
     {"reset", 0, 0, 0, VerbReset},
@@ -477,7 +507,8 @@ const Verb kVerbs[] = {
 
 }  // namespace
 
-mxArray *simbench::TranscriptArray(const std::vector<TranscriptEntry> &calls) {
+mxArray *simbench::TranscriptArray(const std::vector<TranscriptEntry> &calls)
+{
     const char *fields[] = {"fn", "handle", "status", "args",       "out",
                             "in", "repeat", "time",   "out_length", "in_length"};
     size_t n = calls.size();
@@ -498,18 +529,21 @@ mxArray *simbench::TranscriptArray(const std::vector<TranscriptEntry> &calls) {
     return t;
 }
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
     if (nrhs < 1)
         ControlError("simbench:badArgument",
                      "the first argument names a verb (see sim/CONTROL.md)");
     std::string verbText = TextArgument("verb", prhs[0], "the verb");
     for (const Verb &verb : kVerbs) {
-        if (verbText != verb.name) continue;
+        if (verbText != verb.name)
+            continue;
         // Verbs that give nothing refuse an output, so a typo such as x = simbench('rest')
         // cannot pass silently.
         if (verb.mostOutputs == 0 && nlhs > 0)
             ControlError("simbench:badArgument", verbText + " returns nothing");
-        if (verb.mostOutputs > 0) simbench::NeedOutputs(verb.name, nlhs, verb.mostOutputs);
+        if (verb.mostOutputs > 0)
+            simbench::NeedOutputs(verb.name, nlhs, verb.mostOutputs);
         NeedArguments(verb.name, nrhs, verb.leastArguments, verb.mostArguments);
         verb.run(nlhs, plhs, nrhs, prhs);
         return;

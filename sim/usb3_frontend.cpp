@@ -8,12 +8,15 @@ namespace simbench {
 
 namespace {
 
-uint16_t WordAt(const uint8_t *bytes, size_t index) {
+uint16_t WordAt(const uint8_t *bytes, size_t index)
+{
     return static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
 }
 
-void PutWords(Usb3Link &link, std::initializer_list<uint16_t> words) {
-    if (link.pendingEnd + 2 * words.size() > Usb3Link::kPendingBytes) return;
+void PutWords(Usb3Link &link, std::initializer_list<uint16_t> words)
+{
+    if (link.pendingEnd + 2 * words.size() > Usb3Link::kPendingBytes)
+        return;
     for (uint16_t word : words) {
         link.pending[link.pendingEnd++] = static_cast<uint8_t>(word & 0xFF);
         link.pending[link.pendingEnd++] = static_cast<uint8_t>(word >> 8);
@@ -21,44 +24,51 @@ void PutWords(Usb3Link &link, std::initializer_list<uint16_t> words) {
 }
 
 // Decodes one 8-byte frame.
-void RegisterFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::time_point now) {
+void RegisterFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::time_point now)
+{
     uint16_t w[4];
-    for (size_t i = 0; i < 4; ++i) w[i] = WordAt(frame, i);
-    if (CheckWord(0xFFFF, w, 3) != w[3]) return;
+    for (size_t i = 0; i < 4; ++i)
+        w[i] = WordAt(frame, i);
+    if (CheckWord(0xFFFF, w, 3) != w[3])
+        return;
     DeviceModel &model = slot.model;
     switch (w[0]) {
-        case kCommandRead: {
-            if (w[2] != 0) return;
-            uint16_t data = model.ReadRegister(w[1], now);
-            uint16_t level = static_cast<uint16_t>(model.Level(now));
-            uint16_t checksum = static_cast<uint16_t>(
-                model.Checksum(now) ^ static_cast<uint16_t>(bench.settings.checksumError));
-            PutWords(slot.usb3,
-                     {level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum});
-            break;
+    case kCommandRead: {
+        if (w[2] != 0)
+            return;
+        uint16_t data = model.ReadRegister(w[1], now);
+        uint16_t level = static_cast<uint16_t>(model.Level(now));
+        uint16_t checksum = static_cast<uint16_t>(
+            model.Checksum(now) ^ static_cast<uint16_t>(bench.settings.checksumError));
+        PutWords(slot.usb3, {level, static_cast<uint16_t>(Rotl16(w[3]) ^ data), data, checksum});
+        break;
+    }
+    case kCommandWrite:
+        model.WriteRegister(w[1], w[2], now, bench.settings.Acquisition());
+        PutWords(slot.usb3, {kWriteAcknowledge, kCommandWrite, w[1], w[2]});
+        break;
+    case kCommandFifo:
+        if (w[1] == 0 && w[2] == 0)
+            slot.usb3.source = PipeSource::Fifo;
+        break;
+    case kCommandStream:
+        if (w[1] == 0 && w[2] == 0) {
+            slot.usb3.source = PipeSource::Stream;
+            model.Stream(now);
         }
-        case kCommandWrite:
-            model.WriteRegister(w[1], w[2], now, bench.settings.Acquisition());
-            PutWords(slot.usb3, {kWriteAcknowledge, kCommandWrite, w[1], w[2]});
-            break;
-        case kCommandFifo:
-            if (w[1] == 0 && w[2] == 0) slot.usb3.source = PipeSource::Fifo;
-            break;
-        case kCommandStream:
-            if (w[1] == 0 && w[2] == 0) {
-                slot.usb3.source = PipeSource::Stream;
-                model.Stream(now);
-            }
-            break;
-        default:
-            break;
+        break;
+    default:
+        break;
     }
 }
 
-void BlockFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::time_point now) {
+void BlockFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::time_point now)
+{
     uint16_t w[6];
-    for (size_t i = 0; i < 6; ++i) w[i] = WordAt(frame, i);
-    if (CheckWord(0xFFFF, w, 5) != w[5]) return;
+    for (size_t i = 0; i < 6; ++i)
+        w[i] = WordAt(frame, i);
+    if (CheckWord(0xFFFF, w, 5) != w[5])
+        return;
     uint16_t ack = static_cast<uint16_t>(bench.settings.blockAck);
     PutWords(slot.usb3, {ack});
     // A device that does not accept the request leaves its FIFO as it was.
@@ -67,7 +77,8 @@ void BlockFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::tim
 }
 
 // Hands `count` bytes the device sent to the read: those within its keep go to the buffer.
-void Put(Usb3Read *read, const uint8_t *bytes, size_t count) {
+void Put(Usb3Read *read, const uint8_t *bytes, size_t count)
+{
     if (read->done < read->keep) {
         size_t n = std::min<size_t>(count, read->keep - read->done);
         std::memcpy(read->buffer + read->done, bytes, n);
@@ -77,7 +88,8 @@ void Put(Usb3Read *read, const uint8_t *bytes, size_t count) {
 
 // Moves whole entries from the FIFO head into the read, straight into its buffer while they fall
 // within its keep; returns how many came.
-size_t PutEntries(DeviceModel &model, Usb3Read *read, size_t entries, Clock::time_point now) {
+size_t PutEntries(DeviceModel &model, Usb3Read *read, size_t entries, Clock::time_point now)
+{
     size_t moved = 0;
     while (moved < entries) {
         size_t n;
@@ -89,11 +101,13 @@ size_t PutEntries(DeviceModel &model, Usb3Read *read, size_t entries, Clock::tim
         } else {
             uint8_t entry[8];
             n = model.TakeBytes(entry, 1, now);
-            if (n) std::memcpy(read->buffer + read->done, entry, read->keep - read->done);
+            if (n)
+                std::memcpy(read->buffer + read->done, entry, read->keep - read->done);
         }
         read->done += static_cast<uint32_t>(8 * n);
         moved += n;
-        if (n == 0) break;
+        if (n == 0)
+            break;
     }
     return moved;
 }
@@ -101,13 +115,15 @@ size_t PutEntries(DeviceModel &model, Usb3Read *read, size_t entries, Clock::tim
 }  // namespace
 
 void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t count,
-                 Clock::time_point now) {
+                 Clock::time_point now)
+{
     slot.usb3.Drop();
     slot.usb3.source = PipeSource::Answer;
     size_t offset = 0;
     while (count - offset >= 8) {
         if (WordAt(bytes + offset, 0) == kCommandBlock) {
-            if (count - offset < 12) break;
+            if (count - offset < 12)
+                break;
             BlockFrame(bench, slot, bytes + offset, now);
             offset += 12;
         } else {
@@ -119,10 +135,12 @@ void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t co
 }
 
 uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t handle,
-                     Usb3Read *read, Clock::time_point now, bool wait) {
+                     Usb3Read *read, Clock::time_point now, bool wait)
+{
     for (bool first = true;; first = false) {
         DeviceSlot *slot = bench.FindOpen(Family::Usb3, handle);
-        if (!slot) return kStatusIoError;
+        if (!slot)
+            return kStatusIoError;
         Usb3Link &link = slot->usb3;
         DeviceModel &model = slot->model;
         bool bulk = link.source != PipeSource::Answer;
@@ -133,11 +151,13 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
                                : read->length;
             read->started = true;
         }
-        if (!first) now = Clock::now();
+        if (!first)
+            now = Clock::now();
         size_t fromPending = std::min<size_t>(link.Pending(), read->target - read->done);
         Put(read, link.pending + link.pendingAt, fromPending);
         link.pendingAt += fromPending;
-        if (link.Pending() == 0) link.Drop();
+        if (link.Pending() == 0)
+            link.Drop();
         uint32_t missing = read->target - read->done;
         if (bulk && missing > 0) {
             // The read takes each entry as it is made, so the FIFO fills only beyond it.
@@ -159,12 +179,14 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         bool overflowEnded = bulk && link.source == PipeSource::Stream && model.Overflowed(now) &&
                              model.Level(now) == 0;
         if (missing == 0 || overflowEnded || !wait || now >= read->deadline) {
-            if (bulk) model.PostRead(0, now);
+            if (bulk)
+                model.PostRead(0, now);
             return missing == 0 || overflowEnded ? 0 : kStatusTimeout;
         }
         Clock::time_point wake = read->deadline;
         Clock::time_point due;
-        if (bulk && model.WhenLevel((missing + 7) / 8, &due)) wake = std::min(wake, due);
+        if (bulk && model.WhenLevel((missing + 7) / 8, &due))
+            wake = std::min(wake, due);
         WaitUntil(lock, wake);
     }
 }

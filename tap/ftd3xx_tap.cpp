@@ -29,34 +29,36 @@ const tap::TapNames kNames = {"ftd3xx_tap",
                               kCallCount};
 
 // Never destroyed: a call made while the host exits still finds its session.
-tap::Session &Session() {
+tap::Session &Session()
+{
     static tap::Session *session = new tap::Session;
     return *session;
 }
 
-bool Working() {
-    return tap::Ready(Session(), kNames);
-}
+bool Working() { return tap::Ready(Session(), kNames); }
 
-template <typename Fn>
-Fn Target(CallIndex index) {
+template <typename Fn> Fn Target(CallIndex index)
+{
     return tap::Function<Fn>(Session(), static_cast<size_t>(index));
 }
 
-uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT3_OTHER_ERROR) {
+uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT3_OTHER_ERROR)
+{
     return tap::Finish(Session(), kNames, call, status, failure);
 }
 
 // The bytes a read delivered into `buffer`, never more than it asked for.
 void Delivered(tap::TapCall *call, const uint8_t *buffer, uint32_t length,
-               const uint32_t *transferred) {
+               const uint32_t *transferred)
+{
     uint32_t count = transferred ? std::min(*transferred, length) : 0;
     call->record.hasIn = true;
     call->record.inLength = count;
     call->record.in = tap::Bytes(buffer, count);
 }
 
-recording::DeviceEntry Entry(const D3xxDeviceRecord &record) {
+recording::DeviceEntry Entry(const D3xxDeviceRecord &record)
+{
     recording::DeviceEntry entry;
     entry.Flags = record.Flags;
     entry.Type = record.Type;
@@ -74,21 +76,28 @@ recording::DeviceEntry Entry(const D3xxDeviceRecord &record) {
 
 extern "C" {
 
-uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count) {
-    if (!Working()) return FT3_DEVICE_NOT_FOUND;
+uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count)
+{
+    if (!Working())
+        return FT3_DEVICE_NOT_FOUND;
     tap::TapCall call = tap::Begin(Session(), "FT_CreateDeviceInfoList", nullptr);
-    uint32_t status = Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
-    if (count) call.record.results = {{"count", *count}};
+    uint32_t status =
+        Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
+    if (count)
+        call.record.results = {{"count", *count}};
     return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
-uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) {
-    if (!Working()) return FT3_DEVICE_NOT_FOUND;
+uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
+{
+    if (!Working())
+        return FT3_DEVICE_NOT_FOUND;
     tap::TapCall call = tap::Begin(Session(), "FT_GetDeviceInfoList", nullptr);
     // The count going in is the room in the caller's array.
     uint32_t room = count ? *count : 0;
     call.record.args = {{"room", room}};
-    uint32_t status = Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
+    uint32_t status =
+        Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
     if (count) {
         call.record.results = {{"count", *count}};
         call.record.hasDevices = list != nullptr;
@@ -98,8 +107,10 @@ uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) 
     return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
-uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle) {
-    if (!Working()) return FT3_DEVICE_NOT_FOUND;
+uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle)
+{
+    if (!Working())
+        return FT3_DEVICE_NOT_FOUND;
     tap::TapCall call = tap::Begin(Session(), "FT_Create", nullptr);
     call.record.args = {{"arg", static_cast<int64_t>(reinterpret_cast<uintptr_t>(arg))},
                         {"flags", flags}};
@@ -110,23 +121,31 @@ uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle) {
     return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
-uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version) {
-    if (!Working()) return FT3_OTHER_ERROR;
+uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_GetDriverVersion", handle);
-    uint32_t status = Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(handle, version);
-    if (version) call.record.results = {{"version", *version}};
+    uint32_t status =
+        Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(handle, version);
+    if (version)
+        call.record.results = {{"version", *version}};
     return Finish(&call, status);
 }
 
-uint32_t FT3_CALL FT_Close(FT_HANDLE handle) {
-    if (!Working()) return FT3_OTHER_ERROR;
+uint32_t FT3_CALL FT_Close(FT_HANDLE handle)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_Close", handle);
     return Finish(&call, Target<decltype(&FT_Close)>(CallIndex::FT_Close)(handle));
 }
 
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
-                               uint32_t *transferred, OVERLAPPED *overlapped) {
-    if (!Working()) return FT3_OTHER_ERROR;
+                               uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_WritePipe", handle);
     call.record.args = {{"pipe", pipe},
                         {"length", length},
@@ -134,22 +153,26 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
     call.record.hasOut = true;
     call.record.outLength = length;
     call.record.out = tap::Bytes(buffer, length);
-    uint32_t status = Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(handle, pipe, buffer, length,
-                                                                  transferred, overlapped);
-    if (transferred) call.record.results = {{"transferred", *transferred}};
+    uint32_t status = Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(
+        handle, pipe, buffer, length, transferred, overlapped);
+    if (transferred)
+        call.record.results = {{"transferred", *transferred}};
     return Finish(&call, status);
 }
 
 uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
-                              uint32_t *transferred, OVERLAPPED *overlapped) {
-    if (!Working()) return FT3_OTHER_ERROR;
+                              uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_ReadPipe", handle);
     call.record.args = {{"pipe", pipe},
                         {"length", length},
                         {"overlapped", tap::OverlappedId(Session(), overlapped)}};
-    uint32_t status = Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(handle, pipe, buffer, length,
-                                                                transferred, overlapped);
-    if (transferred) call.record.results = {{"transferred", *transferred}};
+    uint32_t status = Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(
+        handle, pipe, buffer, length, transferred, overlapped);
+    if (transferred)
+        call.record.results = {{"transferred", *transferred}};
     if (overlapped && status == FT3_IO_PENDING) {
         // The bytes arrive later, when FT_GetOverlappedResult completes the read.
         tap::QueueRead(Session(), overlapped, buffer);
@@ -161,13 +184,16 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
 }
 
 uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped,
-                                         uint32_t *transferred, int32_t wait) {
-    if (!Working()) return FT3_OTHER_ERROR;
+                                         uint32_t *transferred, int32_t wait)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_GetOverlappedResult", handle);
     call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}, {"wait", wait}};
     uint32_t status = Target<decltype(&FT_GetOverlappedResult)>(CallIndex::FT_GetOverlappedResult)(
         handle, overlapped, transferred, wait);
-    if (transferred) call.record.results = {{"transferred", *transferred}};
+    if (transferred)
+        call.record.results = {{"transferred", *transferred}};
     call.record.hasIn = true;
     if (status != FT3_IO_INCOMPLETE) {
         // The read is over: its bytes are in the buffer its FT_ReadPipe named.
@@ -179,20 +205,24 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
     return Finish(&call, status);
 }
 
-uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped) {
-    if (!Working()) return FT3_OTHER_ERROR;
+uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_InitializeOverlapped", handle);
     call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
-    return Finish(&call, Target<decltype(&FT_InitializeOverlapped)>(CallIndex::FT_InitializeOverlapped)(
-                             handle, overlapped));
+    return Finish(&call, Target<decltype(&FT_InitializeOverlapped)>(
+                             CallIndex::FT_InitializeOverlapped)(handle, overlapped));
 }
 
-uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped) {
-    if (!Working()) return FT3_OTHER_ERROR;
+uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_ReleaseOverlapped", handle);
     call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
-    uint32_t status =
-        Target<decltype(&FT_ReleaseOverlapped)>(CallIndex::FT_ReleaseOverlapped)(handle, overlapped);
+    uint32_t status = Target<decltype(&FT_ReleaseOverlapped)>(CallIndex::FT_ReleaseOverlapped)(
+        handle, overlapped);
     // A record released may come back at the same address: it is a new record then.
     tap::ForgetOverlapped(Session(), overlapped);
     return Finish(&call, status);
@@ -200,8 +230,10 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
 
 // Ends the reads queued on the pipe; each one's bytes come with the FT_GetOverlappedResult that
 // reports it.
-uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe) {
-    if (!Working()) return FT3_OTHER_ERROR;
+uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
+{
+    if (!Working())
+        return FT3_OTHER_ERROR;
     tap::TapCall call = tap::Begin(Session(), "FT_AbortPipe", handle);
     call.record.args = {{"pipe", pipe}};
     return Finish(&call, Target<decltype(&FT_AbortPipe)>(CallIndex::FT_AbortPipe)(handle, pipe));

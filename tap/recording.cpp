@@ -23,7 +23,8 @@ const char *const kD3xxCalls[] = {SIMBENCH_D3XX_CALLS(RECORDING_CALL_NAME)};
 const char *const kD2xxCalls[] = {SIMBENCH_D2XX_CALLS(RECORDING_CALL_NAME)};
 #undef RECORDING_CALL_NAME
 
-std::string Hex(const std::vector<uint8_t> &bytes) {
+std::string Hex(const std::vector<uint8_t> &bytes)
+{
     static const char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -34,27 +35,35 @@ std::string Hex(const std::vector<uint8_t> &bytes) {
     return text;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-bool Unhex(const std::string &text, std::vector<uint8_t> *bytes) {
-    if (text.size() % 2) return false;
+bool Unhex(const std::string &text, std::vector<uint8_t> *bytes)
+{
+    if (text.size() % 2)
+        return false;
     bytes->clear();
     bytes->reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
         int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return false;
+        if (high < 0 || low < 0)
+            return false;
         bytes->push_back(static_cast<uint8_t>(high * 16 + low));
     }
     return true;
 }
 
 // Each byte becomes the character of that code (0 to 255), written as UTF-8.
-std::string BytesAsText(const std::string &bytes) {
+std::string BytesAsText(const std::string &bytes)
+{
     std::string text;
     for (unsigned char b : bytes) {
         if (b < 0x80) {
@@ -67,7 +76,8 @@ std::string BytesAsText(const std::string &bytes) {
     return text;
 }
 
-bool TextAsBytes(const std::string &text, std::string *bytes) {
+bool TextAsBytes(const std::string &text, std::string *bytes)
+{
     bytes->clear();
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -86,7 +96,8 @@ bool TextAsBytes(const std::string &text, std::string *bytes) {
 }
 
 // An open call's new handle is a pointer-sized value, so it is written unsigned.
-Json ValuesJson(const Values &values) {
+Json ValuesJson(const Values &values)
+{
     Json object = Json::object();
     for (const auto &value : values) {
         if (value.first == "handle")
@@ -97,14 +108,17 @@ Json ValuesJson(const Values &values) {
     return object;
 }
 
-bool IsUnsigned(const Json &value) {
+bool IsUnsigned(const Json &value)
+{
     return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
 }
 
 // The field `name` of `object` as an unsigned integer no larger than `most`.
-std::string UnsignedField(const Json &object, const char *name, uint64_t most, uint64_t *out) {
+std::string UnsignedField(const Json &object, const char *name, uint64_t most, uint64_t *out)
+{
     auto it = object.find(name);
-    if (it == object.end()) return std::string("no field \"") + name + "\"";
+    if (it == object.end())
+        return std::string("no field \"") + name + "\"";
     if (!IsUnsigned(*it) || it->get<uint64_t>() > most)
         return std::string("field \"") + name + "\" is not a whole number from 0 to " +
                std::to_string(most);
@@ -112,18 +126,24 @@ std::string UnsignedField(const Json &object, const char *name, uint64_t most, u
     return "";
 }
 
-std::string StringField(const Json &object, const char *name, std::string *out) {
+std::string StringField(const Json &object, const char *name, std::string *out)
+{
     auto it = object.find(name);
-    if (it == object.end()) return std::string("no field \"") + name + "\"";
-    if (!it->is_string()) return std::string("field \"") + name + "\" is not a string";
+    if (it == object.end())
+        return std::string("no field \"") + name + "\"";
+    if (!it->is_string())
+        return std::string("field \"") + name + "\" is not a string";
     *out = it->get<std::string>();
     return "";
 }
 
-std::string ValuesField(const Json &object, const char *name, Values *out) {
+std::string ValuesField(const Json &object, const char *name, Values *out)
+{
     auto it = object.find(name);
-    if (it == object.end()) return std::string("no field \"") + name + "\"";
-    if (!it->is_object()) return std::string("field \"") + name + "\" is not an object";
+    if (it == object.end())
+        return std::string("no field \"") + name + "\"";
+    if (!it->is_object())
+        return std::string("field \"") + name + "\" is not an object";
     out->clear();
     for (auto entry = it->begin(); entry != it->end(); ++entry) {
         const Json &v = entry.value();
@@ -143,54 +163,71 @@ std::string ValuesField(const Json &object, const char *name, Values *out) {
 
 // Reads the byte field `name` with its length `name`_len; absent both = the call has no such bytes.
 std::string BytesField(const Json &object, const std::string &name, bool *has, uint64_t *length,
-                       std::vector<uint8_t> *bytes) {
+                       std::vector<uint8_t> *bytes)
+{
     std::string lengthName = name + "_len";
     bool hasLength = object.contains(lengthName), hasBytes = object.contains(name);
     *has = hasLength;
-    if (!hasLength && !hasBytes) return "";
-    if (!hasLength) return "field \"" + name + "\" without \"" + lengthName + "\"";
+    if (!hasLength && !hasBytes)
+        return "";
+    if (!hasLength)
+        return "field \"" + name + "\" without \"" + lengthName + "\"";
     std::string why = UnsignedField(object, lengthName.c_str(), UINT64_MAX, length);
-    if (!why.empty()) return why;
+    if (!why.empty())
+        return why;
     std::string hex;
     why = StringField(object, name.c_str(), &hex);
-    if (!why.empty()) return why;
-    if (!Unhex(hex, bytes)) return "field \"" + name + "\" is not hex bytes";
+    if (!why.empty())
+        return why;
+    if (!Unhex(hex, bytes))
+        return "field \"" + name + "\" is not hex bytes";
     if (bytes->size() > *length)
         return "field \"" + name + "\" holds more bytes than \"" + lengthName + "\"";
     return "";
 }
 
-std::string DeviceField(const Json &entry, DeviceEntry *device) {
-    if (!entry.is_object()) return "a device entry is not an object";
+std::string DeviceField(const Json &entry, DeviceEntry *device)
+{
+    if (!entry.is_object())
+        return "a device entry is not an object";
     uint64_t v;
     std::string why;
-    if (!(why = UnsignedField(entry, "Flags", UINT32_MAX, &v)).empty()) return why;
+    if (!(why = UnsignedField(entry, "Flags", UINT32_MAX, &v)).empty())
+        return why;
     device->Flags = static_cast<uint32_t>(v);
-    if (!(why = UnsignedField(entry, "Type", UINT32_MAX, &v)).empty()) return why;
+    if (!(why = UnsignedField(entry, "Type", UINT32_MAX, &v)).empty())
+        return why;
     device->Type = static_cast<uint32_t>(v);
-    if (!(why = UnsignedField(entry, "ID", UINT32_MAX, &v)).empty()) return why;
+    if (!(why = UnsignedField(entry, "ID", UINT32_MAX, &v)).empty())
+        return why;
     device->ID = static_cast<uint32_t>(v);
-    if (!(why = UnsignedField(entry, "LocId", UINT32_MAX, &v)).empty()) return why;
+    if (!(why = UnsignedField(entry, "LocId", UINT32_MAX, &v)).empty())
+        return why;
     device->LocId = static_cast<uint32_t>(v);
     if (!(why = UnsignedField(entry, "ftHandle", UINT64_MAX, &device->ftHandle)).empty())
         return why;
     std::string text;
-    if (!(why = StringField(entry, "SerialNumber", &text)).empty()) return why;
+    if (!(why = StringField(entry, "SerialNumber", &text)).empty())
+        return why;
     if (!TextAsBytes(text, &device->SerialNumber))
         return "SerialNumber holds a character above 255";
-    if (!(why = StringField(entry, "Description", &text)).empty()) return why;
-    if (!TextAsBytes(text, &device->Description)) return "Description holds a character above 255";
+    if (!(why = StringField(entry, "Description", &text)).empty())
+        return why;
+    if (!TextAsBytes(text, &device->Description))
+        return "Description holds a character above 255";
     return "";
 }
 
-bool ParseObject(const std::string &line, Json *object) {
+bool ParseObject(const std::string &line, Json *object)
+{
     *object = Json::parse(line, nullptr, false);
     return !object->is_discarded() && object->is_object();
 }
 
 }  // namespace
 
-bool Find(const Values &values, const char *name, int64_t *value) {
+bool Find(const Values &values, const char *name, int64_t *value)
+{
     for (const auto &entry : values)
         if (entry.first == name) {
             *value = entry.second;
@@ -199,19 +236,25 @@ bool Find(const Values &values, const char *name, int64_t *value) {
     return false;
 }
 
-std::vector<std::string> FamilyCalls(const std::string &family) {
-    if (family == "usb3") return {std::begin(kD3xxCalls), std::end(kD3xxCalls)};
-    if (family == "usb2") return {std::begin(kD2xxCalls), std::end(kD2xxCalls)};
+std::vector<std::string> FamilyCalls(const std::string &family)
+{
+    if (family == "usb3")
+        return {std::begin(kD3xxCalls), std::end(kD3xxCalls)};
+    if (family == "usb2")
+        return {std::begin(kD2xxCalls), std::end(kD2xxCalls)};
     return {};
 }
 
-bool IsFamilyCall(const std::string &family, const std::string &fn) {
+bool IsFamilyCall(const std::string &family, const std::string &fn)
+{
     for (const std::string &name : FamilyCalls(family))
-        if (fn == name) return true;
+        if (fn == name)
+            return true;
     return false;
 }
 
-std::string EncodeHeader(const Header &header) {
+std::string EncodeHeader(const Header &header)
+{
     Json line;
     line["format"] = kFormatName;
     line["version"] = kFormatVersion;
@@ -223,7 +266,8 @@ std::string EncodeHeader(const Header &header) {
     return line.dump();
 }
 
-std::string EncodeCall(const Call &call) {
+std::string EncodeCall(const Call &call)
+{
     Json line;
     line["seq"] = call.seq;
     line["t_us"] = call.timeUs;
@@ -259,27 +303,34 @@ std::string EncodeCall(const Call &call) {
     return line.dump();
 }
 
-std::string DecodeHeader(const std::string &line, Header *header) {
+std::string DecodeHeader(const std::string &line, Header *header)
+{
     Json object;
-    if (!ParseObject(line, &object)) return "not a recording header (not a JSON object)";
+    if (!ParseObject(line, &object))
+        return "not a recording header (not a JSON object)";
     std::string format;
     if (!StringField(object, "format", &format).empty() || format != kFormatName)
         return std::string("not a recording header (no \"format\": \"") + kFormatName + "\")";
     uint64_t version = 0;
     std::string why = UnsignedField(object, "version", UINT32_MAX, &version);
-    if (!why.empty()) return why;
+    if (!why.empty())
+        return why;
     if (version != static_cast<uint64_t>(kFormatVersion))
         return "format version " + std::to_string(version) +
                " is not supported (this bench reads version " + std::to_string(kFormatVersion) +
                ")";
     Header h;
     std::string library, host;
-    if (!(why = StringField(object, "family", &h.family)).empty()) return why;
+    if (!(why = StringField(object, "family", &h.family)).empty())
+        return why;
     if (h.family != "usb3" && h.family != "usb2")
         return "family \"" + h.family + "\" is neither \"usb3\" nor \"usb2\"";
-    if (!(why = StringField(object, "library", &library)).empty()) return why;
-    if (!(why = StringField(object, "host", &host)).empty()) return why;
-    if (!(why = StringField(object, "start", &h.start)).empty()) return why;
+    if (!(why = StringField(object, "library", &library)).empty())
+        return why;
+    if (!(why = StringField(object, "host", &host)).empty())
+        return why;
+    if (!(why = StringField(object, "start", &h.start)).empty())
+        return why;
     if (!(why = UnsignedField(object, "payload_budget", UINT64_MAX, &h.payloadBudget)).empty())
         return why;
     if (!TextAsBytes(library, &h.library) || !TextAsBytes(host, &h.host))
@@ -288,30 +339,44 @@ std::string DecodeHeader(const std::string &line, Header *header) {
     return "";
 }
 
-std::string DecodeCall(const std::string &line, Call *call) {
+std::string DecodeCall(const std::string &line, Call *call)
+{
     Json object;
-    if (!ParseObject(line, &object)) return "not a JSON record (a truncated line or garbage)";
+    if (!ParseObject(line, &object))
+        return "not a JSON record (a truncated line or garbage)";
     Call c;
     uint64_t status = 0;
     std::string why;
-    if (!(why = UnsignedField(object, "seq", UINT64_MAX, &c.seq)).empty()) return why;
-    if (!(why = UnsignedField(object, "t_us", UINT64_MAX, &c.timeUs)).empty()) return why;
-    if (!(why = UnsignedField(object, "dur_us", UINT64_MAX, &c.durationUs)).empty()) return why;
-    if (!(why = StringField(object, "fn", &c.fn)).empty()) return why;
-    if (!(why = UnsignedField(object, "handle", UINT64_MAX, &c.handle)).empty()) return why;
-    if (!(why = ValuesField(object, "args", &c.args)).empty()) return why;
-    if (!(why = UnsignedField(object, "status", UINT32_MAX, &status)).empty()) return why;
+    if (!(why = UnsignedField(object, "seq", UINT64_MAX, &c.seq)).empty())
+        return why;
+    if (!(why = UnsignedField(object, "t_us", UINT64_MAX, &c.timeUs)).empty())
+        return why;
+    if (!(why = UnsignedField(object, "dur_us", UINT64_MAX, &c.durationUs)).empty())
+        return why;
+    if (!(why = StringField(object, "fn", &c.fn)).empty())
+        return why;
+    if (!(why = UnsignedField(object, "handle", UINT64_MAX, &c.handle)).empty())
+        return why;
+    if (!(why = ValuesField(object, "args", &c.args)).empty())
+        return why;
+    if (!(why = UnsignedField(object, "status", UINT32_MAX, &status)).empty())
+        return why;
     c.status = static_cast<uint32_t>(status);
-    if (!(why = BytesField(object, "out", &c.hasOut, &c.outLength, &c.out)).empty()) return why;
-    if (!(why = BytesField(object, "in", &c.hasIn, &c.inLength, &c.in)).empty()) return why;
-    if (!(why = ValuesField(object, "results", &c.results)).empty()) return why;
+    if (!(why = BytesField(object, "out", &c.hasOut, &c.outLength, &c.out)).empty())
+        return why;
+    if (!(why = BytesField(object, "in", &c.hasIn, &c.inLength, &c.in)).empty())
+        return why;
+    if (!(why = ValuesField(object, "results", &c.results)).empty())
+        return why;
     auto devices = object.find("devices");
     if (devices != object.end()) {
-        if (!devices->is_array()) return "field \"devices\" is not an array";
+        if (!devices->is_array())
+            return "field \"devices\" is not an array";
         c.hasDevices = true;
         for (const Json &entry : *devices) {
             DeviceEntry device;
-            if (!(why = DeviceField(entry, &device)).empty()) return why;
+            if (!(why = DeviceField(entry, &device)).empty())
+                return why;
             c.devices.push_back(device);
         }
     }
@@ -319,12 +384,16 @@ std::string DecodeCall(const std::string &line, Call *call) {
     return "";
 }
 
-std::string ReadRecording(const std::string &path, Recording *recording) {
+std::string ReadRecording(const std::string &path, Recording *recording)
+{
     std::ifstream file(path, std::ios::binary);
-    if (!file) return "cannot open '" + path + "'";
+    if (!file)
+        return "cannot open '" + path + "'";
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return "cannot read '" + path + "'";
-    if (text.empty()) return "the file is empty (no header line)";
+    if (file.bad())
+        return "cannot read '" + path + "'";
+    if (text.empty())
+        return "the file is empty (no header line)";
 
     Recording result;
     size_t lineNumber = 0;
@@ -335,12 +404,15 @@ std::string ReadRecording(const std::string &path, Recording *recording) {
         bool terminated = end != std::string::npos;
         std::string line = text.substr(at, terminated ? end - at : std::string::npos);
         at = terminated ? end + 1 : text.size();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::string where = "line " + std::to_string(lineNumber) + ": ";
         if (lineNumber == 1) {
-            if (!terminated) return where + "the header line is incomplete";
+            if (!terminated)
+                return where + "the header line is incomplete";
             std::string why = DecodeHeader(line, &result.header);
-            if (!why.empty()) return where + why;
+            if (!why.empty())
+                return where + why;
             continue;
         }
         if (!terminated) {
@@ -350,7 +422,8 @@ std::string ReadRecording(const std::string &path, Recording *recording) {
         }
         Call call;
         std::string why = DecodeCall(line, &call);
-        if (!why.empty()) return where + why;
+        if (!why.empty())
+            return where + why;
         if (!IsFamilyCall(result.header.family, call.fn))
             return where + "\"" + call.fn + "\" is not a " + result.header.family + " driver call";
         uint64_t expected = result.calls.size() + 1;

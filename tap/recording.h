@@ -14,10 +14,10 @@ constexpr const char *kFormatName = "ftbridge-recording";
 constexpr int kFormatVersion = 1;
 
 struct Header {
-    std::string family;   // "usb3" (D3XX) or "usb2" (D2XX)
-    std::string library;  // the driver library the tap forwarded to
-    std::string host;     // the machine's name
-    std::string start;    // UTC start time, ISO 8601 with microseconds
+    std::string family;          // "usb3" (D3XX) or "usb2" (D2XX)
+    std::string library;         // the driver library the tap forwarded to
+    std::string host;            // the machine's name
+    std::string start;           // UTC start time, ISO 8601 with microseconds
     uint64_t payloadBudget = 0;  // payload bytes the tap keeps in all; lengths are always kept
 };
 
@@ -39,16 +39,16 @@ struct Call {
     uint64_t timeUs = 0;      // from the tap's start to the call's entry
     uint64_t durationUs = 0;  // from entry to return
     std::string fn;
-    uint64_t handle = 0;      // the handle argument; 0 for calls that take none
-    Values args;              // scalar arguments, in call order, by parameter name
+    uint64_t handle = 0;  // the handle argument; 0 for calls that take none
+    Values args;          // scalar arguments, in call order, by parameter name
     uint32_t status = 0;
-    bool hasOut = false;      // the call hands bytes to the driver
+    bool hasOut = false;  // the call hands bytes to the driver
     uint64_t outLength = 0;
     std::vector<uint8_t> out;  // the first bytes handed over (all of them within the budget)
-    bool hasIn = false;       // the call delivers bytes to the caller
+    bool hasIn = false;        // the call delivers bytes to the caller
     uint64_t inLength = 0;
     std::vector<uint8_t> in;
-    Values results;           // values returned through pointers, by parameter name
+    Values results;  // values returned through pointers, by parameter name
     bool hasDevices = false;
     std::vector<DeviceEntry> devices;
 

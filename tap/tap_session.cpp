@@ -7,8 +7,8 @@
 #include <ctime>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -21,24 +21,29 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // One line on stderr, flushed, so it is seen even if the host dies next.
-void Say(const TapNames &names, const std::string &text) {
+void Say(const TapNames &names, const std::string &text)
+{
     std::fprintf(stderr, "%s: %s\n", names.tapName, text.c_str());
     std::fflush(stderr);
 }
 
-void *LoadTarget(const std::string &path, std::string *why) {
+void *LoadTarget(const std::string &path, std::string *why)
+{
 #ifdef _WIN32
     HMODULE module = LoadLibraryA(path.c_str());
-    if (!module) *why = "error " + std::to_string(GetLastError());
+    if (!module)
+        *why = "error " + std::to_string(GetLastError());
     return reinterpret_cast<void *>(module);
 #else
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) *why = dlerror();
+    if (!library)
+        *why = dlerror();
     return library;
 #endif
 }
 
-void *TargetSymbol(void *library, const char *name) {
+void *TargetSymbol(void *library, const char *name)
+{
 #ifdef _WIN32
     FARPROC address = GetProcAddress(reinterpret_cast<HMODULE>(library), name);
     void *symbol;
@@ -49,34 +54,41 @@ void *TargetSymbol(void *library, const char *name) {
 #endif
 }
 
-std::string TemporaryFolder() {
+std::string TemporaryFolder()
+{
 #ifdef _WIN32
     char folder[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n > MAX_PATH) return ".\\";
+    if (n == 0 || n > MAX_PATH)
+        return ".\\";
     return std::string(folder, n);
 #else
     const char *folder = std::getenv("TMPDIR");
     std::string text = folder && *folder ? folder : "/tmp";
-    if (text.back() != '/') text.push_back('/');
+    if (text.back() != '/')
+        text.push_back('/');
     return text;
 #endif
 }
 
-std::string HostName() {
+std::string HostName()
+{
 #ifdef _WIN32
     char name[256];
     DWORD size = sizeof name;
-    if (!GetComputerNameA(name, &size)) return "";
+    if (!GetComputerNameA(name, &size))
+        return "";
     return std::string(name, size);
 #else
     char name[256] = {0};
-    if (gethostname(name, sizeof name - 1) != 0) return "";
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "";
     return name;
 #endif
 }
 
-long ProcessId() {
+long ProcessId()
+{
 #ifdef _WIN32
     return static_cast<long>(_getpid());
 #else
@@ -84,7 +96,8 @@ long ProcessId() {
 #endif
 }
 
-std::tm UtcTime(std::time_t seconds) {
+std::tm UtcTime(std::time_t seconds)
+{
     std::tm utc{};
 #ifdef _WIN32
     gmtime_s(&utc, &seconds);
@@ -95,7 +108,8 @@ std::tm UtcTime(std::time_t seconds) {
 }
 
 // ISO 8601 UTC time of `now` with microseconds.
-std::string StartTime(std::chrono::system_clock::time_point now) {
+std::string StartTime(std::chrono::system_clock::time_point now)
+{
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
     std::time_t seconds = static_cast<std::time_t>(micros.count() / 1000000);
     std::tm utc = UtcTime(seconds);
@@ -108,13 +122,14 @@ std::string StartTime(std::chrono::system_clock::time_point now) {
 
 // A new file in the temporary folder, named after the tap, the time and the process.
 FILE *OpenDefaultFile(const TapNames &names, std::chrono::system_clock::time_point now,
-                      std::string *path) {
+                      std::string *path)
+{
     std::tm utc = UtcTime(std::chrono::system_clock::to_time_t(now));
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    std::string base = TemporaryFolder() + names.tapName + "-" + stamp + "-" +
-                       std::to_string(ProcessId());
+    std::string base =
+        TemporaryFolder() + names.tapName + "-" + stamp + "-" + std::to_string(ProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {
         *path = base + (attempt ? "-" + std::to_string(attempt) : "") + ".jsonl";
 #ifdef _WIN32
@@ -127,23 +142,28 @@ FILE *OpenDefaultFile(const TapNames &names, std::chrono::system_clock::time_poi
 #else
         // "x": never write over a file that is already there.
         FILE *file = std::fopen(path->c_str(), "wbx");
-        if (!file && errno == EEXIST) continue;
+        if (!file && errno == EEXIST)
+            continue;
 #endif
         return file;
     }
     return nullptr;
 }
 
-bool WriteLine(FILE *file, const std::string &line) {
-    if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) return false;
-    if (std::fputc('\n', file) == EOF) return false;
+bool WriteLine(FILE *file, const std::string &line)
+{
+    if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
+        return false;
+    if (std::fputc('\n', file) == EOF)
+        return false;
     return std::fflush(file) == 0;
 }
 
 #ifdef _WIN32
 // A host that unloads its plug-ins must not unload the tap, whose next load would start the
 // recording anew over the old one (on Linux the tap is linked with -z nodelete instead).
-void PinTap() {
+void PinTap()
+{
     HMODULE module;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                        reinterpret_cast<LPCSTR>(&TemporaryFolder), &module);
@@ -151,7 +171,8 @@ void PinTap() {
 #endif
 
 // The whole of what the tap needs; false (with the reason on stderr) when something is missing.
-bool Start(Session &session, const TapNames &names) {
+bool Start(Session &session, const TapNames &names)
+{
 #ifdef _WIN32
     PinTap();
 #endif
@@ -185,8 +206,8 @@ bool Start(Session &session, const TapNames &names) {
     for (size_t i = 0; i < names.callCount; ++i) {
         session.functions[i] = TargetSymbol(library, names.calls[i]);
         if (!session.functions[i]) {
-            Say(names, std::string("'") + libraryPath + "' does not export " + names.calls[i] +
-                           failing);
+            Say(names,
+                std::string("'") + libraryPath + "' does not export " + names.calls[i] + failing);
             return false;
         }
     }
@@ -210,17 +231,20 @@ bool Start(Session &session, const TapNames &names) {
     if (!session.file || !WriteLine(session.file, recording::EncodeHeader(header))) {
         Say(names, "cannot write the recording '" + session.path + "' (" + std::strerror(errno) +
                        ")" + failing);
-        if (session.file) std::fclose(session.file);
+        if (session.file)
+            std::fclose(session.file);
         session.file = nullptr;
         return false;
     }
-    if (!named) Say(names, "recording to " + session.path);
+    if (!named)
+        Say(names, "recording to " + session.path);
     session.budgetLeft = budget;
     return true;
 }
 
 // Keeps the first bytes of `bytes` that the budget still allows.
-void Spend(Session &session, std::vector<uint8_t> *bytes) {
+void Spend(Session &session, std::vector<uint8_t> *bytes)
+{
     uint64_t keep = std::min<uint64_t>(bytes->size(), session.budgetLeft);
     bytes->resize(static_cast<size_t>(keep));
     session.budgetLeft -= keep;
@@ -228,7 +252,8 @@ void Spend(Session &session, std::vector<uint8_t> *bytes) {
 
 }  // namespace
 
-bool Ready(Session &session, const TapNames &names) {
+bool Ready(Session &session, const TapNames &names)
+{
     std::lock_guard<std::mutex> lock(session.mutex);
     if (!session.started) {
         session.started = true;
@@ -237,50 +262,61 @@ bool Ready(Session &session, const TapNames &names) {
     return session.working;
 }
 
-int64_t OverlappedId(Session &session, const void *overlapped) {
-    if (!overlapped) return 0;
+int64_t OverlappedId(Session &session, const void *overlapped)
+{
+    if (!overlapped)
+        return 0;
     std::lock_guard<std::mutex> lock(session.mutex);
     auto it = session.overlappedIds.find(overlapped);
-    if (it != session.overlappedIds.end()) return it->second;
+    if (it != session.overlappedIds.end())
+        return it->second;
     int64_t id = session.nextOverlappedId++;
     session.overlappedIds[overlapped] = id;
     return id;
 }
 
-void ForgetOverlapped(Session &session, const void *overlapped) {
+void ForgetOverlapped(Session &session, const void *overlapped)
+{
     std::lock_guard<std::mutex> lock(session.mutex);
     session.overlappedIds.erase(overlapped);
     session.queuedReads.erase(overlapped);
 }
 
-void QueueRead(Session &session, const void *overlapped, const uint8_t *buffer) {
+void QueueRead(Session &session, const void *overlapped, const uint8_t *buffer)
+{
     std::lock_guard<std::mutex> lock(session.mutex);
     session.queuedReads[overlapped] = buffer;
 }
 
-const uint8_t *TakeQueuedRead(Session &session, const void *overlapped) {
+const uint8_t *TakeQueuedRead(Session &session, const void *overlapped)
+{
     std::lock_guard<std::mutex> lock(session.mutex);
     auto it = session.queuedReads.find(overlapped);
-    if (it == session.queuedReads.end()) return nullptr;
+    if (it == session.queuedReads.end())
+        return nullptr;
     const uint8_t *buffer = it->second;
     session.queuedReads.erase(it);
     return buffer;
 }
 
-bool Append(Session &session, const TapNames &names, recording::Call *call) {
+bool Append(Session &session, const TapNames &names, recording::Call *call)
+{
     std::lock_guard<std::mutex> lock(session.mutex);
-    if (!session.working) return false;
+    if (!session.working)
+        return false;
     call->seq = session.nextSeq++;
     Spend(session, &call->out);
     Spend(session, &call->in);
-    if (WriteLine(session.file, recording::EncodeCall(*call))) return true;
+    if (WriteLine(session.file, recording::EncodeCall(*call)))
+        return true;
     Say(names, "cannot write the recording '" + session.path + "' (" + std::strerror(errno) +
                    "); this call and every later one fail");
     session.working = false;
     return false;
 }
 
-TapCall Begin(const Session &session, const char *fn, const void *handle) {
+TapCall Begin(const Session &session, const char *fn, const void *handle)
+{
     TapCall call;
     call.entered = SteadyClock::now();
     call.record.fn = fn;
@@ -292,7 +328,8 @@ TapCall Begin(const Session &session, const char *fn, const void *handle) {
 }
 
 uint32_t Finish(Session &session, const TapNames &names, TapCall *call, uint32_t status,
-                uint32_t failure) {
+                uint32_t failure)
+{
     call->record.status = status;
     call->record.durationUs = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - call->entered)
@@ -300,8 +337,10 @@ uint32_t Finish(Session &session, const TapNames &names, TapCall *call, uint32_t
     return Append(session, names, &call->record) ? status : failure;
 }
 
-std::vector<uint8_t> Bytes(const void *bytes, size_t count) {
-    if (!bytes) return {};
+std::vector<uint8_t> Bytes(const void *bytes, size_t count)
+{
+    if (!bytes)
+        return {};
     const uint8_t *first = static_cast<const uint8_t *>(bytes);
     return std::vector<uint8_t>(first, first + count);
 }

@@ -80,8 +80,8 @@ uint32_t Finish(Session &session, const TapNames &names, TapCall *call, uint32_t
 std::vector<uint8_t> Bytes(const void *bytes, size_t count);
 
 // The typed entry point of resolved call `index`.
-template <typename Fn>
-Fn Function(const Session &session, size_t index) {
+template <typename Fn> Fn Function(const Session &session, size_t index)
+{
     Fn fn;
     static_assert(sizeof fn == sizeof(void *), "a function pointer fits a data pointer");
     void *address = session.functions[index];

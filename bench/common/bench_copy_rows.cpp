@@ -9,7 +9,8 @@
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs != 1 || nlhs < 1 || !mxIsUint16(prhs[0])) {
-        mexErrMsgIdAndTxt("bench_copy_rows:arguments", "Use [r1, ..., rk] = bench_copy_rows(uint16 words).");
+        mexErrMsgIdAndTxt("bench_copy_rows:arguments",
+                          "Use [r1, ..., rk] = bench_copy_rows(uint16 words).");
         return;
     }
     const uint16_t *words = static_cast<const uint16_t *>(mxGetData(prhs[0]));

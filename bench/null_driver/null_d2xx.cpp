@@ -20,7 +20,8 @@ struct Queue {
 };
 Queue queue;  // one device, one caller at a time: the benchmarks' own state
 
-unsigned Hex(const uint8_t *text, int digits) {
+unsigned Hex(const uint8_t *text, int digits)
+{
     unsigned value = 0;
     for (int i = 0; i < digits; ++i) {
         uint8_t c = text[i];
@@ -29,17 +30,22 @@ unsigned Hex(const uint8_t *text, int digits) {
     return value;
 }
 
-void Line(const uint8_t *line) {
+void Line(const uint8_t *line)
+{
     if (line[0] == 'R') {
         queue.replyBytes = 5;
     } else if (line[0] == 'W') {
         unsigned address = Hex(line + 1, 3), value = Hex(line + 4, 4);
-        if (address == 0x26B) queue.entryCount = static_cast<uint16_t>(value);
-        if (address == 0x268 && value == 0x997D) queue.zeroBytes += 8ull * queue.entryCount;
+        if (address == 0x26B)
+            queue.entryCount = static_cast<uint16_t>(value);
+        if (address == 0x268 && value == 0x997D)
+            queue.zeroBytes += 8ull * queue.entryCount;
     } else if (line[0] == 'Y') {
         unsigned value = Hex(line + 4, 4);
-        if (line[3] == '1') queue.first = static_cast<uint16_t>(value);
-        if (line[3] == '2') queue.last = static_cast<uint16_t>(value);
+        if (line[3] == '1')
+            queue.first = static_cast<uint16_t>(value);
+        if (line[3] == '2')
+            queue.last = static_cast<uint16_t>(value);
         if (line[3] == '3' && queue.last >= queue.first)
             queue.zeroBytes += 2ull * (queue.last - queue.first + 1u);
     }
@@ -49,12 +55,14 @@ void Line(const uint8_t *line) {
 
 extern "C" {
 
-uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count) {
+uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count)
+{
     *count = 1;
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) {
+uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
+{
     if (*count >= 1) {
         std::memset(list, 0, sizeof *list);
         std::memcpy(list->Description, "Single RS232-HS", 15);
@@ -63,64 +71,57 @@ uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count) 
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_Open(int32_t, FT_HANDLE *handle) {
+uint32_t FT2_CALL FT_Open(int32_t, FT_HANDLE *handle)
+{
     *handle = reinterpret_cast<FT_HANDLE>(kHandle);
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE, uint32_t *version) {
+uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE, uint32_t *version)
+{
     *version = 0x00021228;
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE, uint8_t) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE, uint8_t) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE, uint8_t *latency) {
+uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE, uint8_t *latency)
+{
     *latency = 2;
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE) {
+uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE)
+{
     queue = Queue();
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_CyclePort(FT_HANDLE) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_CyclePort(FT_HANDLE) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_ResetPort(FT_HANDLE) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_ResetPort(FT_HANDLE) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_Close(FT_HANDLE) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_Close(FT_HANDLE) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE, uint32_t) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE, uint32_t) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE, uint8_t, uint8_t, uint8_t) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE, uint8_t, uint8_t, uint8_t) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE, uint8_t, uint8_t) {
-    return FT2_OK;
-}
+uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE, uint8_t, uint8_t) { return FT2_OK; }
 
-uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE, uint32_t *count) {
+uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE, uint32_t *count)
+{
     uint64_t total = queue.replyBytes + queue.zeroBytes;
     *count = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_Read(FT_HANDLE, void *buffer, uint32_t length, uint32_t *delivered) {
+uint32_t FT2_CALL FT_Read(FT_HANDLE, void *buffer, uint32_t length, uint32_t *delivered)
+{
     uint8_t *out = static_cast<uint8_t *>(buffer);
     uint32_t n = 0;
-    while (n < length && queue.replyBytes > 0) out[n++] = kReply[5 - queue.replyBytes--];
+    while (n < length && queue.replyBytes > 0)
+        out[n++] = kReply[5 - queue.replyBytes--];
     uint64_t zeros = length - n < queue.zeroBytes ? length - n : queue.zeroBytes;
     std::memset(out + n, 0, static_cast<size_t>(zeros));
     queue.zeroBytes -= zeros;
@@ -128,9 +129,11 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE, void *buffer, uint32_t length, uint32_t *de
     return FT2_OK;
 }
 
-uint32_t FT2_CALL FT_Write(FT_HANDLE, void *buffer, uint32_t length, uint32_t *written) {
+uint32_t FT2_CALL FT_Write(FT_HANDLE, void *buffer, uint32_t length, uint32_t *written)
+{
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
-    for (uint32_t at = 0; at + 9 <= length; at += 9) Line(bytes + at);
+    for (uint32_t at = 0; at + 9 <= length; at += 9)
+        Line(bytes + at);
     *written = length;
     return FT2_OK;
 }

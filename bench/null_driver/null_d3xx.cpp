@@ -23,11 +23,10 @@ struct Pipe {
 };
 Pipe pipe;  // one device, one caller at a time: the benchmarks' own state
 
-uint16_t Rotl16(uint16_t value) {
-    return static_cast<uint16_t>((value << 1) | (value >> 15));
-}
+uint16_t Rotl16(uint16_t value) { return static_cast<uint16_t>((value << 1) | (value >> 15)); }
 
-uint16_t WordAt(const uint8_t *bytes, size_t index) {
+uint16_t WordAt(const uint8_t *bytes, size_t index)
+{
     return static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
 }
 
@@ -35,12 +34,14 @@ uint16_t WordAt(const uint8_t *bytes, size_t index) {
 
 extern "C" {
 
-uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count) {
+uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count)
+{
     *count = 1;
     return FT3_OK;
 }
 
-uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) {
+uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
+{
     if (*count >= 1) {
         std::memset(list, 0, sizeof *list);
         list->Flags = FT3_FLAGS_SUPERSPEED;
@@ -50,25 +51,27 @@ uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count) 
     return FT3_OK;
 }
 
-uint32_t FT3_CALL FT_Create(void *, uint32_t, FT_HANDLE *handle) {
+uint32_t FT3_CALL FT_Create(void *, uint32_t, FT_HANDLE *handle)
+{
     *handle = reinterpret_cast<FT_HANDLE>(kHandle);
     return FT3_OK;
 }
 
-uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE, uint32_t *version) {
+uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE, uint32_t *version)
+{
     *version = 0x01030004;
     return FT3_OK;
 }
 
-uint32_t FT3_CALL FT_Close(FT_HANDLE) {
-    return FT3_OK;
-}
+uint32_t FT3_CALL FT_Close(FT_HANDLE) { return FT3_OK; }
 
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
-                               uint32_t *transferred, OVERLAPPED *) {
+                               uint32_t *transferred, OVERLAPPED *)
+{
     *transferred = length;
     pipe.next = Next::Nothing;
-    if (length < 8) return FT3_OK;
+    if (length < 8)
+        return FT3_OK;
     uint16_t command = WordAt(buffer, 0);
     if (command == 0x5959 && length >= 12) {
         uint16_t first = WordAt(buffer, 2), last = WordAt(buffer, 3);
@@ -82,7 +85,8 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t len
         pipe.answer[3] = 0xFFFF;
         pipe.next = Next::Answer;
     } else if (command == 0x0057) {
-        if (WordAt(buffer, 1) == 0x268 && WordAt(buffer, 2) == 0x997D) pipe.level = 0xFFFF;
+        if (WordAt(buffer, 1) == 0x268 && WordAt(buffer, 2) == 0x997D)
+            pipe.level = 0xFFFF;
         pipe.answer[0] = 0xCCCC;
         pipe.answer[1] = 0x0057;
         pipe.answer[2] = WordAt(buffer, 1);
@@ -95,43 +99,40 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t len
 }
 
 uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
-                              uint32_t *transferred, OVERLAPPED *) {
+                              uint32_t *transferred, OVERLAPPED *)
+{
     uint32_t n = 0;
     switch (pipe.next) {
-        case Next::Answer:
-            n = length < 8 ? length : 8;
-            std::memcpy(buffer, pipe.answer, n);
-            break;
-        case Next::Acknowledge:
-            n = length < 2 ? length : 2;
-            std::memset(buffer, 0xCC, n);
-            break;
-        case Next::Entries:
-            // The transfer itself: the bytes land in the caller's buffer, as a DMA would put them.
-            std::memset(buffer, 0, length);
-            n = length;
-            break;
-        case Next::Nothing:
-            break;
+    case Next::Answer:
+        n = length < 8 ? length : 8;
+        std::memcpy(buffer, pipe.answer, n);
+        break;
+    case Next::Acknowledge:
+        n = length < 2 ? length : 2;
+        std::memset(buffer, 0xCC, n);
+        break;
+    case Next::Entries:
+        // The transfer itself: the bytes land in the caller's buffer, as a DMA would put them.
+        std::memset(buffer, 0, length);
+        n = length;
+        break;
+    case Next::Nothing:
+        break;
     }
-    if (transferred) *transferred = n;
+    if (transferred)
+        *transferred = n;
     return n == length ? FT3_OK : FT3_TIMEOUT;
 }
 
-uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE, OVERLAPPED *, uint32_t *, int32_t) {
+uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE, OVERLAPPED *, uint32_t *, int32_t)
+{
     return FT3_OK;
 }
 
-uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE, OVERLAPPED *) {
-    return FT3_OK;
-}
+uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE, OVERLAPPED *) { return FT3_OK; }
 
-uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE, OVERLAPPED *) {
-    return FT3_OK;
-}
+uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE, OVERLAPPED *) { return FT3_OK; }
 
-uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE, uint8_t) {
-    return FT3_OK;
-}
+uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE, uint8_t) { return FT3_OK; }
 
 }  // extern "C"

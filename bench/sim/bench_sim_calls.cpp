@@ -16,7 +16,8 @@ namespace {
 
 uint8_t frame[8];
 
-void Frame(uint16_t command, uint16_t address, uint16_t data) {
+void Frame(uint16_t command, uint16_t address, uint16_t data)
+{
     uint16_t words[4] = {command, address, data, 0};
     words[3] = simbench::CheckWord(0xFFFF, words, 3);
     for (int i = 0; i < 4; ++i) {
@@ -25,7 +26,8 @@ void Frame(uint16_t command, uint16_t address, uint16_t data) {
     }
 }
 
-FT_HANDLE Open() {
+FT_HANDLE Open()
+{
     simbench_reset();
     simbench_set("fill_rate", INFINITY);
     FT_HANDLE handle = nullptr;
@@ -33,7 +35,8 @@ FT_HANDLE Open() {
     return handle;
 }
 
-void RegisterTransaction(benchmark::State &state) {
+void RegisterTransaction(benchmark::State &state)
+{
     FT_HANDLE handle = Open();
     uint8_t answer[8];
     uint32_t n = 0;
@@ -46,7 +49,8 @@ void RegisterTransaction(benchmark::State &state) {
 }
 BENCHMARK(RegisterTransaction);
 
-void StreamedEntries(benchmark::State &state) {
+void StreamedEntries(benchmark::State &state)
+{
     FT_HANDLE handle = Open();
     uint32_t n = 0;
     uint8_t answer[8];

@@ -35,8 +35,8 @@ struct Driver {
     void *handle = nullptr;
 };
 
-template <typename Fn>
-Fn Symbol(void *library, const char *name) {
+template <typename Fn> Fn Symbol(void *library, const char *name)
+{
     void *address = dlsym(library, name);
     if (!address) {
         std::fprintf(stderr, "no %s\n", name);
@@ -47,7 +47,8 @@ Fn Symbol(void *library, const char *name) {
     return fn;
 }
 
-Driver Load(const char *path) {
+Driver Load(const char *path)
+{
     void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "%s\n", dlerror());
@@ -61,19 +62,22 @@ Driver Load(const char *path) {
 Driver direct, tapped;
 
 // One read of register 1, as the USB 2 link makes it (the read line carries the data "0123").
-void RegisterRead(benchmark::State &state, Driver *driver) {
+void RegisterRead(benchmark::State &state, Driver *driver)
+{
     char line[9] = {'R', '0', '0', '1', '0', '1', '2', '3', '\r'};
     uint8_t reply[5];
     for (auto _ : state) {
         uint32_t count = 0, written = 0, delivered = 0;
         driver->write(driver->handle, line, 9, &written);
-        while (count < 5) driver->queue(driver->handle, &count);
+        while (count < 5)
+            driver->queue(driver->handle, &count);
         driver->read(driver->handle, reply, 5, &delivered);
         benchmark::DoNotOptimize(reply);
     }
 }
 
-void QueuePoll(benchmark::State &state, Driver *driver) {
+void QueuePoll(benchmark::State &state, Driver *driver)
+{
     for (auto _ : state) {
         uint32_t count = 0;
         driver->queue(driver->handle, &count);
@@ -84,7 +88,8 @@ void QueuePoll(benchmark::State &state, Driver *driver) {
 // Keeps every repetition's time per iteration, by benchmark name.
 class Collector : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override {
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration)
                 times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
@@ -93,14 +98,16 @@ public:
     std::map<std::string, std::vector<double>> times;
 };
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     const char *recording = argc > 1 ? argv[1] : "tap_overhead.jsonl";
     setenv("FTBRIDGE_TAP_D2XX_LIBRARY", D2XX_SIM_PATH, 1);
     setenv("FTBRIDGE_TAP_D2XX_FILE", recording, 1);

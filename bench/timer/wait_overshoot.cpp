@@ -35,8 +35,8 @@ Summary Summarise(std::vector<double> values)
 
 void Print(const char *label, const Summary &s)
 {
-    std::printf("%-28s min %9.1f  median %9.1f  p90 %9.1f  max %9.1f  (us over)\n", label, s.minimum,
-                s.median, s.p90, s.maximum);
+    std::printf("%-28s min %9.1f  median %9.1f  p90 %9.1f  max %9.1f  (us over)\n", label,
+                s.minimum, s.median, s.p90, s.maximum);
 }
 
 }  // namespace
@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     Print("deadline sleep, slack 1 ns", usedSummary);
 #endif
     if (plainSummary.median > 0) {
-        std::printf("median overshoot, used / plain: %.3f\n", usedSummary.median / plainSummary.median);
+        std::printf("median overshoot, used / plain: %.3f\n",
+                    usedSummary.median / plainSummary.median);
     }
     std::printf("shortest wait: %.1f us (plain), %.1f us (used)\n",
                 static_cast<double>(microseconds) + plainSummary.minimum,

@@ -17,6 +17,7 @@
 #ifdef __cplusplus
 extern "C"
 #endif
-    int mexPrintf(const char *format, ...) __attribute__((format(ms_printf, 1, 2)));
+    int
+    mexPrintf(const char *format, ...) __attribute__((format(ms_printf, 1, 2)));
 #endif
 #endif

@@ -28,7 +28,8 @@ uint32_t FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
 uint32_t FT_Open(int32_t, FT_HANDLE *handle)
 {
     uint32_t status = fuzz::Status();
-    *handle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(fuzz::Byte() < 32 ? 0 : fuzz::Word32()));
+    *handle =
+        reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(fuzz::Byte() < 32 ? 0 : fuzz::Word32()));
     return status;
 }
 
@@ -65,8 +66,7 @@ uint32_t FT_Read(FT_HANDLE, void *buffer, uint32_t length, uint32_t *delivered)
 {
     uint32_t status = fuzz::Status();
     uint32_t wanted = fuzz::Byte() < 128 ? length : fuzz::Word16() % (length + 1);
-    uint32_t taken =
-        static_cast<uint32_t>(fuzz::Take(static_cast<uint8_t *>(buffer), wanted));
+    uint32_t taken = static_cast<uint32_t>(fuzz::Take(static_cast<uint8_t *>(buffer), wanted));
     *delivered = fuzz::ReportedCount(taken);
     return status;
 }

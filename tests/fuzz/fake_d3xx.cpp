@@ -42,7 +42,8 @@ uint32_t FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 uint32_t FT_Create(void *, uint32_t, FT_HANDLE *handle)
 {
     uint32_t status = fuzz::Status();
-    *handle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(fuzz::Byte() < 32 ? 0 : fuzz::Word32()));
+    *handle =
+        reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(fuzz::Byte() < 32 ? 0 : fuzz::Word32()));
     return status;
 }
 

@@ -20,7 +20,10 @@ struct FakeArray {
 };
 
 namespace {
-FakeArray *Of(const mxArray *array) { return static_cast<FakeArray *>(const_cast<mxArray *>(array)); }
+FakeArray *Of(const mxArray *array)
+{
+    return static_cast<FakeArray *>(const_cast<mxArray *>(array));
+}
 }  // namespace
 
 namespace fuzz {
@@ -83,7 +86,8 @@ void ReclaimHostMemory()
 
 void ExpectRow(const mxArray *row, size_t columns, bool mayHoldData)
 {
-    if (row == nullptr || Of(row)->classId != mxDOUBLE_CLASS || Of(row)->rows != 1 || Of(row)->columns != columns) {
+    if (row == nullptr || Of(row)->classId != mxDOUBLE_CLASS || Of(row)->rows != 1 ||
+        Of(row)->columns != columns) {
         std::abort();
     }
     const double *values = reinterpret_cast<const double *>(Of(row)->data.data());
@@ -143,7 +147,8 @@ mxArray *mexCallMATLABWithTrap(int nargout, mxArray *argout[], int, mxArray *[],
         return mxCreateString("trapped error");
     }
     if (nargout > 0) {
-        argout[0] = kind < 32 ? mxCreateString("text") : mxCreateDoubleScalar(static_cast<int8_t>(fuzz::Byte()) / 3.0);
+        argout[0] = kind < 32 ? mxCreateString("text")
+                              : mxCreateDoubleScalar(static_cast<int8_t>(fuzz::Byte()) / 3.0);
     }
     return nullptr;
 }

@@ -66,7 +66,8 @@ void Run()
     const mxArray *prhs[2] = {fuzz::Text(text.c_str()), fuzz::DoubleScalar(fuzz::Byte() & 1)};
     mexFunction(3, plhs, 2, prhs);
     CheckOpen(plhs);
-#elif defined(FUZZ_COMMAND_supfifo) || defined(FUZZ_COMMAND_supflow) || defined(FUZZ_COMMAND_hipfifo)
+#elif defined(FUZZ_COMMAND_supfifo) || defined(FUZZ_COMMAND_supflow) ||                            \
+    defined(FUZZ_COMMAND_hipfifo)
     // Counts around the fixed buffers (512 entries for supfifo) and up to hipfifo's 8,191.
     uint32_t count = fuzz::Word16() % 8192;
     if (fuzz::Byte() < 200) {

@@ -11,7 +11,7 @@ namespace fuzz {
 
 void SetInput(const uint8_t *data, size_t size);
 bool Exhausted();
-uint8_t Byte();              // 0xFF once the input is used up
+uint8_t Byte();  // 0xFF once the input is used up
 uint16_t Word16();
 uint32_t Word32();
 // Copies up to `count` input bytes into `out`; returns how many it copied.

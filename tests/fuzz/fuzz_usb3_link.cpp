@@ -66,7 +66,8 @@ void FuzzLevelWait()
     uint32_t entryCount = fuzz::Word16();
     uint32_t levelWord = 0;
     uint16_t checksum = 0;
-    uint32_t status = WaitForFifoLevel(kHandle, entryCount, fuzz::Byte() % 64 + 1, &levelWord, &checksum);
+    uint32_t status =
+        WaitForFifoLevel(kHandle, entryCount, fuzz::Byte() % 64 + 1, &levelWord, &checksum);
     if (status != 0 && status != kStatusInterrupted) {
         Require(levelWord == 0);
     }

@@ -42,9 +42,9 @@ Plugin Load(const std::string &command)
     return plugin;
 }
 
-const char *const kCommands[] = {"supopen", "supshut", "supget",  "supput",  "supfifo",
+const char *const kCommands[] = {"supopen", "supshut",  "supget",  "supput",  "supfifo",
                                  "supflow", "supblock", "hipopen", "hipshut", "hippins",
-                                 "hipget",  "hipput",  "hipfifo", "hipblock"};
+                                 "hipget",  "hipput",   "hipfifo", "hipblock"};
 
 TEST(PluginDlls, EveryPluginLoadsAndReportsItsInterfaceVersion)
 {
@@ -72,7 +72,8 @@ TEST(PluginDlls, Usb3SessionThroughThePlugins)
     double handle = opened.Value(1);
     EXPECT_GT(handle, 4294967296.0);
 
-    EXPECT_EQ(Call(Load("supput").entry, 1, {Number(handle), Number(7), Number(0xBEEF)}).Value(0), 1);
+    EXPECT_EQ(Call(Load("supput").entry, 1, {Number(handle), Number(7), Number(0xBEEF)}).Value(0),
+              1);
     Outcome get = Call(Load("supget").entry, 2, {Number(handle), Number(7)});
     EXPECT_EQ(get.Value(0), 1);
     EXPECT_EQ(get.Value(1), 0xBEEF);
@@ -107,7 +108,8 @@ TEST(PluginDlls, Usb2SessionThroughThePlugins)
     ASSERT_EQ(simbench_set("byte_rate", INFINITY), 0);
 
     EXPECT_EQ(Call(Load("hippins").entry, 1, {Number(handle), Number(0), Number(0)}).Value(0), 1);
-    EXPECT_EQ(Call(Load("hipput").entry, 1, {Number(handle), Number(0x20), Number(0xBEEF)}).Value(0), 1);
+    EXPECT_EQ(
+        Call(Load("hipput").entry, 1, {Number(handle), Number(0x20), Number(0xBEEF)}).Value(0), 1);
     Outcome get = Call(Load("hipget").entry, 2, {Number(handle), Number(0x20)});
     EXPECT_EQ(get.Value(0), 1);
     EXPECT_EQ(get.Value(1), 0xBEEF);

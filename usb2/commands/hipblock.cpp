@@ -17,8 +17,8 @@
 #include "d2xx_api.h"
 #include "host.h"
 #include "host_input.h"
-#include "host_output.h"
 #include "host_interrupt.h"
+#include "host_output.h"
 #include "receive_queue.h"
 #include "transfer_report.h"
 
@@ -78,10 +78,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         ok[0] = 0;
         return;
     }
-    const int32_t parameters[4] = {static_cast<int32_t>(Low32(parameter0)),
-                                   static_cast<int32_t>(Low32(first)),
-                                   static_cast<int32_t>(Low32(last)),
-                                   static_cast<int32_t>(Low32(parameter3))};
+    const int32_t parameters[4] = {
+        static_cast<int32_t>(Low32(parameter0)), static_cast<int32_t>(Low32(first)),
+        static_cast<int32_t>(Low32(last)), static_cast<int32_t>(Low32(parameter3))};
     const uint32_t samplesLength = static_cast<uint32_t>(last + 1 - first);
     const uint32_t bytesAwaited = samplesLength * 2;
 

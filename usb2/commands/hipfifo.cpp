@@ -19,8 +19,8 @@
 #include "device_registers.h"
 #include "host.h"
 #include "host_input.h"
-#include "host_output.h"
 #include "host_interrupt.h"
+#include "host_output.h"
 #include "transfer_report.h"
 #include "usb2_link.h"
 
@@ -74,8 +74,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (!ReceiveQueueEmptied(ftHandle, "hipfifo")) {
         return;
     }
-    const uint32_t setupStatus = WriteSetupRegisters(ftHandle, WriteRegAscii, kSetupFull, setupValue,
-                                                     Low16(requestedCount));
+    const uint32_t setupStatus =
+        WriteSetupRegisters(ftHandle, WriteRegAscii, kSetupFull, setupValue, Low16(requestedCount));
 
     // A failed set-up, a failed poll and a wait that used all its polls are all reported as a
     // time-out.

@@ -111,10 +111,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
     D2xxDeviceRecord *records = nullptr;
     uint32_t count = FetchDeviceList(&records);
-    uint32_t choice = count == 0 ? 0
-                                 : RecogniseByDescription(records[0].Description,
-                                                          sizeof(D2xxDeviceRecord),
-                                                          kDescriptionSize, count, text);
+    uint32_t choice = count == 0
+                          ? 0
+                          : RecogniseByDescription(records[0].Description, sizeof(D2xxDeviceRecord),
+                                                   kDescriptionSize, count, text);
     bool opened = false;
     FT_HANDLE ftHandle = nullptr;
     char description[kDescriptionSize + 1] = "<none>";

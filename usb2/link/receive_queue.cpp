@@ -86,8 +86,8 @@ bool ReceiveQueueEmptied(FT_HANDLE ftHandle, const char *command)
     uint32_t lateBytes = 0;
     uint32_t ftStatus = SettleReceiveQueue(ftHandle, &lateBytes);
     if (lateBytes != 0) {
-        mexPrintf("   ---- %s: %u more bytes were still arriving and were discarded! ----\n", command,
-                  static_cast<unsigned>(lateBytes));
+        mexPrintf("   ---- %s: %u more bytes were still arriving and were discarded! ----\n",
+                  command, static_cast<unsigned>(lateBytes));
     }
     if (ftStatus == kStatusInterrupted) {
         ReportInterrupted(command);

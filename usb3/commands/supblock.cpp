@@ -10,8 +10,8 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
-#include "host_output.h"
 #include "host_interrupt.h"
+#include "host_output.h"
 #include "transfer_report.h"
 #include "usb3_link.h"
 
@@ -42,9 +42,10 @@ constexpr int64_t kLastPosition = 0xFFFF;
 bool WindowAccepted(int64_t first, int64_t last, uint32_t *count)
 {
     if (first < 0 || first > kLastPosition || last < 0 || last > kLastPosition) {
-        mexPrintf("   ---- supblock: the window %lld to %lld is refused, positions are 0 to %lld! ----\n",
-                  static_cast<long long>(first), static_cast<long long>(last),
-                  static_cast<long long>(kLastPosition));
+        mexPrintf(
+            "   ---- supblock: the window %lld to %lld is refused, positions are 0 to %lld! ----\n",
+            static_cast<long long>(first), static_cast<long long>(last),
+            static_cast<long long>(kLastPosition));
         return false;
     }
     if (last < first && last != first - 1) {
@@ -54,8 +55,9 @@ bool WindowAccepted(int64_t first, int64_t last, uint32_t *count)
     }
     uint32_t samples = last < first ? 0 : static_cast<uint32_t>(last - first + 1);
     if (samples != 0 && samples < kSamplesPerEntry) {
-        mexPrintf("   ---- supblock: a window of %u samples is shorter than one FIFO entry of %u! ----\n",
-                  samples, kSamplesPerEntry);
+        mexPrintf(
+            "   ---- supblock: a window of %u samples is shorter than one FIFO entry of %u! ----\n",
+            samples, kSamplesPerEntry);
         return false;
     }
     *count = samples;
@@ -74,11 +76,11 @@ uint32_t RequestBlock(FT_HANDLE handle, uint16_t parameter0, uint16_t first, uin
     uint32_t ulBytesTransferred = 0;
     uint8_t *frame = reinterpret_cast<uint8_t *>(reqBuf16);
 
-    uint32_t ftStatus = FT_WritePipe(handle, kPipeOut, frame, kRequestBytes, &ulBytesTransferred,
-                                     nullptr);
+    uint32_t ftStatus =
+        FT_WritePipe(handle, kPipeOut, frame, kRequestBytes, &ulBytesTransferred, nullptr);
     if (ftStatus == 0) {
-        ftStatus = FT_ReadPipe(handle, kPipeIn, frame, kAcknowledgeBytes, &ulBytesTransferred,
-                               nullptr);
+        ftStatus =
+            FT_ReadPipe(handle, kPipeIn, frame, kAcknowledgeBytes, &ulBytesTransferred, nullptr);
     }
     if (ftStatus != 0) {
         mexPrintf("   ---- Transmission ERROR in FT_ReadPipe! ----\n");
@@ -138,8 +140,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     // Both outputs exist before the first exchange, so every failure returns a zero row.
     double *samples = CreateDoubleRow(&plhs[1], count);
 
-    uint32_t ftStatus = RequestBlock(handle, Low16(parameter0), Low16(first), Low16(last),
-                                     Low16(parameter3));
+    uint32_t ftStatus =
+        RequestBlock(handle, Low16(parameter0), Low16(first), Low16(last), Low16(parameter3));
     if (ftStatus != 0) {
         return;
     }

@@ -9,8 +9,8 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
-#include "host_output.h"
 #include "host_interrupt.h"
+#include "host_output.h"
 #include "transfer_report.h"
 #include "usb3_link.h"
 

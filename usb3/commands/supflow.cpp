@@ -13,8 +13,8 @@
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"
-#include "host_output.h"
 #include "host_interrupt.h"
+#include "host_output.h"
 #include "transfer_report.h"
 #include "usb3_link.h"
 
@@ -33,13 +33,15 @@ void ReportStreamFailure(uint32_t ftStatus, uint64_t waitLimit, const StreamOutc
     if (ftStatus == kStatusInterrupted) {
         ReportInterrupted(kCommand);
     } else if (ftStatus == kStatusStreamTimeout) {
-        mexPrintf("   ---- supflow: the transfer did not end within %llu ms; the read was aborted! ----\n",
+        mexPrintf("   ---- supflow: the transfer did not end within %llu ms; the read was aborted! "
+                  "----\n",
                   static_cast<unsigned long long>(waitLimit));
     }
     if (outcome.bufferKept) {
-        mexPrintf("   ---- supflow: the driver did not end the aborted read; its buffer of %u bytes "
-                  "stays allocated until the host exits! ----\n",
-                  static_cast<unsigned>(length));
+        mexPrintf(
+            "   ---- supflow: the driver did not end the aborted read; its buffer of %u bytes "
+            "stays allocated until the host exits! ----\n",
+            static_cast<unsigned>(length));
     }
     if (ftStatus != kStatusInterrupted) {
         mexPrintf("   ---- Transfer ERROR in supflow during ReadFifo! ----\n");

@@ -116,14 +116,14 @@ bool OpenDevice(const DeviceList &list, uint32_t choice, FT_HANDLE *ftHandle, ch
     // the driver wrote something). Nothing is closed then: the former handle, if any, is closed
     // already, and a failed create yields no handle.
     FT_HANDLE created = nullptr;
-    uint32_t ftStatus = FT_Create(DriverHandleFromValue(choice - 1),
-                                  FT3_OPEN_BY_INDEX, &created);
+    uint32_t ftStatus = FT_Create(DriverHandleFromValue(choice - 1), FT3_OPEN_BY_INDEX, &created);
     // A create that reports success but hands back no handle has opened nothing usable: every
     // later command would get handle 0, so it is a failed open.
     if (ftStatus != FT3_OK || created == nullptr) {
         mexPrintf("Connection failed! \n");
         mexPrintf("\t ftHandle=0x%x\n", Low32Bits(DriverHandleValue(created)));
-        mexPrintf(ftStatus != FT3_OK ? "\t FT_Create = %d \n" : "\t FT_Create = %d, but no handle \n",
+        mexPrintf(ftStatus != FT3_OK ? "\t FT_Create = %d \n"
+                                     : "\t FT_Create = %d, but no handle \n",
                   static_cast<int>(ftStatus));
         return false;
     }
@@ -164,13 +164,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     // Answer 0 quits; an answer beyond the valid records opens nothing.
     FT_HANDLE ftHandle = nullptr;
     char description[kDescriptionBytes + 1] = "";
-    bool opened = choice != 0 && choice <= list.count &&
-                  OpenDevice(list, choice, &ftHandle, description);
+    bool opened =
+        choice != 0 && choice <= list.count && OpenDevice(list, choice, &ftHandle, description);
 
     plhs[0] = mxCreateDoubleScalar(opened ? 1.0 : 0.0);
-    plhs[1] = mxCreateDoubleScalar(
-        opened ? HandleToDouble(DriverHandleValue(ftHandle))
-               : 0.0);
+    plhs[1] = mxCreateDoubleScalar(opened ? HandleToDouble(DriverHandleValue(ftHandle)) : 0.0);
     plhs[2] = mxCreateString(opened ? description : kNoDevice);
     mxFree(text);
     if (list.records != nullptr) {

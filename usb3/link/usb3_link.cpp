@@ -293,8 +293,8 @@ uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxRea
         if (HostInterruptPending()) {
             return kStatusInterrupted;
         }
-        uint32_t ftStatus = ReadUSB(handle, kRegisterStatus, &dataWord, levelWord,
-                                    fifoChecksumWord, kReadSettling);
+        uint32_t ftStatus =
+            ReadUSB(handle, kRegisterStatus, &dataWord, levelWord, fifoChecksumWord, kReadSettling);
         if (ftStatus != 0 || *levelWord >= entryCount) {
             return ftStatus;
         }

@@ -31,7 +31,10 @@ using fakehost::Text;
 
 const char kBridge[] = "Single RS232-HS";
 
-bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 class Usb2Commands : public ::testing::Test {
 protected:
@@ -215,8 +218,8 @@ TEST_F(Usb2Commands, BlockAcquisition)
     EXPECT_EQ(block.outputs[1], std::vector<double>(samples.begin(), samples.end()));
 
     ASSERT_EQ(simbench_fault(SIMBENCH_USB2, "FT_Read", 1, 4, 0), 0);
-    Outcome failed = Call(mexFunction_hipblock, 2,
-                          {Number(handle), Number(1), Number(0), Number(3), Number(0)});
+    Outcome failed =
+        Call(mexFunction_hipblock, 2, {Number(handle), Number(1), Number(0), Number(3), Number(0)});
     EXPECT_EQ(simbench_fired(SIMBENCH_USB2, "FT_Read"), 1u);
     EXPECT_EQ(failed.Value(0), 0);
     EXPECT_EQ(failed.outputs[1], std::vector<double>(4, 0.0));

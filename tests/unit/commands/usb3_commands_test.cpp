@@ -31,7 +31,10 @@ using fakehost::Text;
 
 const char kBridge[] = "FTDI SuperSpeed-FIFO Bridge";
 
-bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::vector<double> Pattern(uint32_t setup, uint32_t count, int word)
 {
@@ -186,7 +189,8 @@ TEST_F(Usb3Commands, FifoAcquisition)
         Outcome fifo = Call(mexFunction_supfifo, 5, {Number(handle), Number(70000), Number(count)});
         EXPECT_EQ(fifo.Value(0), 1) << count << ": " << fifo.console;
         for (int word = 0; word < 4; ++word) {
-            EXPECT_EQ(fifo.outputs[1 + word], Pattern(70000, count, word)) << count << " word " << word;
+            EXPECT_EQ(fifo.outputs[1 + word], Pattern(70000, count, word))
+                << count << " word " << word;
         }
         uint16_t counted = 0;
         ASSERT_EQ(simbench_register_get(SIMBENCH_USB3, 1, 619, &counted), 0);
@@ -217,7 +221,8 @@ TEST_F(Usb3Commands, StreamAcquisition)
     EXPECT_EQ(simbench_fired(SIMBENCH_USB3, "FT_GetOverlappedResult"), 1u);
     EXPECT_EQ(failed.Value(0), 0);
     EXPECT_EQ(failed.outputs[4], std::vector<double>(10, 0.0));
-    EXPECT_TRUE(Contains(failed.console, "   ---- Transfer ERROR in supflow during ReadFifo! ----\n"));
+    EXPECT_TRUE(
+        Contains(failed.console, "   ---- Transfer ERROR in supflow during ReadFifo! ----\n"));
 }
 
 // supblock returns the window's samples; a block request the device does not acknowledge gives
@@ -237,7 +242,8 @@ TEST_F(Usb3Commands, BlockAcquisition)
                            {Number(handle), Number(2), Number(0), Number(15), Number(31)});
     EXPECT_EQ(refused.Value(0), 0);
     EXPECT_EQ(refused.outputs[1], std::vector<double>(16, 0.0));
-    EXPECT_TRUE(Contains(refused.console, "   ---- CRC ERROR in supget during FT_ReadPipe! ----\n"));
+    EXPECT_TRUE(
+        Contains(refused.console, "   ---- CRC ERROR in supget during FT_ReadPipe! ----\n"));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ struct FakeArray {
     mxClassID classId = mxDOUBLE_CLASS;
     size_t rows = 0;
     size_t columns = 0;
-    std::vector<double> reals;       // double arrays
-    std::vector<uint16_t> words;     // uint16 arrays
-    std::string text;                // char arrays
+    std::vector<double> reals;    // double arrays
+    std::vector<uint16_t> words;  // uint16 arrays
+    std::string text;             // char arrays
 };
 
 // The host error that mexErrMsgIdAndTxt raises; it unwinds the command back to Call.
@@ -27,8 +27,8 @@ struct HostError {
 };
 
 struct Session {
-    std::set<FakeArray *> arrays;    // every live array, inputs and outputs included
-    std::set<void *> memory;         // live mxCalloc and mxArrayToString blocks
+    std::set<FakeArray *> arrays;  // every live array, inputs and outputs included
+    std::set<void *> memory;       // live mxCalloc and mxArrayToString blocks
     std::deque<double> answers;
     std::string console;
     std::vector<std::string> prompts;
@@ -36,7 +36,10 @@ struct Session {
 
 Session session;
 
-FakeArray *Of(const mxArray *array) { return static_cast<FakeArray *>(const_cast<mxArray *>(array)); }
+FakeArray *Of(const mxArray *array)
+{
+    return static_cast<FakeArray *>(const_cast<mxArray *>(array));
+}
 
 FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
 {
@@ -201,7 +204,8 @@ char *mxArrayToString(const mxArray *array)
 
 mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity)
 {
-    return fakehost::NewArray(mxDOUBLE_CLASS, static_cast<size_t>(rows), static_cast<size_t>(columns));
+    return fakehost::NewArray(mxDOUBLE_CLASS, static_cast<size_t>(rows),
+                              static_cast<size_t>(columns));
 }
 
 mxArray *mxCreateDoubleScalar(double value) { return fakehost::Number(value); }
@@ -244,10 +248,7 @@ bool mxIsSparse(const mxArray *) { return false; }
 
 size_t mxGetM(const mxArray *array) { return Of(array)->rows; }
 
-size_t mxGetNumberOfElements(const mxArray *array)
-{
-    return Of(array)->rows * Of(array)->columns;
-}
+size_t mxGetNumberOfElements(const mxArray *array) { return Of(array)->rows * Of(array)->columns; }
 
 double mxGetScalar(const mxArray *array)
 {

@@ -19,9 +19,9 @@ namespace fakehost {
 using MexFunction = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 // Inputs for Call, which takes ownership of them.
-mxArray *Number(double value);              // 1x1 real double
-mxArray *Text(const std::string &text);     // 1xn char
-mxArray *Empty();                           // 0x0 real double
+mxArray *Number(double value);           // 1x1 real double
+mxArray *Text(const std::string &text);  // 1xn char
+mxArray *Empty();                        // 0x0 real double
 
 struct Outcome {
     std::vector<std::vector<double>> outputs;  // numeric outputs' values, by output slot

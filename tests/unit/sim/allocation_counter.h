@@ -17,21 +17,20 @@ inline std::atomic<long> count{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-void *operator new(std::size_t size) {
-    if (allocation_counter::counting) ++allocation_counter::count;
-    if (void *p = std::malloc(size ? size : 1)) return p;
+void *operator new(std::size_t size)
+{
+    if (allocation_counter::counting)
+        ++allocation_counter::count;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept {
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-    std::free(p);
-}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 // Allocations made while `body` runs.
-template <typename Body>
-long AllocationsIn(Body body) {
+template <typename Body> long AllocationsIn(Body body)
+{
     allocation_counter::count = 0;
     allocation_counter::counting = true;
     body();

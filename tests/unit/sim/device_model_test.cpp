@@ -17,7 +17,8 @@ using std::chrono::milliseconds;
 
 const Clock::time_point t0 = Clock::now();
 
-AcquisitionSettings Rate(double fillRate, int64_t levelCap = -1, uint32_t extra = 0) {
+AcquisitionSettings Rate(double fillRate, int64_t levelCap = -1, uint32_t extra = 0)
+{
     AcquisitionSettings s;
     s.fillRate = fillRate;
     s.levelCap = levelCap;
@@ -28,31 +29,36 @@ AcquisitionSettings Rate(double fillRate, int64_t levelCap = -1, uint32_t extra 
 const double kAtOnce = std::numeric_limits<double>::infinity();
 
 void Arm(DeviceModel &model, uint32_t setup, uint16_t count, const AcquisitionSettings &settings,
-         Clock::time_point at = t0) {
+         Clock::time_point at = t0)
+{
     model.WriteRegister(kRegisterSetupLow, static_cast<uint16_t>(setup & 0xFFFF), at, settings);
     model.WriteRegister(kRegisterSetupHigh, static_cast<uint16_t>(setup >> 16), at, settings);
     model.WriteRegister(kRegisterEntryCount, count, at, settings);
     ASSERT_TRUE(model.WriteRegister(kRegisterStart, kStartCode, at, settings));
 }
 
-std::vector<FifoEntry> TakeAll(DeviceModel &model, Clock::time_point at) {
+std::vector<FifoEntry> TakeAll(DeviceModel &model, Clock::time_point at)
+{
     std::vector<FifoEntry> entries(kFifoCapacity);
     entries.resize(model.TakeEntries(entries.data(), entries.size(), at));
     return entries;
 }
 
-bool Same(const FifoEntry &a, const FifoEntry &b) {
+bool Same(const FifoEntry &a, const FifoEntry &b)
+{
     return a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2] && a.w[3] == b.w[3];
 }
 
-TEST(FifoChecksum, WorkedExamples) {
+TEST(FifoChecksum, WorkedExamples)
+{
     FifoEntry entries[2] = {{{1, 2, 3, 4}}, {{0, 0, 0, 0}}};
     EXPECT_EQ(FifoChecksum(0xFFFF, entries, 0), 0xFFFF);
     EXPECT_EQ(FifoChecksum(0xFFFF, entries, 1), 0xFFFB);
     EXPECT_EQ(FifoChecksum(0xFFFF, entries, 2), 0xFFF7);
 }
 
-TEST(CheckWord, FramesOfTheLinkProtocol) {
+TEST(CheckWord, FramesOfTheLinkProtocol)
+{
     // Read of register 0, write of the start code, the FIFO and stream requests.
     const uint16_t read0[] = {0x0052, 0, 0};
     const uint16_t start[] = {0x0057, 0x0268, 0x997D};
@@ -64,7 +70,8 @@ TEST(CheckWord, FramesOfTheLinkProtocol) {
     EXPECT_EQ(CheckWord(0xFFFF, stream, 3), 0xFEB3);
 }
 
-TEST(DeviceRegisters, HoldWritesAndReportStatusAtZero) {
+TEST(DeviceRegisters, HoldWritesAndReportStatusAtZero)
+{
     DeviceModel model;
     AcquisitionSettings s = Rate(kAtOnce);
     EXPECT_FALSE(model.WriteRegister(0x1234, 0xBEEF, t0, s));
@@ -81,7 +88,8 @@ TEST(DeviceRegisters, HoldWritesAndReportStatusAtZero) {
     EXPECT_EQ(model.ReadRegister(kRegisterStatus, t0), 0x1234);
 }
 
-TEST(DeviceAcquisition, StartCodeCapturesThePatternOfTheSetup) {
+TEST(DeviceAcquisition, StartCodeCapturesThePatternOfTheSetup)
+{
     DeviceModel model;
     Arm(model, 0x00011170, 6, Rate(kAtOnce));
     EXPECT_EQ(model.ArmedSetup(), 0x00011170u);
@@ -89,7 +97,8 @@ TEST(DeviceAcquisition, StartCodeCapturesThePatternOfTheSetup) {
     ASSERT_EQ(model.Level(t0), 6u);
     std::vector<FifoEntry> held = TakeAll(model, t0);
     ASSERT_EQ(held.size(), 6u);
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_TRUE(Same(held[i], PatternEntry(0x00011170, i))) << i;
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(Same(held[i], PatternEntry(0x00011170, i))) << i;
     // A second start code clears what is left and starts over.
     Arm(model, 0x00011170, 3, Rate(kAtOnce));
     model.TakeEntries(nullptr, 1, t0);
@@ -99,7 +108,8 @@ TEST(DeviceAcquisition, StartCodeCapturesThePatternOfTheSetup) {
     EXPECT_TRUE(Same(held[0], PatternEntry(7, 0)));
 }
 
-TEST(DeviceAcquisition, LevelRisesAtTheFillRate) {
+TEST(DeviceAcquisition, LevelRisesAtTheFillRate)
+{
     DeviceModel model;
     Arm(model, 0, 100, Rate(1000));  // one entry per millisecond
     EXPECT_EQ(model.Level(t0), 0u);
@@ -127,7 +137,8 @@ struct StopCase {
 
 class DeviceAcquisitionStop : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(DeviceAcquisitionStop, StopsWhereTheSettingsSay) {
+TEST_P(DeviceAcquisitionStop, StopsWhereTheSettingsSay)
+{
     StopCase c = GetParam();
     DeviceModel model;
     Arm(model, 0x1234, c.count, Rate(kAtOnce, c.levelCap, c.extra));
@@ -142,25 +153,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceAcquisitionStop,
                                            StopCase{10, 0, 0, 0}, StopCase{10, 10, 0, 10},
                                            StopCase{10, 11, 2, 11}));
 
-TEST(DeviceAcquisition, FullFifoSetsItsStatusBit) {
+TEST(DeviceAcquisition, FullFifoSetsItsStatusBit)
+{
     DeviceModel model;
     Arm(model, 0, 0, Rate(kAtOnce));
     EXPECT_EQ(model.ReadRegister(kRegisterStatus, t0), kStatusIdentity | kStatusFull);
 }
 
-TEST(DeviceFifo, ChecksumCoversWhatIsHeldInOrder) {
+TEST(DeviceFifo, ChecksumCoversWhatIsHeldInOrder)
+{
     DeviceModel model;
     Arm(model, 0x00C5A3F1, 20, Rate(1000));
     Clock::time_point at = t0 + milliseconds(12);
     std::vector<FifoEntry> expected;
-    for (uint32_t i = 0; i < 12; ++i) expected.push_back(PatternEntry(0x00C5A3F1, i));
+    for (uint32_t i = 0; i < 12; ++i)
+        expected.push_back(PatternEntry(0x00C5A3F1, i));
     EXPECT_EQ(model.Checksum(at), FifoChecksum(0xFFFF, expected.data(), expected.size()));
     // Taking from the head leaves the checksum of the rest, and filling goes on behind it.
     ASSERT_EQ(model.TakeEntries(nullptr, 5, at), 5u);
     expected.erase(expected.begin(), expected.begin() + 5);
     EXPECT_EQ(model.Checksum(at), FifoChecksum(0xFFFF, expected.data(), expected.size()));
     at += milliseconds(8);
-    for (uint32_t i = 12; i < 20; ++i) expected.push_back(PatternEntry(0x00C5A3F1, i));
+    for (uint32_t i = 12; i < 20; ++i)
+        expected.push_back(PatternEntry(0x00C5A3F1, i));
     EXPECT_EQ(model.Level(at), 15u);
     EXPECT_EQ(model.Checksum(at), FifoChecksum(0xFFFF, expected.data(), expected.size()));
     TakeAll(model, at);
@@ -176,7 +191,8 @@ struct WindowCase {
 
 class DeviceBlockWindow : public ::testing::TestWithParam<WindowCase> {};
 
-TEST_P(DeviceBlockWindow, HoldsTheWindowFourSamplesPerEntry) {
+TEST_P(DeviceBlockWindow, HoldsTheWindowFourSamplesPerEntry)
+{
     WindowCase c = GetParam();
     const uint16_t p0 = 0x0123, p3 = 0x4567;
     DeviceModel model;
@@ -196,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceBlockWindow,
                                            WindowCase{100, 131, 8}, WindowCase{0, 2047, 512},
                                            WindowCase{9, 8, 0}, WindowCase{65532, 65535, 1}));
 
-TEST(DeviceBlockWindow, ExtraEntriesContinueTheTraceAndTheCapHolds) {
+TEST(DeviceBlockWindow, ExtraEntriesContinueTheTraceAndTheCapHolds)
+{
     DeviceModel model;
     model.StartBlock(1, 100, 107, 2, t0, Rate(kAtOnce, -1, 1));
     std::vector<FifoEntry> held = TakeAll(model, t0);
@@ -208,15 +225,18 @@ TEST(DeviceBlockWindow, ExtraEntriesContinueTheTraceAndTheCapHolds) {
     EXPECT_EQ(model.ReadRegister(kRegisterStatus, t0) & kStatusBlock, kStatusBlock);
 }
 
-TEST(DevicePatterns, FourDistinctChannelsAndFullScaleSquare) {
+TEST(DevicePatterns, FourDistinctChannelsAndFullScaleSquare)
+{
     // Channels differ from each other, and set-ups differ from each other.
     std::vector<uint16_t> rows[4];
     for (uint32_t i = 0; i < 64; ++i) {
         FifoEntry e = PatternEntry(0, i);
-        for (int k = 0; k < 4; ++k) rows[k].push_back(e.w[k]);
+        for (int k = 0; k < 4; ++k)
+            rows[k].push_back(e.w[k]);
     }
     for (int a = 0; a < 4; ++a)
-        for (int b = a + 1; b < 4; ++b) EXPECT_NE(rows[a], rows[b]) << a << " vs " << b;
+        for (int b = a + 1; b < 4; ++b)
+            EXPECT_NE(rows[a], rows[b]) << a << " vs " << b;
     EXPECT_NE(PatternEntry(0x10, 3).w[0], PatternEntry(0x11, 3).w[0]);
     // Shape square on channel 0 (rotation 2), full amplitude, no noise: exactly 0 and 65535.
     const uint32_t square = (2u << 16) | (15u << 18);
@@ -230,7 +250,8 @@ TEST(DevicePatterns, FourDistinctChannelsAndFullScaleSquare) {
     EXPECT_TRUE(high && low);
 }
 
-TEST(DevicePatterns, NoiseStaysWithinItsAmplitude) {
+TEST(DevicePatterns, NoiseStaysWithinItsAmplitude)
+{
     // Ramp on channel 0 with 15 LSB of noise against the same ramp without noise.
     const uint32_t clean = (3u << 16) | (3u << 18);
     const uint32_t noisy = clean | (15u << 22);

@@ -22,7 +22,8 @@ const Names kD3xx = {SIMBENCH_D3XX_CALLS(SIMBENCH_CALL_TEXT)};
 const Names kD2xx = {SIMBENCH_D2XX_CALLS(SIMBENCH_CALL_TEXT)};
 #undef SIMBENCH_CALL_TEXT
 
-std::string FileText(const std::string &path) {
+std::string FileText(const std::string &path)
+{
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::stringstream text;
@@ -31,7 +32,8 @@ std::string FileText(const std::string &path) {
 }
 
 // Every FT_ name the pattern's first group captures in the text.
-Names Matches(const std::string &text, const std::string &pattern) {
+Names Matches(const std::string &text, const std::string &pattern)
+{
     Names names;
     std::regex re(pattern);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
@@ -40,13 +42,15 @@ Names Matches(const std::string &text, const std::string &pattern) {
     return names;
 }
 
-Names Declared(const std::string &header, const std::string &callMacro) {
+Names Declared(const std::string &header, const std::string &callMacro)
+{
     return Matches(FileText(std::string(SIMBENCH_TREE) + "/platform/" + header),
                    callMacro + R"(\s+(FT_\w+)\s*\()");
 }
 
 // The global names of a version script: the lines between "global:" and "local:".
-Names Scripted(const std::string &map) {
+Names Scripted(const std::string &map)
+{
     std::string text = FileText(std::string(SIMBENCH_TREE) + "/sim/" + map);
     size_t from = text.find("global:"), to = text.find("local:");
     EXPECT_NE(from, std::string::npos);
@@ -56,23 +60,27 @@ Names Scripted(const std::string &map) {
 // The versioned dynamic symbols `nm` lists for an ELF library (Windows DLLs export by a .def
 // list instead, and are not checked here).
 #ifndef _WIN32
-Names Exported(const std::string &library) {
+Names Exported(const std::string &library)
+{
     Names names;
     std::string command = "nm -D --defined-only '" + library + "' 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
-    if (!pipe) return names;
+    if (!pipe)
+        return names;
     std::string text;
     char chunk[4096];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        text.append(chunk, n);
     pclose(pipe);
     names = Matches(text, R"( T (FT_\w+)@)");
     return names;
 }
 #endif
 
-TEST(DriverCalls, DeclarationsVersionScriptsAndExportsMatchTheBenchLists) {
+TEST(DriverCalls, DeclarationsVersionScriptsAndExportsMatchTheBenchLists)
+{
     EXPECT_EQ(Declared("d3xx_api.h", "FT3_CALL"), kD3xx);
     EXPECT_EQ(Declared("d2xx_api.h", "FT2_CALL"), kD2xx);
     EXPECT_EQ(Scripted("d3xx_sim.map"), kD3xx);

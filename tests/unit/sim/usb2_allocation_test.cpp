@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST_F(Usb2Bench, CallsAllocateNothing) {
+TEST_F(Usb2Bench, CallsAllocateNothing)
+{
     std::vector<uint8_t> buffer(8 * 4096);
     auto session = [&] {
         uint32_t n = 0;

@@ -7,17 +7,20 @@
 
 namespace {
 
-simbench_call TranscriptEntry(size_t index) {
+simbench_call TranscriptEntry(size_t index)
+{
     simbench_call call{};
     EXPECT_EQ(simbench_transcript_entry(SIMBENCH_USB2, index, &call), 0);
     return call;
 }
 
-std::vector<double> Args(const simbench_call &call) {
+std::vector<double> Args(const simbench_call &call)
+{
     return std::vector<double>(call.args, call.args + call.arg_count);
 }
 
-simbench_bridge_config Bridge() {
+simbench_bridge_config Bridge()
+{
     simbench_bridge_config config{};
     EXPECT_EQ(simbench_bridge(1, &config), 0);
     return config;
@@ -25,7 +28,8 @@ simbench_bridge_config Bridge() {
 
 // ---- Device list ----
 
-TEST_F(Usb2Bench, DeviceListNeverWritesPastTheCountPassedIn) {
+TEST_F(Usb2Bench, DeviceListNeverWritesPastTheCountPassedIn)
+{
     simbench_device devices[2];
     simbench_device_defaults(SIMBENCH_USB2, 1, &devices[0]);
     simbench_device_defaults(SIMBENCH_USB2, 2, &devices[1]);
@@ -71,7 +75,8 @@ TEST_F(Usb2Bench, DeviceListNeverWritesPastTheCountPassedIn) {
 
 // ---- Open and handles ----
 
-TEST_F(Usb2Bench, OpenChecksIndexAndState) {
+TEST_F(Usb2Bench, OpenChecksIndexAndState)
+{
     FT_HANDLE other = nullptr;
     EXPECT_EQ(FT_Open(1, &other), FT2_DEVICE_NOT_FOUND);
     EXPECT_EQ(FT_Open(-1, &other), FT2_DEVICE_NOT_FOUND);
@@ -86,7 +91,8 @@ TEST_F(Usb2Bench, OpenChecksIndexAndState) {
 }
 
 // Every call on a handle rejects an unknown or closed one with status 1 and changes nothing.
-TEST_F(Usb2Bench, UnknownOrClosedHandlesAreRefused) {
+TEST_F(Usb2Bench, UnknownOrClosedHandlesAreRefused)
+{
     uint8_t buffer[16] = {};
     uint32_t word = 0;
     uint8_t byte = 0;
@@ -124,7 +130,8 @@ TEST_F(Usb2Bench, UnknownOrClosedHandlesAreRefused) {
     EXPECT_EQ(simbench_wire(SIMBENCH_USB2, nullptr, 0), 0u);
 }
 
-TEST_F(Usb2Bench, NullPointersAreRefused) {
+TEST_F(Usb2Bench, NullPointersAreRefused)
+{
     EXPECT_EQ(FT_CreateDeviceInfoList(nullptr), FT2_INVALID_PARAMETER);
     uint32_t count = 1;
     EXPECT_EQ(FT_GetDeviceInfoList(nullptr, &count), FT2_INVALID_PARAMETER);
@@ -144,7 +151,8 @@ TEST_F(Usb2Bench, NullPointersAreRefused) {
 // ---- Configuration ----
 
 // The configuration a USB 2 open makes, as the bench reports it and as the transcript shows it.
-TEST_F(Usb2Bench, ConfigurationIsKeptAndRecorded) {
+TEST_F(Usb2Bench, ConfigurationIsKeptAndRecorded)
+{
     simbench_clear_transcript();
     uint32_t version = 0;
     uint8_t latency = 0;
@@ -189,7 +197,8 @@ TEST_F(Usb2Bench, ConfigurationIsKeptAndRecorded) {
 
 // Values the chip cannot take are refused and leave the bridge as it was. The baud rows sit at
 // the ends of the divider's range and in the gap between its two fastest steps.
-TEST_F(Usb2Bench, ValuesTheChipCannotTakeAreRefused) {
+TEST_F(Usb2Bench, ValuesTheChipCannotTakeAreRefused)
+{
     struct Case {
         const char *what;
         std::function<uint32_t()> call;
@@ -232,7 +241,8 @@ TEST_F(Usb2Bench, ValuesTheChipCannotTakeAreRefused) {
 
 // A device reset purges the receive queue and leaves the bit mode; a new open also returns to
 // UART mode but keeps what the queue holds; the port calls bring the bridge back as at power-on.
-TEST_F(Usb2Bench, ResetsOpensAndPortCalls) {
+TEST_F(Usb2Bench, ResetsOpensAndPortCalls)
+{
     const uint8_t stale[] = {1, 2, 3};
     ASSERT_EQ(FT_SetBitMode(handle, 0xFF, 0x01), FT2_OK);
     ASSERT_EQ(simbench_stale(1, stale, sizeof stale), 0);
@@ -269,7 +279,8 @@ TEST_F(Usb2Bench, ResetsOpensAndPortCalls) {
 
 // A fault answers its call before anything else happens: no handle check, no bytes to the
 // device, no poll counted.
-TEST_F(Usb2Bench, FaultsFireFirstAndDoNothingElse) {
+TEST_F(Usb2Bench, FaultsFireFirstAndDoNothingElse)
+{
     ASSERT_EQ(simbench_fault(SIMBENCH_USB2, "FT_Write", 2, 4, 0), 0);
     Send("W0010001\r");
     uint32_t written = 77;
@@ -290,7 +301,8 @@ TEST_F(Usb2Bench, FaultsFireFirstAndDoNothingElse) {
     Send("R0010123\r");
     ASSERT_EQ(simbench_fault(SIMBENCH_USB2, "FT_GetQueueStatus", 1, 18, 1), 0);
     uint32_t count = 0;
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(FT_GetQueueStatus(handle, &count), FT2_OTHER_ERROR);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(FT_GetQueueStatus(handle, &count), FT2_OTHER_ERROR);
     EXPECT_EQ(simbench_fired(SIMBENCH_USB2, "FT_GetQueueStatus"), 5u);
     simbench_clear_faults();
     EXPECT_EQ(Arrived(), 0u);
@@ -312,7 +324,8 @@ TEST_F(Usb2Bench, FaultsFireFirstAndDoNothingElse) {
 
 // One register read as the link makes it: the write with its bytes, the polls (identical ones
 // merged), the read with the bytes it delivered.
-TEST_F(Usb2Bench, TranscriptHoldsTheBytesOfAnExchange) {
+TEST_F(Usb2Bench, TranscriptHoldsTheBytesOfAnExchange)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB2, 1, 0x268, 0x00FF), 0);
     ASSERT_EQ(simbench_set("reply_delay_polls", 3), 0);
     simbench_clear_transcript();

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST_F(Usb2Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
+TEST_F(Usb2Bench, StatusZeroFaultsReportSuccessAndDoNothing)
+{
     const uint32_t untouched = 0xA5A5A5A5;
     struct Case {
         const char *fn;
@@ -63,7 +64,8 @@ TEST_F(Usb2Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
     EXPECT_EQ(simbench_wire(SIMBENCH_USB2, nullptr, 0), 0u);
 }
 
-TEST_F(Usb2Bench, TamperedReadsAreCutOrCorrupted) {
+TEST_F(Usb2Bench, TamperedReadsAreCutOrCorrupted)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB2, 1, 0x005, 0x12AB), 0);
     ASSERT_EQ(simbench_tamper_read(SIMBENCH_USB2, 1, 1, 2, 0), 0);
     ASSERT_EQ(simbench_tamper_read(SIMBENCH_USB2, 2, 0, 1, 0x0101), 0);
@@ -81,7 +83,8 @@ TEST_F(Usb2Bench, TamperedReadsAreCutOrCorrupted) {
 
 // The largest raw transfers the device sends (a full FIFO of entries with noise, a window of
 // 65,536 samples) arrive byte for byte, in reads that end inside a word.
-TEST_F(Usb2Bench, FullSizeTransfersArriveIntact) {
+TEST_F(Usb2Bench, FullSizeTransfersArriveIntact)
+{
     const uint32_t setup = 0x03C00105;
     Send("W2690105\rW26A03C0\rW26BFFFF\rW268997D\r");
     std::vector<uint8_t> got = Read(65535 * 8 - 3);
@@ -97,7 +100,8 @@ TEST_F(Usb2Bench, FullSizeTransfersArriveIntact) {
 
 // Bytes of an acquisition still in the queue when the next one starts keep their own waveform,
 // and come first.
-TEST_F(Usb2Bench, AnEarlierAcquisitionsBytesKeepTheirWaveform) {
+TEST_F(Usb2Bench, AnEarlierAcquisitionsBytesKeepTheirWaveform)
+{
     Send("W2690011\rW26A0000\rW26B0003\rW268997D\r");
     Send("W2690022\rW26A0001\rW26B0002\rW268997D\r");
     std::vector<uint8_t> expected = EntryBytes(0x11, 0, 3);

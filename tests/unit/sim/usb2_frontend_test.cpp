@@ -8,7 +8,8 @@ namespace {
 
 const char kCr = '\r';
 
-std::string SetupLines(uint32_t setup, uint16_t count) {
+std::string SetupLines(uint32_t setup, uint16_t count)
+{
     char text[64];
     std::snprintf(text, sizeof text, "W269%04X\rW26A%04X\rW26B%04X\rW268997D\r", setup & 0xFFFF,
                   setup >> 16, count);
@@ -16,11 +17,12 @@ std::string SetupLines(uint32_t setup, uint16_t count) {
 }
 
 // The request lines of a block window, each of Y000..Y002 twice as the host sends them.
-std::string BlockLines(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3) {
+std::string BlockLines(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3)
+{
     char text[128];
     std::snprintf(text, sizeof text,
-                  "Y000%04X\rY000%04X\rY001%04X\rY001%04X\rY002%04X\rY002%04X\rY003%04X\r", p0,
-                  p0, first, first, last, last, p3);
+                  "Y000%04X\rY000%04X\rY001%04X\rY001%04X\rY002%04X\rY002%04X\rY003%04X\r", p0, p0,
+                  first, first, last, last, p3);
     return text;
 }
 
@@ -28,17 +30,16 @@ std::string BlockLines(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3) 
 
 // A read line is answered with the register's value in four upper-case digits; the values sit
 // where a digit turns from 9 to A and at both ends of the range.
-TEST_F(Usb2Bench, ReadLineAnswersTheRegisterValue) {
+TEST_F(Usb2Bench, ReadLineAnswersTheRegisterValue)
+{
     struct Case {
         uint32_t address;
         uint16_t value;
         const char *line;
         const char *reply;
     } cases[] = {
-        {0x268, 0x1234, "R2680123\r", "1234\r"},
-        {0x005, 0x00A1, "R0050123\r", "00A1\r"},
-        {0xFFF, 0xFFFF, "RFFF0123\r", "FFFF\r"},
-        {0x0A9, 0x9ABF, "R0A90123\r", "9ABF\r"},
+        {0x268, 0x1234, "R2680123\r", "1234\r"}, {0x005, 0x00A1, "R0050123\r", "00A1\r"},
+        {0xFFF, 0xFFFF, "RFFF0123\r", "FFFF\r"}, {0x0A9, 0x9ABF, "R0A90123\r", "9ABF\r"},
         {0x123, 0x0000, "R1230123\r", "0000\r"},
     };
     for (const Case &c : cases) {
@@ -51,7 +52,8 @@ TEST_F(Usb2Bench, ReadLineAnswersTheRegisterValue) {
     }
 }
 
-TEST_F(Usb2Bench, WriteLineSetsTheRegisterAndIsNotAnswered) {
+TEST_F(Usb2Bench, WriteLineSetsTheRegisterAndIsNotAnswered)
+{
     Send("W1230BCD\r");
     EXPECT_EQ(Register(0x123), 0x0BCD);
     EXPECT_EQ(Queued(), 0u);
@@ -59,7 +61,8 @@ TEST_F(Usb2Bench, WriteLineSetsTheRegisterAndIsNotAnswered) {
     EXPECT_EQ(ReadText(5), "0BCD\r");
 }
 
-TEST_F(Usb2Bench, LineSplitAcrossWritesIsOneLine) {
+TEST_F(Usb2Bench, LineSplitAcrossWritesIsOneLine)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB2, 1, 0x268, 0x4321), 0);
     Send("R26");
     EXPECT_EQ(Queued(), 0u);
@@ -69,19 +72,20 @@ TEST_F(Usb2Bench, LineSplitAcrossWritesIsOneLine) {
 
 // Lines the device does not understand get no answer and change nothing; the carriage return
 // that ends each of them puts the device back in step for the next line.
-TEST_F(Usb2Bench, MalformedLinesAreIgnored) {
+TEST_F(Usb2Bench, MalformedLinesAreIgnored)
+{
     const char *lines[] = {
-        "R26a0123\r",   // lower-case digit
-        "r2680123\r",   // lower-case letter
-        "R2680124\r",   // read line without 0123
-        "R268012\r",    // one character short
-        "R26801234\r",  // one character long
-        "X2680123\r",   // unknown letter
-        "W26G997D\r",   // address digit out of range
-        "W268997d\r",   // lower-case data digit
-        "Y0040001\r",   // block parameter 4
-        "Y1000001\r",   // block line not starting Y00
-        "\r",           // empty line
+        "R26a0123\r",                // lower-case digit
+        "r2680123\r",                // lower-case letter
+        "R2680124\r",                // read line without 0123
+        "R268012\r",                 // one character short
+        "R26801234\r",               // one character long
+        "X2680123\r",                // unknown letter
+        "W26G997D\r",                // address digit out of range
+        "W268997d\r",                // lower-case data digit
+        "Y0040001\r",                // block parameter 4
+        "Y1000001\r",                // block line not starting Y00
+        "\r",                        // empty line
         "R268\rR2680123R2680123\r",  // two lines run together
     };
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB2, 1, 0x268, 0x0042), 0);
@@ -96,7 +100,8 @@ TEST_F(Usb2Bench, MalformedLinesAreIgnored) {
 }
 
 // The reply a read line gets can be replaced for the k-th read line from now, once or from then on.
-TEST_F(Usb2Bench, ReplyOverrides) {
+TEST_F(Usb2Bench, ReplyOverrides)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB2, 1, 0x010, 0x00FF), 0);
     const uint8_t lower[] = {'f', 'f', 'f', 'f', kCr};
     ASSERT_EQ(simbench_reply(2, lower, sizeof lower, 0, 0), 0);
@@ -123,19 +128,22 @@ TEST_F(Usb2Bench, ReplyOverrides) {
 }
 
 // A reply held for n polls is seen by poll n + 1, whatever the time.
-TEST_F(Usb2Bench, ReplyBecomesVisibleAfterTheDelayInPolls) {
+TEST_F(Usb2Bench, ReplyBecomesVisibleAfterTheDelayInPolls)
+{
     for (uint32_t delay : {0u, 1u, 3u}) {
         SCOPED_TRACE(delay);
         ASSERT_EQ(simbench_set("reply_delay_polls", delay), 0);
         Send("R2680123\r");
-        for (uint32_t poll = 1; poll <= delay; ++poll) EXPECT_EQ(Arrived(), 0u) << "poll " << poll;
+        for (uint32_t poll = 1; poll <= delay; ++poll)
+            EXPECT_EQ(Arrived(), 0u) << "poll " << poll;
         EXPECT_EQ(Arrived(), 5u);
         EXPECT_EQ(Read(5).size(), 5u);
     }
 }
 
 // Bytes left in the queue stay ahead of later replies, across handles, until read or purged.
-TEST_F(Usb2Bench, StaleBytesStayAheadOfTheReply) {
+TEST_F(Usb2Bench, StaleBytesStayAheadOfTheReply)
+{
     const uint8_t stale[] = {1, 2, 3, 4, 5, 6, 7};
     ASSERT_EQ(simbench_stale(1, stale, sizeof stale), 0);
     EXPECT_EQ(Arrived(), 7u);
@@ -150,7 +158,8 @@ TEST_F(Usb2Bench, StaleBytesStayAheadOfTheReply) {
 // ---- Acquisitions ----
 
 // The start code makes the device send the entries asked for in register 619, raw.
-TEST_F(Usb2Bench, StartCodeSendsTheRawEntries) {
+TEST_F(Usb2Bench, StartCodeSendsTheRawEntries)
+{
     for (uint16_t count : {1, 100}) {
         SCOPED_TRACE(count);
         Send(SetupLines(65539, count));
@@ -162,28 +171,28 @@ TEST_F(Usb2Bench, StartCodeSendsTheRawEntries) {
     }
 }
 
-TEST_F(Usb2Bench, StartCodeWithCountZeroSendsNothing) {
+TEST_F(Usb2Bench, StartCodeWithCountZeroSendsNothing)
+{
     Send(SetupLines(7, 0));
     EXPECT_EQ(Queued(), 0u);
 }
 
-TEST_F(Usb2Bench, OtherValuesAtTheStartRegisterSendNothing) {
+TEST_F(Usb2Bench, OtherValuesAtTheStartRegisterSendNothing)
+{
     Send("W26B0004\rW268997C\rW2670997D\r");
     EXPECT_EQ(Queued(), 0u);
 }
 
 // The bench's shaping of the raw data: overfill, a lagging FIFO, withheld bytes.
-TEST_F(Usb2Bench, RawEntriesFollowTheBenchSettings) {
+TEST_F(Usb2Bench, RawEntriesFollowTheBenchSettings)
+{
     struct Case {
         const char *name;
         double value;
         size_t bytes;  // of 4 entries asked for
     } cases[] = {
-        {"extra_entries", 2, 6 * 8},
-        {"level_cap", 3, 3 * 8},
-        {"level_cap", 0, 0},
-        {"short_block", 5, 4 * 8 - 5},
-        {"short_block", INFINITY, 0},
+        {"extra_entries", 2, 6 * 8},   {"level_cap", 3, 3 * 8},      {"level_cap", 0, 0},
+        {"short_block", 5, 4 * 8 - 5}, {"short_block", INFINITY, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
@@ -201,7 +210,8 @@ TEST_F(Usb2Bench, RawEntriesFollowTheBenchSettings) {
 
 // After Y003 the device sends the window's words; the repeated Y000..Y002 lines only set their
 // parameter again.
-TEST_F(Usb2Bench, BlockLinesSendTheWindow) {
+TEST_F(Usb2Bench, BlockLinesSendTheWindow)
+{
     struct Case {
         uint16_t p0, first, last, p3;
         size_t words;
@@ -221,7 +231,8 @@ TEST_F(Usb2Bench, BlockLinesSendTheWindow) {
 }
 
 // Parameters stay set: a later Y003 alone asks for the same window with a new parameter 3.
-TEST_F(Usb2Bench, BlockParametersPersistUntilChanged) {
+TEST_F(Usb2Bench, BlockParametersPersistUntilChanged)
+{
     Send(BlockLines(1, 100, 103, 5));
     ASSERT_EQ(Read(8).size(), 8u);
     Send("Y0030009\r");
@@ -229,7 +240,8 @@ TEST_F(Usb2Bench, BlockParametersPersistUntilChanged) {
     EXPECT_EQ(Queued(), 0u);
 }
 
-TEST_F(Usb2Bench, WindowFollowsTheBenchSettings) {
+TEST_F(Usb2Bench, WindowFollowsTheBenchSettings)
+{
     ASSERT_EQ(simbench_set("extra_entries", 1), 0);
     Send(BlockLines(0, 8, 9, 0));
     EXPECT_EQ(Read(12), WindowBytes(0, 8, 6, 0));
@@ -253,7 +265,8 @@ TEST_F(Usb2Bench, WindowFollowsTheBenchSettings) {
 // or baud / 10 in UART mode, or the fast rate in any other bit mode, and no faster than the
 // device acquires it. Slow rows take over half a second for the 16 bytes, fast ones well under a
 // millisecond, so a read that waits 100 ms tells them apart.
-TEST_F(Usb2Bench, RawDataArrivesAtTheBridgesByteRate) {
+TEST_F(Usb2Bench, RawDataArrivesAtTheBridgesByteRate)
+{
     struct Case {
         double byteRate;
         double fastByteRate;
@@ -271,9 +284,9 @@ TEST_F(Usb2Bench, RawDataArrivesAtTheBridgesByteRate) {
         {INFINITY, 30, 4, 300, 0, true},  // 4 entries a second
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "byte_rate " << c.byteRate << " fast "
-                                        << c.fastByteRate << " fill " << c.fillRate << " baud "
-                                        << c.baud << " mode " << int(c.bitMode));
+        SCOPED_TRACE(testing::Message()
+                     << "byte_rate " << c.byteRate << " fast " << c.fastByteRate << " fill "
+                     << c.fillRate << " baud " << c.baud << " mode " << int(c.bitMode));
         simbench_reset();
         ASSERT_EQ(FT_Open(0, &handle), FT2_OK);
         ASSERT_EQ(simbench_set("byte_rate", c.byteRate), 0);
@@ -293,7 +306,8 @@ TEST_F(Usb2Bench, RawDataArrivesAtTheBridgesByteRate) {
 }
 
 // A read waits for bytes on their way, up to read_timeout_ms, then returns what it has.
-TEST_F(Usb2Bench, ReadWaitsForBytesOnTheirWay) {
+TEST_F(Usb2Bench, ReadWaitsForBytesOnTheirWay)
+{
     ASSERT_EQ(simbench_set("byte_rate", 400), 0);  // 16 bytes in 40 ms
     Send(SetupLines(1, 2));
     EXPECT_EQ(Read(16), EntryBytes(1, 0, 2));

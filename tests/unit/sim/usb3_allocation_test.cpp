@@ -13,7 +13,8 @@
 
 namespace {
 
-std::vector<uint8_t> Frame(uint16_t command, uint16_t address, uint16_t data) {
+std::vector<uint8_t> Frame(uint16_t command, uint16_t address, uint16_t data)
+{
     uint16_t w[4] = {command, address, data, 0};
     w[3] = simbench::CheckWord(0xFFFF, w, 3);
     std::vector<uint8_t> bytes;
@@ -24,7 +25,8 @@ std::vector<uint8_t> Frame(uint16_t command, uint16_t address, uint16_t data) {
     return bytes;
 }
 
-TEST(Usb3Calls, AllocateNothing) {
+TEST(Usb3Calls, AllocateNothing)
+{
     simbench_reset();
     ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
     FT_HANDLE handle = nullptr;

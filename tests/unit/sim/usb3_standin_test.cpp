@@ -7,10 +7,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d3xx_api.h"
@@ -25,7 +25,8 @@ using simbench::CheckWord;
 using simbench::FifoEntry;
 using simbench::PatternEntry;
 
-Bytes Frame(std::initializer_list<uint16_t> words) {
+Bytes Frame(std::initializer_list<uint16_t> words)
+{
     Bytes bytes;
     for (uint16_t w : words) {
         bytes.push_back(static_cast<uint8_t>(w & 0xFF));
@@ -34,27 +35,32 @@ Bytes Frame(std::initializer_list<uint16_t> words) {
     return bytes;
 }
 
-uint16_t Word(const Bytes &bytes, size_t index) {
+uint16_t Word(const Bytes &bytes, size_t index)
+{
     return static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
 }
 
 // Any three words with their right check word.
-Bytes Checked(uint16_t w0, uint16_t w1, uint16_t w2) {
+Bytes Checked(uint16_t w0, uint16_t w1, uint16_t w2)
+{
     uint16_t w[3] = {w0, w1, w2};
     return Frame({w0, w1, w2, CheckWord(0xFFFF, w, 3)});
 }
 
-Bytes ReadFrame(uint16_t address) {
+Bytes ReadFrame(uint16_t address)
+{
     uint16_t w[3] = {0x0052, address, 0};
     return Frame({w[0], w[1], w[2], CheckWord(0xFFFF, w, 3)});
 }
 
-Bytes WriteFrame(uint16_t address, uint16_t data) {
+Bytes WriteFrame(uint16_t address, uint16_t data)
+{
     uint16_t w[3] = {0x0057, address, data};
     return Frame({w[0], w[1], w[2], CheckWord(0xFFFF, w, 3)});
 }
 
-Bytes BlockFrame(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3) {
+Bytes BlockFrame(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3)
+{
     uint16_t w[5] = {0x5959, p0, first, last, p3};
     return Frame({w[0], w[1], w[2], w[3], w[4], CheckWord(0xFFFF, w, 5)});
 }
@@ -62,18 +68,18 @@ Bytes BlockFrame(uint16_t p0, uint16_t first, uint16_t last, uint16_t p3) {
 const Bytes kFifoFrame = {0x46, 0, 0, 0, 0, 0, 0xE7, 0xFE};
 const Bytes kStreamFrame = {0x53, 0, 0, 0, 0, 0, 0xB3, 0xFE};
 
-Bytes EntryBytes(const FifoEntry &e) {
-    return Frame({e.w[0], e.w[1], e.w[2], e.w[3]});
-}
+Bytes EntryBytes(const FifoEntry &e) { return Frame({e.w[0], e.w[1], e.w[2], e.w[3]}); }
 
-std::vector<simbench_call> Transcript() {
+std::vector<simbench_call> Transcript()
+{
     std::vector<simbench_call> calls(simbench_transcript_count(SIMBENCH_USB3));
     for (size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(simbench_transcript_entry(SIMBENCH_USB3, i, &calls[i]), 0);
     return calls;
 }
 
-Bytes Wire() {
+Bytes Wire()
+{
     Bytes wire(simbench_wire(SIMBENCH_USB3, nullptr, 0));
     simbench_wire(SIMBENCH_USB3, wire.data(), wire.size());
     return wire;
@@ -81,7 +87,8 @@ Bytes Wire() {
 
 class Usb3Bench : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         simbench_reset();
         ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
         ASSERT_EQ(simbench_set("pipe_timeout_ms", 20), 0);
@@ -89,21 +96,25 @@ protected:
     }
     void TearDown() override { simbench_reset(); }
 
-    uint32_t Write(Bytes bytes) {
+    uint32_t Write(Bytes bytes)
+    {
         uint32_t sent = 0;
         return FT_WritePipe(handle, kPipeOut, bytes.data(), static_cast<uint32_t>(bytes.size()),
                             &sent, nullptr);
     }
     // Reads into a buffer prefilled with 0xEE; *got holds the whole buffer, *count the bytes.
-    uint32_t Read(uint32_t length, Bytes *got, uint32_t *count = nullptr) {
+    uint32_t Read(uint32_t length, Bytes *got, uint32_t *count = nullptr)
+    {
         got->assign(length, 0xEE);
         uint32_t transferred = 12345;
         uint32_t status = FT_ReadPipe(handle, kPipeIn, got->data(), length, &transferred, nullptr);
-        if (count) *count = transferred;
+        if (count)
+            *count = transferred;
         return status;
     }
     // One register transaction; the answer's four words.
-    std::array<uint16_t, 4> Transact(const Bytes &request) {
+    std::array<uint16_t, 4> Transact(const Bytes &request)
+    {
         EXPECT_EQ(Write(request), FT3_OK);
         Bytes answer;
         uint32_t count = 0;
@@ -111,7 +122,8 @@ protected:
         EXPECT_EQ(count, 8u);
         return {Word(answer, 0), Word(answer, 1), Word(answer, 2), Word(answer, 3)};
     }
-    void Arm(uint32_t setup, uint16_t count) {
+    void Arm(uint32_t setup, uint16_t count)
+    {
         Transact(WriteFrame(0x269, static_cast<uint16_t>(setup & 0xFFFF)));
         Transact(WriteFrame(0x26A, static_cast<uint16_t>(setup >> 16)));
         Transact(WriteFrame(0x26B, count));
@@ -121,10 +133,12 @@ protected:
     FT_HANDLE handle = nullptr;
 };
 
-TEST_F(Usb3Bench, DeviceListRecordsAndTheRoomTheCallerGives) {
+TEST_F(Usb3Bench, DeviceListRecordsAndTheRoomTheCallerGives)
+{
     ASSERT_EQ(FT_Close(handle), FT3_OK);
     simbench_device devices[3];
-    for (size_t k = 0; k < 3; ++k) simbench_device_defaults(SIMBENCH_USB3, k + 1, &devices[k]);
+    for (size_t k = 0; k < 3; ++k)
+        simbench_device_defaults(SIMBENCH_USB3, k + 1, &devices[k]);
     const std::string full(32, 'D');  // fills the field: no terminating zero
     std::strcpy(devices[1].description, full.c_str());
     devices[2].open = 1;
@@ -149,7 +163,8 @@ TEST_F(Usb3Bench, DeviceListRecordsAndTheRoomTheCallerGives) {
     EXPECT_EQ(records[2].Flags, 4u | FT3_FLAGS_OPENED);
     EXPECT_NE(records[2].ftHandle, 0u);
     const uint8_t *guard = reinterpret_cast<const uint8_t *>(&records[3]);
-    for (size_t i = 0; i < sizeof records[3]; ++i) ASSERT_EQ(guard[i], 0xAB) << i;
+    for (size_t i = 0; i < sizeof records[3]; ++i)
+        ASSERT_EQ(guard[i], 0xAB) << i;
 
     // Room for one record: one is written, the count handed back is the list's.
     std::memset(records, 0xAB, sizeof records);
@@ -158,7 +173,8 @@ TEST_F(Usb3Bench, DeviceListRecordsAndTheRoomTheCallerGives) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(records[0].LocId, 1u);
     guard = reinterpret_cast<const uint8_t *>(&records[1]);
-    for (size_t i = 0; i < sizeof records[1]; ++i) ASSERT_EQ(guard[i], 0xAB) << i;
+    for (size_t i = 0; i < sizeof records[1]; ++i)
+        ASSERT_EQ(guard[i], 0xAB) << i;
 
     // The handle of a device left open closes it; its record then shows it closed.
     count = 3;
@@ -169,7 +185,8 @@ TEST_F(Usb3Bench, DeviceListRecordsAndTheRoomTheCallerGives) {
     EXPECT_EQ(records[2].ftHandle, 0u);
 }
 
-TEST_F(Usb3Bench, CreateChecksItsArgumentsAndNeverReusesHandles) {
+TEST_F(Usb3Bench, CreateChecksItsArgumentsAndNeverReusesHandles)
+{
     const uint64_t base = 0x7F3A00001000;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), base);
     FT_HANDLE other = nullptr;
@@ -188,7 +205,8 @@ TEST_F(Usb3Bench, CreateChecksItsArgumentsAndNeverReusesHandles) {
     handle = other;
 }
 
-TEST_F(Usb3Bench, HandlesFromAHighBaseSurviveTheTripThroughADouble) {
+TEST_F(Usb3Bench, HandlesFromAHighBaseSurviveTheTripThroughADouble)
+{
     ASSERT_EQ(FT_Close(handle), FT3_OK);
     ASSERT_EQ(simbench_set("usb3_handle_base", 9223372036854779904.0), 0);  // 2^63 + 4096
     ASSERT_EQ(FT_Create(nullptr, FT3_OPEN_BY_INDEX, &handle), FT3_OK);
@@ -196,7 +214,8 @@ TEST_F(Usb3Bench, HandlesFromAHighBaseSurviveTheTripThroughADouble) {
     EXPECT_EQ(Transact(ReadFrame(0))[2], simbench::kStatusIdentity);
 }
 
-TEST_F(Usb3Bench, UnknownAndClosedHandlesAreRejectedByEveryCall) {
+TEST_F(Usb3Bench, UnknownAndClosedHandlesAreRejectedByEveryCall)
+{
     FT_HANDLE closed = handle;
     ASSERT_EQ(FT_Close(closed), FT3_OK);
     uint8_t buffer[8] = {0x52, 0, 0, 0, 0, 0, 0xB7, 0xFE};
@@ -217,7 +236,8 @@ TEST_F(Usb3Bench, UnknownAndClosedHandlesAreRejectedByEveryCall) {
     handle = nullptr;
 }
 
-TEST_F(Usb3Bench, RegisterReadWorkedFrame) {
+TEST_F(Usb3Bench, RegisterReadWorkedFrame)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 0, 0x1234), 0);
     const Bytes request = {0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB7, 0xFE};
     EXPECT_EQ(ReadFrame(0), request);
@@ -229,7 +249,8 @@ TEST_F(Usb3Bench, RegisterReadWorkedFrame) {
     EXPECT_EQ(Wire(), request);
 }
 
-TEST_F(Usb3Bench, StartCodeWorkedFrameArmsTheAcquisition) {
+TEST_F(Usb3Bench, StartCodeWorkedFrameArmsTheAcquisition)
+{
     Transact(WriteFrame(0x269, 0x1170));
     Transact(WriteFrame(0x26A, 0x0001));
     Transact(WriteFrame(0x26B, 3));
@@ -257,7 +278,8 @@ struct IgnoredCase {
 
 class Usb3IgnoredFrame : public Usb3Bench, public ::testing::WithParamInterface<IgnoredCase> {};
 
-TEST_P(Usb3IgnoredFrame, GetsNoAnswerAndTheReadTimesOut) {
+TEST_P(Usb3IgnoredFrame, GetsNoAnswerAndTheReadTimesOut)
+{
     // An answer still unread is dropped by the new request as well.
     ASSERT_EQ(Write(ReadFrame(5)), FT3_OK);
     ASSERT_EQ(Write(GetParam().request), FT3_OK);
@@ -279,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {0x59, 0x59, 0, 0, 0, 0, 3, 0, 0, 0, 0x6C, 0x6B}}),
     [](const ::testing::TestParamInfo<IgnoredCase> &param) { return param.param.name; });
 
-TEST_F(Usb3Bench, NewRequestDropsTheUnreadAnswerOfTheLastOne) {
+TEST_F(Usb3Bench, NewRequestDropsTheUnreadAnswerOfTheLastOne)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 5, 0x0505), 0);
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 6, 0x0606), 0);
     ASSERT_EQ(Write(ReadFrame(5)), FT3_OK);
@@ -288,7 +311,8 @@ TEST_F(Usb3Bench, NewRequestDropsTheUnreadAnswerOfTheLastOne) {
     EXPECT_EQ(Read(8, &got), 19u);
 }
 
-TEST_F(Usb3Bench, FifoReadTakesEntriesFromTheHead) {
+TEST_F(Usb3Bench, FifoReadTakesEntriesFromTheHead)
+{
     const uint32_t setup = 0x00C5A3F1;
     Arm(setup, 4);
     ASSERT_EQ(Write(kFifoFrame), FT3_OK);
@@ -324,7 +348,8 @@ TEST_F(Usb3Bench, FifoReadTakesEntriesFromTheHead) {
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(Usb3Bench, StreamDeliversEntriesAsTheyAreMade) {
+TEST_F(Usb3Bench, StreamDeliversEntriesAsTheyAreMade)
+{
     ASSERT_EQ(simbench_set("fill_rate", 4000), 0);  // 20 entries in about 5 ms
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 1000), 0);
     Arm(0x42, 20);
@@ -348,7 +373,8 @@ struct BlockCase {
 
 class Usb3Block : public Usb3Bench, public ::testing::WithParamInterface<BlockCase> {};
 
-TEST_P(Usb3Block, AcknowledgesAndCapturesTheWindow) {
+TEST_P(Usb3Block, AcknowledgesAndCapturesTheWindow)
+{
     const BlockCase c = GetParam();
     Bytes request = BlockFrame(c.p0, c.first, c.last, c.p3);
     if (!c.wire.empty()) {
@@ -376,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{1, 100, 131, 2, {0x59, 0x59, 1, 0, 0x64, 0, 0x83, 0, 2, 0, 0xF6, 0x6A}, 8},
         BlockCase{0x0ABC, 10, 15, 0x7777, {}, 1}));
 
-TEST_F(Usb3Bench, RefusedBlockRequestLeavesTheFifoAlone) {
+TEST_F(Usb3Bench, RefusedBlockRequestLeavesTheFifoAlone)
+{
     ASSERT_EQ(simbench_set("block_ack", 0), 0);
     Arm(0, 7);
     ASSERT_EQ(Write(BlockFrame(0, 0, 3, 0)), FT3_OK);
@@ -386,12 +413,14 @@ TEST_F(Usb3Bench, RefusedBlockRequestLeavesTheFifoAlone) {
     EXPECT_EQ(Transact(ReadFrame(0))[0], 7);
 }
 
-TEST_F(Usb3Bench, SettingsShapeWhatTheDeviceReports) {
+TEST_F(Usb3Bench, SettingsShapeWhatTheDeviceReports)
+{
     ASSERT_EQ(simbench_set("extra_entries", 2), 0);
     ASSERT_EQ(simbench_set("checksum_error", 0x0100), 0);
     Arm(0x99, 4);
     std::vector<FifoEntry> held;
-    for (uint32_t i = 0; i < 6; ++i) held.push_back(PatternEntry(0x99, i));
+    for (uint32_t i = 0; i < 6; ++i)
+        held.push_back(PatternEntry(0x99, i));
     std::array<uint16_t, 4> status = Transact(ReadFrame(0));
     EXPECT_EQ(status[0], 6);
     EXPECT_EQ(status[3], simbench::FifoChecksum(0xFFFF, held.data(), 6) ^ 0x0100);
@@ -410,7 +439,8 @@ TEST_F(Usb3Bench, SettingsShapeWhatTheDeviceReports) {
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(Usb3Bench, PipesOtherThanTheBridgesAreRefused) {
+TEST_F(Usb3Bench, PipesOtherThanTheBridgesAreRefused)
+{
     Bytes frame = ReadFrame(0);
     uint32_t n = 0;
     EXPECT_EQ(FT_WritePipe(handle, kPipeIn, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
@@ -422,7 +452,8 @@ TEST_F(Usb3Bench, PipesOtherThanTheBridgesAreRefused) {
     EXPECT_TRUE(Wire().empty());
 }
 
-TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls) {
+TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls)
+{
     ASSERT_EQ(simbench_set("pending_polls", 3), 0);
     Arm(0x5, 2);
     ASSERT_EQ(Write(kStreamFrame), FT3_OK);
@@ -452,7 +483,8 @@ TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls) {
     ASSERT_EQ(FT_ReleaseOverlapped(handle, &ov), FT3_OK);
 }
 
-TEST_F(Usb3Bench, OverlappedRecordsMustBeInitialisedAndNotReleased) {
+TEST_F(Usb3Bench, OverlappedRecordsMustBeInitialisedAndNotReleased)
+{
     Bytes got(8);
     uint32_t n = 0;
     OVERLAPPED never{};
@@ -466,7 +498,8 @@ TEST_F(Usb3Bench, OverlappedRecordsMustBeInitialisedAndNotReleased) {
     EXPECT_EQ(FT_ReleaseOverlapped(handle, &released), FT3_INVALID_PARAMETER);
 }
 
-TEST_F(Usb3Bench, OverlappedReadCanCompleteAtOnce) {
+TEST_F(Usb3Bench, OverlappedReadCanCompleteAtOnce)
+{
     ASSERT_EQ(simbench_set("pending_polls", -1), 0);
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 9, 0x0909), 0);
     ASSERT_EQ(Write(ReadFrame(9)), FT3_OK);
@@ -479,7 +512,8 @@ TEST_F(Usb3Bench, OverlappedReadCanCompleteAtOnce) {
     EXPECT_EQ(Word(got, 2), 0x0909);
 }
 
-TEST_F(Usb3Bench, FaultsFireOnTheirCallAndAreCounted) {
+TEST_F(Usb3Bench, FaultsFireOnTheirCallAndAreCounted)
+{
     ASSERT_EQ(simbench_fault(SIMBENCH_USB3, "FT_WritePipe", 2, FT3_IO_ERROR, 0), 0);
     EXPECT_EQ(Write(ReadFrame(1)), FT3_OK);
     EXPECT_EQ(Write(ReadFrame(2)), FT3_IO_ERROR);
@@ -513,7 +547,8 @@ TEST_F(Usb3Bench, FaultsFireOnTheirCallAndAreCounted) {
     EXPECT_NE(simbench_fault(SIMBENCH_USB3, "FT_Open", 1, 4, 0), 0);  // a D2XX call
 }
 
-TEST_F(Usb3Bench, TamperedReadsAreCutOrCorrupted) {
+TEST_F(Usb3Bench, TamperedReadsAreCutOrCorrupted)
+{
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 7, 0x0707), 0);
     ASSERT_EQ(simbench_tamper_truncate(1, 3), 0);
     ASSERT_EQ(simbench_tamper_xor(2, 1, 0xFFFF), 0);
@@ -533,10 +568,12 @@ TEST_F(Usb3Bench, TamperedReadsAreCutOrCorrupted) {
     EXPECT_EQ(answer[2], 0x0707);
 }
 
-TEST_F(Usb3Bench, TranscriptRecordsArgumentsBytesAndMergesRepeats) {
+TEST_F(Usb3Bench, TranscriptRecordsArgumentsBytesAndMergesRepeats)
+{
     simbench_clear_transcript();
     uint32_t version = 0, count = 0;
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(FT_GetDriverVersion(handle, &version), FT3_OK);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(FT_GetDriverVersion(handle, &version), FT3_OK);
     ASSERT_EQ(FT_CreateDeviceInfoList(&count), FT3_OK);
     Bytes answer;
     ASSERT_EQ(Write(ReadFrame(0)), FT3_OK);
@@ -564,7 +601,8 @@ TEST_F(Usb3Bench, TranscriptRecordsArgumentsBytesAndMergesRepeats) {
 // ---- Streams at full scale, overflow, abort ----
 
 // The reference bytes of pattern entries first .. first + count - 1, from the documented formula.
-Bytes PatternBytes(uint32_t setup, uint32_t first, uint32_t count) {
+Bytes PatternBytes(uint32_t setup, uint32_t first, uint32_t count)
+{
     Bytes bytes;
     bytes.reserve(8 * size_t{count});
     for (uint32_t i = first; i < first + count; ++i) {
@@ -579,7 +617,8 @@ Bytes PatternBytes(uint32_t setup, uint32_t first, uint32_t count) {
 
 // A stream is not bounded by the FIFO's depth or the entry count: a million entries (with noise,
 // so no entry repeats) arrive over two reads, the first ending inside an entry.
-TEST_F(Usb3Bench, StreamOfAMillionEntriesCarriesThePattern) {
+TEST_F(Usb3Bench, StreamOfAMillionEntriesCarriesThePattern)
+{
     const uint32_t setup = 0x03C5A3F1;  // noise 15 LSB
     const uint32_t entries = 1000000;
     Arm(setup, 16);
@@ -597,7 +636,8 @@ TEST_F(Usb3Bench, StreamOfAMillionEntriesCarriesThePattern) {
 // A read posted on the pipe takes entries as they are made, so a stream longer than the FIFO at
 // a finite rate never overflows; the FIFO fills only while no read is posted, and an entry due
 // when it is full is lost: the stream then ends short once the FIFO is read empty.
-TEST_F(Usb3Bench, StreamOverflowsOnlyWhenTheHostFallsBehind) {
+TEST_F(Usb3Bench, StreamOverflowsOnlyWhenTheHostFallsBehind)
+{
     ASSERT_EQ(simbench_set("fill_rate", 1e6), 0);
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 2000), 0);
     Arm(0x42, 0);
@@ -631,7 +671,8 @@ TEST_F(Usb3Bench, StreamOverflowsOnlyWhenTheHostFallsBehind) {
     EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
 }
 
-TEST_F(Usb3Bench, AbortEndsAQueuedReadWithTheBytesSentSoFar) {
+TEST_F(Usb3Bench, AbortEndsAQueuedReadWithTheBytesSentSoFar)
+{
     ASSERT_EQ(simbench_set("fill_rate", 2000), 0);  // an entry every 0.5 ms
     ASSERT_EQ(simbench_set("pending_polls", 1000000), 0);
     Arm(0x7, 0);
@@ -663,7 +704,8 @@ TEST_F(Usb3Bench, AbortEndsAQueuedReadWithTheBytesSentSoFar) {
 
 // A fault with status 0 reports success and does nothing else, for every call: no handle, no
 // bytes, no count handed back, no change on the device.
-TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
+TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing)
+{
     const uint32_t untouched = 0xA5A5A5A5;
     OVERLAPPED ov{};
     ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
@@ -674,14 +716,17 @@ TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
     const Bytes frame = WriteFrame(0x123, 0x4567);
     D3xxDeviceRecord records[2];
     const std::vector<Case> cases = {
-        {"FT_CreateDeviceInfoList", [&](uint32_t *w, Bytes *) { return FT_CreateDeviceInfoList(w); }},
-        {"FT_GetDeviceInfoList", [&](uint32_t *w, Bytes *) { return FT_GetDeviceInfoList(records, w); }},
+        {"FT_CreateDeviceInfoList",
+         [&](uint32_t *w, Bytes *) { return FT_CreateDeviceInfoList(w); }},
+        {"FT_GetDeviceInfoList",
+         [&](uint32_t *w, Bytes *) { return FT_GetDeviceInfoList(records, w); }},
         {"FT_Create",
          [&](uint32_t *w, Bytes *) {
              return FT_Create(reinterpret_cast<void *>(uintptr_t{0}), FT3_OPEN_BY_INDEX,
                               reinterpret_cast<FT_HANDLE *>(w));
          }},
-        {"FT_GetDriverVersion", [&](uint32_t *w, Bytes *) { return FT_GetDriverVersion(handle, w); }},
+        {"FT_GetDriverVersion",
+         [&](uint32_t *w, Bytes *) { return FT_GetDriverVersion(handle, w); }},
         {"FT_Close", [&](uint32_t *, Bytes *) { return FT_Close(handle); }},
         {"FT_WritePipe",
          [&](uint32_t *w, Bytes *) {
@@ -689,12 +734,15 @@ TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
              return FT_WritePipe(handle, kPipeOut, copy.data(), 8, w, nullptr);
          }},
         {"FT_ReadPipe",
-         [&](uint32_t *w, Bytes *b) { return FT_ReadPipe(handle, kPipeIn, b->data(), 8, w, nullptr); }},
+         [&](uint32_t *w, Bytes *b) {
+             return FT_ReadPipe(handle, kPipeIn, b->data(), 8, w, nullptr);
+         }},
         {"FT_GetOverlappedResult",
          [&](uint32_t *w, Bytes *) { return FT_GetOverlappedResult(handle, &ov, w, 0); }},
         {"FT_InitializeOverlapped",
          [&](uint32_t *, Bytes *) { return FT_InitializeOverlapped(handle, nullptr); }},
-        {"FT_ReleaseOverlapped", [&](uint32_t *, Bytes *) { return FT_ReleaseOverlapped(handle, &ov); }},
+        {"FT_ReleaseOverlapped",
+         [&](uint32_t *, Bytes *) { return FT_ReleaseOverlapped(handle, &ov); }},
         {"FT_AbortPipe", [&](uint32_t *, Bytes *) { return FT_AbortPipe(handle, 0x77); }},
     };
     ASSERT_EQ(cases.size(), 11u);  // every call the stand-in exports
@@ -726,10 +774,12 @@ TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing) {
 
 // ---- The transcript's bounds ----
 
-TEST_F(Usb3Bench, TranscriptKeepsTheNewestRecordsAndBytesWithinItsBudget) {
+TEST_F(Usb3Bench, TranscriptKeepsTheNewestRecordsAndBytesWithinItsBudget)
+{
     ASSERT_EQ(simbench_set("transcript_records", 4), 0);
     ASSERT_EQ(simbench_set("transcript_bytes", 20), 0);
-    for (uint16_t a = 0; a < 10; ++a) ASSERT_EQ(Write(ReadFrame(a)), FT3_OK);
+    for (uint16_t a = 0; a < 10; ++a)
+        ASSERT_EQ(Write(ReadFrame(a)), FT3_OK);
     EXPECT_EQ(simbench_dropped(SIMBENCH_USB3), 6u);
     std::vector<simbench_call> calls = Transcript();
     ASSERT_EQ(calls.size(), 4u);
@@ -755,7 +805,8 @@ TEST_F(Usb3Bench, TranscriptKeepsTheNewestRecordsAndBytesWithinItsBudget) {
     EXPECT_EQ(simbench_dropped(SIMBENCH_USB3), 0u);
 }
 
-TEST_F(Usb3Bench, TranscriptRecordsTheTimeOfEachCall) {
+TEST_F(Usb3Bench, TranscriptRecordsTheTimeOfEachCall)
+{
     simbench_clear_transcript();
     ASSERT_EQ(Write(ReadFrame(1)), FT3_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

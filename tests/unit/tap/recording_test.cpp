@@ -12,7 +12,8 @@
 
 namespace {
 
-recording::Call FullCall() {
+recording::Call FullCall()
+{
     recording::Call call;
     call.seq = 7;
     call.timeUs = 123456789;
@@ -23,7 +24,8 @@ recording::Call FullCall() {
     call.status = UINT32_MAX;
     call.hasOut = true;
     call.outLength = 300;
-    for (int b = 0; b < 256; ++b) call.out.push_back(static_cast<uint8_t>(b));  // cut short
+    for (int b = 0; b < 256; ++b)
+        call.out.push_back(static_cast<uint8_t>(b));  // cut short
     call.hasIn = true;
     call.inLength = 0;
     call.results = {{"count", 2}, {"handle", static_cast<int64_t>(UINT64_MAX)}};
@@ -32,7 +34,8 @@ recording::Call FullCall() {
     first.Flags = UINT32_MAX;
     first.ID = 0x0403601F;
     first.LocId = 1;
-    for (int b = 1; b < 256; ++b) first.Description.push_back(static_cast<char>(b));
+    for (int b = 1; b < 256; ++b)
+        first.Description.push_back(static_cast<char>(b));
     first.SerialNumber = std::string(16, 'S');
     first.ftHandle = 0x7F3A00001000;
     recording::DeviceEntry second;  // every field at zero, empty texts
@@ -40,7 +43,8 @@ recording::Call FullCall() {
     return call;
 }
 
-void ExpectSame(const recording::Call &a, const recording::Call &b) {
+void ExpectSame(const recording::Call &a, const recording::Call &b)
+{
     EXPECT_EQ(a.seq, b.seq);
     EXPECT_EQ(a.timeUs, b.timeUs);
     EXPECT_EQ(a.durationUs, b.durationUs);
@@ -67,7 +71,8 @@ void ExpectSame(const recording::Call &a, const recording::Call &b) {
     }
 }
 
-TEST(Recording, CallsSurviveTheRoundTrip) {
+TEST(Recording, CallsSurviveTheRoundTrip)
+{
     recording::Call plain;  // no bytes, no devices, nothing returned
     plain.seq = 1;
     plain.fn = "FT_Close";
@@ -81,7 +86,8 @@ TEST(Recording, CallsSurviveTheRoundTrip) {
     EXPECT_FALSE(FullCall().OutComplete());
 }
 
-TEST(Recording, HeaderSurvivesTheRoundTrip) {
+TEST(Recording, HeaderSurvivesTheRoundTrip)
+{
     recording::Header header;
     header.family = "usb2";
     header.library = "C:\\Programme\\FTDI\\ftd2xx64.dll \xE9";
@@ -98,7 +104,8 @@ TEST(Recording, HeaderSurvivesTheRoundTrip) {
 }
 
 // Lines a tap never writes, each refused with its reason.
-TEST(Recording, RefusesLinesThatMakeNoSense) {
+TEST(Recording, RefusesLinesThatMakeNoSense)
+{
     const std::string base =
         R"("seq":1,"t_us":0,"dur_us":0,"fn":"FT_Read","handle":5,"args":{"length":2},"status":0)";
     // A device entry with every field; a case repeats the one it spoils (the last one counts).
@@ -132,7 +139,8 @@ TEST(Recording, RefusesLinesThatMakeNoSense) {
     }
 }
 
-TEST(Recording, ReadsCrlfLinesAndLeavesOutAnUnfinishedLastOne) {
+TEST(Recording, ReadsCrlfLinesAndLeavesOutAnUnfinishedLastOne)
+{
     recording::Header header;
     header.family = "usb3";
     recording::Call call;

@@ -29,8 +29,8 @@ using D3xxWritePipe = uint32_t (*)(void *, uint8_t, uint8_t *, uint32_t, uint32_
 using D2xxOpen = uint32_t (*)(int32_t, void **);
 using D2xxWrite = uint32_t (*)(void *, void *, uint32_t, uint32_t *);
 
-template <typename Fn>
-Fn Symbol(void *library, const char *name) {
+template <typename Fn> Fn Symbol(void *library, const char *name)
+{
     void *address = dlsym(library, name);
     EXPECT_NE(address, nullptr) << name;
     Fn fn;
@@ -38,7 +38,8 @@ Fn Symbol(void *library, const char *name) {
     return fn;
 }
 
-void ClearTapVariables() {
+void ClearTapVariables()
+{
     for (const char *name :
          {"FTBRIDGE_TAP_D3XX_LIBRARY", "FTBRIDGE_TAP_D3XX_FILE", "FTBRIDGE_TAP_D3XX_BUDGET",
           "FTBRIDGE_TAP_D2XX_LIBRARY", "FTBRIDGE_TAP_D2XX_FILE", "FTBRIDGE_TAP_D2XX_BUDGET"})
@@ -46,7 +47,8 @@ void ClearTapVariables() {
 }
 
 // The names a tap's version script lets out: the lines between "global:" and "local:".
-std::set<std::string> ScriptNames(const char *path) {
+std::set<std::string> ScriptNames(const char *path)
+{
     std::ifstream file(path);
     std::set<std::string> names;
     std::string line;
@@ -65,13 +67,15 @@ std::set<std::string> ScriptNames(const char *path) {
 }
 
 // The names a tap's Windows export list names: every word after "EXPORTS".
-std::set<std::string> DefinitionNames(const char *path) {
+std::set<std::string> DefinitionNames(const char *path)
+{
     std::ifstream file(path);
     std::set<std::string> names;
     std::string word;
     bool inside = false;
     while (file >> word) {
-        if (inside) names.insert(word);
+        if (inside)
+            names.insert(word);
         inside = inside || word == "EXPORTS";
     }
     return names;
@@ -79,7 +83,8 @@ std::set<std::string> DefinitionNames(const char *path) {
 
 // The calls a family's recording may hold are exactly the calls its tap's version script and its
 // Windows export list let out, and the tap exports each of them.
-TEST(TapExports, AreTheCallsARecordingMayHold) {
+TEST(TapExports, AreTheCallsARecordingMayHold)
+{
     struct Tap {
         const char *family, *path, *script, *definitions;
     } taps[] = {{"usb3", D3XX_TAP_PATH, D3XX_TAP_SCRIPT, D3XX_TAP_DEFINITIONS},
@@ -97,7 +102,8 @@ TEST(TapExports, AreTheCallsARecordingMayHold) {
     }
 }
 
-TEST(TapFailure, D3xxTapWithoutTarget) {
+TEST(TapFailure, D3xxTapWithoutTarget)
+{
     ClearTapVariables();
     void *tap = dlopen(D3XX_TAP_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(tap, nullptr) << dlerror();
@@ -117,7 +123,8 @@ TEST(TapFailure, D3xxTapWithoutTarget) {
 }
 
 #ifdef D2XX_SIM_PATH
-TEST(TapFailure, D2xxTapWithAnUnwritableRecording) {
+TEST(TapFailure, D2xxTapWithAnUnwritableRecording)
+{
     ClearTapVariables();
     setenv("FTBRIDGE_TAP_D2XX_LIBRARY", D2XX_SIM_PATH, 1);
     setenv("FTBRIDGE_TAP_D2XX_FILE", "/dev/full", 1);

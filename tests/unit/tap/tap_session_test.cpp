@@ -11,11 +11,12 @@
 namespace {
 
 const char *const kNoCalls[] = {""};
-const tap::TapNames kNames = {"test_tap", "usb2", "TEST_TAP_LIBRARY", "TEST_TAP_FILE",
-                              "TEST_TAP_BUDGET", kNoCalls, 0};
+const tap::TapNames kNames = {
+    "test_tap", "usb2", "TEST_TAP_LIBRARY", "TEST_TAP_FILE", "TEST_TAP_BUDGET", kNoCalls, 0};
 
 // A session already started on `path` with `budget` payload bytes.
-void StartOn(tap::Session *session, const char *path, uint64_t budget) {
+void StartOn(tap::Session *session, const char *path, uint64_t budget)
+{
     session->started = true;
     session->working = true;
     session->path = path;
@@ -24,7 +25,8 @@ void StartOn(tap::Session *session, const char *path, uint64_t budget) {
     ASSERT_NE(session->file, nullptr);
 }
 
-tap::TapCall WriteCall(const tap::Session &session, size_t bytes) {
+tap::TapCall WriteCall(const tap::Session &session, size_t bytes)
+{
     tap::TapCall call = tap::Begin(session, "FT_Write", nullptr);
     call.record.hasOut = true;
     call.record.outLength = bytes;
@@ -32,7 +34,8 @@ tap::TapCall WriteCall(const tap::Session &session, size_t bytes) {
     return call;
 }
 
-TEST(TapSession, RecordsShareOneBudgetAndKeepTheirLengths) {
+TEST(TapSession, RecordsShareOneBudgetAndKeepTheirLengths)
+{
     std::string path = testing::TempDir() + "tap_session_budget.jsonl";
     tap::Session session;
     StartOn(&session, path.c_str(), 10);
@@ -63,7 +66,8 @@ TEST(TapSession, RecordsShareOneBudgetAndKeepTheirLengths) {
     }
 }
 
-TEST(TapSession, AWriteThatFailsMidSessionFailsTheCallAndStopsTheTap) {
+TEST(TapSession, AWriteThatFailsMidSessionFailsTheCallAndStopsTheTap)
+{
     tap::Session session;
     StartOn(&session, "/dev/full", 100);
     tap::TapCall call = WriteCall(session, 9);

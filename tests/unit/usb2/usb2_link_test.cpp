@@ -19,8 +19,8 @@
 namespace {
 
 struct ScriptedReply {
-    std::string bytes;       // empty: the line gets no answer
-    uint64_t delayPolls = 0; // queue polls that pass before the reply shows
+    std::string bytes;        // empty: the line gets no answer
+    uint64_t delayPolls = 0;  // queue polls that pass before the reply shows
 };
 
 struct PendingReply {
@@ -58,7 +58,10 @@ FakeBridge bridge;
 
 FT_HANDLE const kHandle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(0x7F2B00001000));
 
-void Queue(const std::string &bytes) { bridge.queue.insert(bridge.queue.end(), bytes.begin(), bytes.end()); }
+void Queue(const std::string &bytes)
+{
+    bridge.queue.insert(bridge.queue.end(), bytes.begin(), bytes.end());
+}
 
 std::string Repeat(const std::string &text, int times)
 {
@@ -325,10 +328,12 @@ TEST_F(ReadRegAsciiTest, SendsTheLineAgainWithinAnAttempt)
         {"write fails", {{1, 4}}, {}, {{"00A1\r"}}, 2},
         {"first poll fails", {}, {{2, 4}}, {{""}, {"00A1\r"}}, 2},
         {"polls run out", {}, {}, {{""}, {""}, {"00A1\r"}}, 3},
-        {"reply after the last poll of its send",
-         {}, {}, {{"00A1\r", kPollsPerSend - 1}, {""}}, 1},
+        {"reply after the last poll of its send", {}, {}, {{"00A1\r", kPollsPerSend - 1}, {""}}, 1},
         {"reply one poll later, seen after the resend",
-         {}, {}, {{"00A1\r", kPollsPerSend}, {""}}, 2},
+         {},
+         {},
+         {{"00A1\r", kPollsPerSend}, {""}},
+         2},
     };
     for (const ResendCase &c : cases) {
         SetUp();

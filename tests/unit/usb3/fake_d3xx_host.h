@@ -34,11 +34,11 @@ struct Call {
     FT_HANDLE handle = nullptr;
     uint8_t pipe = 0;
     uint32_t length = 0;
-    std::vector<uint8_t> out;         // FT_WritePipe: the bytes handed over
+    std::vector<uint8_t> out;  // FT_WritePipe: the bytes handed over
     OVERLAPPED *overlapped = nullptr;
-    bool overlappedWasZero = false;   // FT_InitializeOverlapped: the record arrived all zero
-    int32_t wait = -1;                // FT_GetOverlappedResult: the wait flag
-    uint64_t microseconds = 0;        // OsWaitMicroseconds
+    bool overlappedWasZero = false;  // FT_InitializeOverlapped: the record arrived all zero
+    int32_t wait = -1;               // FT_GetOverlappedResult: the wait flag
+    uint64_t microseconds = 0;       // OsWaitMicroseconds
 };
 
 // Clears the script, the call log and the console text.

@@ -28,18 +28,18 @@ struct FakeArray {
 
 struct Bench {
     std::vector<D3xxDeviceRecord> records;
-    uint32_t reportedCount = 0;   // what the fetch hands back through its count
+    uint32_t reportedCount = 0;  // what the fetch hands back through its count
     uint32_t createStatus = FT3_OK;
     uintptr_t createdHandle = 0xABC000;
-    std::deque<double> answers;   // prompt answers, in order
+    std::deque<double> answers;  // prompt answers, in order
     std::vector<std::string> calls;
     std::vector<uintptr_t> closed;
     uint32_t createIndex = UINT32_MAX;
     std::string console;
-    std::vector<FakeArray *> live;  // arrays created and not yet destroyed by the command
-    std::set<void *> hostBlocks;     // from mxCalloc, not yet given back
+    std::vector<FakeArray *> live;     // arrays created and not yet destroyed by the command
+    std::set<void *> hostBlocks;       // from mxCalloc, not yet given back
     const void *listBuffer = nullptr;  // the buffer the fetch filled
-    bool promptUnwinds = false;      // the prompt leaves the command as an interrupt does
+    bool promptUnwinds = false;        // the prompt leaves the command as an interrupt does
 };
 
 // What the host throws through a command it leaves without returning (an interrupt at the prompt).
@@ -182,12 +182,11 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-D3xxDeviceRecord Record(const char *description, uint64_t openHandle = 0,
-                        bool openedFlag = false)
+D3xxDeviceRecord Record(const char *description, uint64_t openHandle = 0, bool openedFlag = false)
 {
     D3xxDeviceRecord record{};
-    record.Flags = FT3_FLAGS_SUPERSPEED |
-                   (openHandle || openedFlag ? uint32_t{FT3_FLAGS_OPENED} : 0u);
+    record.Flags =
+        FT3_FLAGS_SUPERSPEED | (openHandle || openedFlag ? uint32_t{FT3_FLAGS_OPENED} : 0u);
     record.Type = 600;
     std::strncpy(record.Description, description, sizeof record.Description);
     record.ftHandle = openHandle;
@@ -281,8 +280,8 @@ TEST_F(Supopen, FailedCreateClosesNothingFurther)
     EXPECT_EQ(out.handle, 0);
     EXPECT_EQ(out.description, "<none>");
     EXPECT_EQ(bench.closed, (std::vector<uintptr_t>{0x7F3A00005000u}));
-    EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Close",
-                                  "FT_Create"}));
+    EXPECT_EQ(bench.calls,
+              (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Close", "FT_Create"}));
     const std::string tail = "Connection failed! \n\t ftHandle=0xdeadbeef\n\t FT_Create = 2 \n";
     ASSERT_GE(bench.console.size(), tail.size());
     EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
@@ -299,7 +298,8 @@ TEST_F(Supopen, SuccessfulCreateWithoutAHandleIsAFailedOpen)
     EXPECT_EQ(out.ok, 0);
     EXPECT_EQ(out.handle, 0);
     EXPECT_EQ(out.description, "<none>");
-    const std::string tail = "Connection failed! \n\t ftHandle=0x0\n\t FT_Create = 0, but no handle \n";
+    const std::string tail =
+        "Connection failed! \n\t ftHandle=0x0\n\t FT_Create = 0, but no handle \n";
     ASSERT_GE(bench.console.size(), tail.size());
     EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
     EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Create"}));

@@ -48,8 +48,9 @@ TEST(CheckWord, WorkedFramesAndEdges)
         {"read of register 0xFF5B", {0x0052, 0xFF5B, 0x0000}, 0x0000},
     };
     for (const CheckWordCase &c : cases) {
-        EXPECT_EQ(ComputeCheckWord(kCheckSeed, c.words.data(), static_cast<uint32_t>(c.words.size())),
-                  c.expected)
+        EXPECT_EQ(
+            ComputeCheckWord(kCheckSeed, c.words.data(), static_cast<uint32_t>(c.words.size())),
+            c.expected)
             << c.what;
     }
     const uint16_t word = 0x0001;
@@ -131,6 +132,7 @@ struct ReadTransferCase {
 
 TEST_F(Usb3Link, ReadUsbTransferFailures)
 {
+    // clang-format off
     const ReadTransferCase cases[] = {
         {"request write fails",
          {{"FT_WritePipe", FT3_IO_ERROR}},
@@ -143,6 +145,7 @@ TEST_F(Usb3Link, ReadUsbTransferFailures)
          {"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"},
          "FT_ReadPipe failed: \nftStatus = 19\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
     };
+    // clang-format on
     for (const ReadTransferCase &c : cases) {
         fake::Reset();
         fake::Script(c.script);
@@ -160,23 +163,23 @@ TEST_F(Usb3Link, ReadUsbTransferFailures)
 TEST_F(Usb3Link, ReadUsbRejectsABadCheckWordAndDumpsBothFramesUnsigned)
 {
     // Register 0x1234: request check word rotl16(0x1234 ^ 0xFF5B) = 0xDADF.
-    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xFFFF, 0x0001, 0x8000, 0x5555})}});
+    fake::Script(
+        {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xFFFF, 0x0001, 0x8000, 0x5555})}});
     uint32_t data = 11, level = 22;
     uint16_t checksum = 0x3333;
     EXPECT_EQ(ReadUSB(kHandle, 0x1234, &data, &level, &checksum, kReadImmediate), 32u);
     EXPECT_EQ(data, 0u);
     EXPECT_EQ(level, 0u) << "the level word is cleared after the check fails";
     EXPECT_EQ(checksum, 0x3333);
-    EXPECT_EQ(fake::Console(),
-              "   ---- CRC ERROR in supget during ReadUSB! ----\n"
-              "\t reqBuf16[0] = 82\n"
-              "\t reqBuf16[1] = 4660\n"
-              "\t reqBuf16[2] = 0\n"
-              "\t reqBuf16[3] = 56031\n"
-              "\t ansBuf16[0] = 65535\n"
-              "\t ansBuf16[1] = 1\n"
-              "\t ansBuf16[2] = 32768\n"
-              "\t ansBuf16[3] = 21845\n");
+    EXPECT_EQ(fake::Console(), "   ---- CRC ERROR in supget during ReadUSB! ----\n"
+                               "\t reqBuf16[0] = 82\n"
+                               "\t reqBuf16[1] = 4660\n"
+                               "\t reqBuf16[2] = 0\n"
+                               "\t reqBuf16[3] = 56031\n"
+                               "\t ansBuf16[0] = 65535\n"
+                               "\t ansBuf16[1] = 1\n"
+                               "\t ansBuf16[2] = 32768\n"
+                               "\t ansBuf16[3] = 21845\n");
 }
 
 // A read reported as successful that delivers nothing leaves the preset answer {0xFFFF, 0, 0, 0}:
@@ -189,7 +192,8 @@ struct EmptyAnswerCase {
 
 TEST_F(Usb3Link, ReadUsbWithAnAnswerThatNeverArrived)
 {
-    const EmptyAnswerCase cases[] = {{0x0000, 32, 0}, {0xFF5A, 32, 0}, {0xFF5B, 0, 0xFFFF}, {0xFF5C, 32, 0}};
+    const EmptyAnswerCase cases[] = {
+        {0x0000, 32, 0}, {0xFF5A, 32, 0}, {0xFF5B, 0, 0xFFFF}, {0xFF5C, 32, 0}};
     for (const EmptyAnswerCase &c : cases) {
         fake::Reset();
         fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, {}}});
@@ -214,7 +218,8 @@ const Bytes kWriteStartCode = {0x57, 0x00, 0x68, 0x02, 0x7D, 0x99, 0x0E, 0x63};
 
 TEST_F(Usb3Link, WriteUsbSendsTheFrameAndAcceptsTheAcknowledge)
 {
-    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xCCCC, 0x0057, 0x0268, 0x997D})}});
+    fake::Script(
+        {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xCCCC, 0x0057, 0x0268, 0x997D})}});
     EXPECT_EQ(WriteUSB(kHandle, 0x0268, 0x997D), 0u);
     EXPECT_EQ(fake::Console(), "");
     ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
@@ -322,6 +327,7 @@ struct ReadFifoCase {
 TEST_F(Usb3Link, ReadFifo)
 {
     const uint16_t u = 0x7777;  // untouched
+    // clang-format off
     const ReadFifoCase cases[] = {
         {"two entries",
          2,
@@ -352,6 +358,7 @@ TEST_F(Usb3Link, ReadFifo)
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4}), 24}},
          0, 8, 0xFFFB, 8, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
     };
+    // clang-format on
     for (const ReadFifoCase &c : cases) {
         fake::Reset();
         fake::Script(c.script);
@@ -393,9 +400,10 @@ TEST_F(Usb3Link, ReadStreamPaths)
 {
     const Names pending = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",
                            "FT_GetOverlappedResult"};
-    const Names aborted = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",
-                           "FT_GetOverlappedResult", "FT_AbortPipe", "FT_GetOverlappedResult",
-                           "FT_ReleaseOverlapped"};
+    const Names aborted = {
+        "FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",         "FT_GetOverlappedResult",
+        "FT_AbortPipe", "FT_GetOverlappedResult",  "FT_ReleaseOverlapped"};
+    // clang-format off
     const ReadStreamCase cases[] = {
         {"stream request fails: nothing else happens",
          {{"FT_WritePipe", FT3_IO_ERROR}},
@@ -462,13 +470,15 @@ TEST_F(Usb3Link, ReadStreamPaths)
              "FT_ReleaseOverlapped"},
          "", 16, 1000, true},
     };
+    // clang-format on
     for (const ReadStreamCase &c : cases) {
         fake::Reset();
         fake::Script(c.script);
         fake::SetInterruptPending(c.interruptPending);
         std::vector<uint16_t> buffer(8, 0x7777);
         StreamOutcome outcome{0x5555, true};
-        EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), c.waitLimitMilliseconds, &outcome), c.status)
+        EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), c.waitLimitMilliseconds, &outcome),
+                  c.status)
             << c.what;
         EXPECT_EQ(outcome.bytesRead, c.bytesRead) << c.what;
         EXPECT_FALSE(outcome.bufferKept) << c.what;
@@ -552,7 +562,8 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
 
 TEST_F(Usb3Link, ReadStreamWithNoEntriesStillSendsTheStreamFrame)
 {
-    fake::Script({{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}});
+    fake::Script(
+        {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}});
     uint16_t unused = 0;
     StreamOutcome outcome{0, false};
     EXPECT_EQ(ReadStream(kHandle, 0, &unused, 1000, &outcome), 0u);
