@@ -503,6 +503,15 @@ struct Call {
                                         }};
     }
     void Opened(void **handle) { io.openedHandle = handle; }
+    // A device-list fetch: the count going in is the room in the caller's array, and a count comes
+    // back through it.
+    template <typename Record> void DeviceList(Record *list, uint32_t *count)
+    {
+        uint32_t room = count ? *count : 0;
+        Named("room", room);
+        Devices(list, room);
+        Result("count", count);
+    }
     // Where device records go (either family's record type).
     template <typename Record> void Devices(Record *list, uint32_t room)
     {

@@ -119,12 +119,7 @@ uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
 {
     return Usb2Call(
         D2xxCall::FT_GetDeviceInfoList, nullptr, Needs::List,
-        [&](Call &call) {
-            uint32_t room = count ? *count : 0;
-            call.Named("room", room);
-            call.Devices(list, room);
-            call.Result("count", count);
-        },
+        [&](Call &call) { call.DeviceList(list, count); },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!count)
                 return FT2_INVALID_PARAMETER;

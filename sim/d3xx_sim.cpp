@@ -77,12 +77,7 @@ uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 {
     return Usb3Call(
         D3xxCall::FT_GetDeviceInfoList, nullptr, Needs::List,
-        [&](Call &call) {
-            uint32_t room = count ? *count : 0;
-            call.Named("room", room);
-            call.Devices(list, room);
-            call.Result("count", count);
-        },
+        [&](Call &call) { call.DeviceList(list, count); },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!count || (!list && *count > 0))
                 return FT3_INVALID_PARAMETER;

@@ -72,21 +72,6 @@ uint32_t Query(const char *fn, const char *name, CallIndex index, FT_HANDLE hand
     return Finish(&call, status);
 }
 
-recording::DeviceEntry Entry(const D2xxDeviceRecord &record)
-{
-    recording::DeviceEntry entry;
-    entry.Flags = record.Flags;
-    entry.Type = record.Type;
-    entry.ID = record.ID;
-    entry.LocId = record.LocId;
-    entry.SerialNumber.assign(record.SerialNumber,
-                              strnlen(record.SerialNumber, sizeof record.SerialNumber));
-    entry.Description.assign(record.Description,
-                             strnlen(record.Description, sizeof record.Description));
-    entry.ftHandle = record.ftHandle;
-    return entry;
-}
-
 }  // namespace
 
 extern "C" {
@@ -113,12 +98,7 @@ uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
     call.record.args = {{"room", room}};
     uint32_t status =
         Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
-    if (count) {
-        call.record.results = {{"count", *count}};
-        call.record.hasDevices = list != nullptr;
-        for (uint32_t i = 0; list && i < std::min(room, *count); ++i)
-            call.record.devices.push_back(Entry(list[i]));
-    }
+    tap::RecordDeviceList(&call, list, room, count);
     return Finish(&call, status, FT2_DEVICE_NOT_FOUND);
 }
 

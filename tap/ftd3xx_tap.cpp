@@ -57,21 +57,6 @@ void Delivered(tap::TapCall *call, const uint8_t *buffer, uint32_t length,
     call->record.in = tap::Bytes(buffer, count);
 }
 
-recording::DeviceEntry Entry(const D3xxDeviceRecord &record)
-{
-    recording::DeviceEntry entry;
-    entry.Flags = record.Flags;
-    entry.Type = record.Type;
-    entry.ID = record.ID;
-    entry.LocId = record.LocId;
-    entry.SerialNumber.assign(record.SerialNumber,
-                              strnlen(record.SerialNumber, sizeof record.SerialNumber));
-    entry.Description.assign(record.Description,
-                             strnlen(record.Description, sizeof record.Description));
-    entry.ftHandle = record.ftHandle;
-    return entry;
-}
-
 }  // namespace
 
 extern "C" {
@@ -98,12 +83,7 @@ uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
     call.record.args = {{"room", room}};
     uint32_t status =
         Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
-    if (count) {
-        call.record.results = {{"count", *count}};
-        call.record.hasDevices = list != nullptr;
-        for (uint32_t i = 0; list && i < std::min(room, *count); ++i)
-            call.record.devices.push_back(Entry(list[i]));
-    }
+    tap::RecordDeviceList(&call, list, room, count);
     return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 

@@ -5,6 +5,7 @@
 // on answers every call with a failure status instead of forwarding it (no call goes unrecorded).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,35 @@ template <typename Fn> Fn Function(const Session &session, size_t index)
     void *address = session.functions[index];
     std::memcpy(&fn, &address, sizeof fn);
     return fn;
+}
+
+// A device record of either family (both vendors' records share these fields) as a recording
+// keeps it; the text fields may fill their arrays with no terminating zero.
+template <typename Record> recording::DeviceEntry DeviceEntryOf(const Record &record)
+{
+    recording::DeviceEntry entry;
+    entry.Flags = record.Flags;
+    entry.Type = record.Type;
+    entry.ID = record.ID;
+    entry.LocId = record.LocId;
+    entry.SerialNumber.assign(record.SerialNumber,
+                              strnlen(record.SerialNumber, sizeof record.SerialNumber));
+    entry.Description.assign(record.Description,
+                             strnlen(record.Description, sizeof record.Description));
+    entry.ftHandle = record.ftHandle;
+    return entry;
+}
+
+// What a device-list fetch handed back: the count, and the records that fit the caller's room.
+template <typename Record>
+void RecordDeviceList(TapCall *call, const Record *list, uint32_t room, const uint32_t *count)
+{
+    if (!count)
+        return;
+    call->record.results = {{"count", *count}};
+    call->record.hasDevices = list != nullptr;
+    for (uint32_t i = 0; list && i < std::min(room, *count); ++i)
+        call->record.devices.push_back(DeviceEntryOf(list[i]));
 }
 
 }  // namespace tap
