@@ -84,7 +84,7 @@ TEST_F(Usb3Commands, OpenByDescriptionAndClose)
     EXPECT_EQ(opened.texts[2], kBridge);
     EXPECT_TRUE(Contains(opened.console, "\t     --> Device recognized!\n"));
     EXPECT_TRUE(Contains(opened.console, "Connected!\n"));
-    EXPECT_EQ(opened.unreleasedMemory, 0u);
+    EXPECT_TRUE(opened.unreleasedMemory.empty());
 
     Outcome closed = Call(mexFunction_supshut, 1, {Number(opened.Value(1))});
     EXPECT_EQ(closed.Value(0), 1);

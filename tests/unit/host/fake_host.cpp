@@ -26,12 +26,20 @@ struct HostError {
     std::string identifier;
 };
 
+// An interrupt at the prompt: the host leaves the command without returning into it, so only a
+// catch-all in the command could stop it on the way to Call.
+struct HostInterrupt {};
+
 struct Session {
-    std::set<FakeArray *> arrays;  // every live array, inputs and outputs included
-    std::set<void *> memory;       // live mxCalloc and mxArrayToString blocks
+    std::set<FakeArray *> arrays;      // every live array the host reclaims, inputs included
+    std::set<FakeArray *> persistent;  // live arrays the host no longer reclaims
+    std::set<FakeArray *> inputs;      // the running call's inputs, which it does not own
+    std::set<void *> memory;           // live mxCalloc and mxArrayToString blocks
     std::deque<double> answers;
+    bool interruptAfterAnswers = false;
     std::string console;
     std::vector<std::string> prompts;
+    size_t strayDestroys = 0;
 };
 
 Session session;
@@ -92,12 +100,20 @@ mxArray *Empty() { return NewArray(mxDOUBLE_CLASS, 0, 0); }
 void AnswerPrompts(const std::vector<double> &answers)
 {
     session.answers.assign(answers.begin(), answers.end());
+    session.interruptAfterAnswers = false;
 }
+
+void InterruptAfterAnswers() { session.interruptAfterAnswers = true; }
 
 Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
 {
     session.console.clear();
     session.prompts.clear();
+    session.strayDestroys = 0;
+    session.inputs.clear();
+    for (mxArray *input : inputs) {
+        session.inputs.insert(Of(input));
+    }
     std::set<FakeArray *> before = session.arrays;
     std::vector<mxArray *> plhs(static_cast<size_t>(nlhs < 1 ? 1 : nlhs), nullptr);
     std::vector<const mxArray *> prhs(inputs.begin(), inputs.end());
@@ -106,7 +122,10 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         command(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
     } catch (const HostError &error) {
         outcome.errorId = error.identifier;
+    } catch (const HostInterrupt &) {
+        outcome.interrupted = true;
     }
+    session.inputs.clear();
     for (mxArray *slot : plhs) {
         FakeArray *array = Of(slot);
         bool live = array != nullptr && session.arrays.count(array) != 0;
@@ -127,13 +146,14 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
             Destroy(array);
         }
     }
-    outcome.unreleasedMemory = session.memory.size();
     for (void *block : session.memory) {
+        outcome.unreleasedMemory.push_back(block);
         std::free(block);
     }
     session.memory.clear();
     outcome.console = session.console;
     outcome.prompts = session.prompts;
+    outcome.strayDestroys = session.strayDestroys;
     return outcome;
 }
 
@@ -169,6 +189,10 @@ mxArray *mexCallMATLABWithTrap(int nargout, mxArray *argout[], int nargin, mxArr
         std::abort();
     }
     session.prompts.push_back(Of(argin[0])->text);
+    if (session.answers.empty() && session.interruptAfterAnswers) {
+        session.interruptAfterAnswers = false;
+        throw fakehost::HostInterrupt{};
+    }
     if (session.answers.empty()) {
         argout[0] = fakehost::Empty();
     } else {
@@ -189,7 +213,12 @@ void mxFree(void *memory)
 // Persistent memory and arrays outlive the call: the host no longer reclaims or counts them.
 void mexMakeMemoryPersistent(void *memory) { session.memory.erase(memory); }
 
-void mexMakeArrayPersistent(mxArray *array) { session.arrays.erase(Of(array)); }
+void mexMakeArrayPersistent(mxArray *array)
+{
+    if (session.arrays.erase(Of(array)) != 0) {
+        session.persistent.insert(Of(array));
+    }
+}
 
 char *mxArrayToString(const mxArray *array)
 {
@@ -223,9 +252,19 @@ mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
 
 void mxDestroyArray(mxArray *array)
 {
-    if (array != nullptr) {
-        fakehost::Destroy(Of(array));
+    FakeArray *fake = Of(array);
+    if (fake == nullptr) {
+        return;
     }
+    // An input belongs to the caller and a destroyed array is gone: a command that destroys either
+    // is at fault, which is reported and leaves the array alone.
+    bool owned = session.arrays.count(fake) != 0 || session.persistent.count(fake) != 0;
+    if (!owned || session.inputs.count(fake) != 0) {
+        ++session.strayDestroys;
+        return;
+    }
+    session.persistent.erase(fake);
+    fakehost::Destroy(fake);
 }
 
 mxClassID mxGetClassID(const mxArray *array) { return Of(array)->classId; }

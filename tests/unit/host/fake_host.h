@@ -3,9 +3,11 @@
 // plain records behind the host's opaque mxArray pointer (Octave's mex.h makes it void).
 //   - mexErrMsgIdAndTxt ends the command as a host error does: Call catches it and reports the
 //     identifier;
-//   - the host function `input` answers from a script (AnswerPrompts) and records each prompt;
+//   - the host function `input` answers from a script (AnswerPrompts) and records each prompt; the
+//     script may end in an interrupt, which unwinds the command past its own clean-up, as Ctrl-C
+//     at the host's prompt does;
 //   - memory from mxCalloc, and arrays neither returned nor destroyed, are reclaimed when the call
-//     ends, as the host does, and counted.
+//     ends, as the host does, and reported; so is a destroy of an array the command does not own.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +31,13 @@ struct Outcome {
     std::vector<bool> filled;                  // whether the command set each output slot
     std::string console;                       // everything printed with mexPrintf
     std::string errorId;                       // the identifier of a host error, "" when none
+    bool interrupted = false;                  // an interrupt at a prompt unwound the command
     std::vector<std::string> prompts;          // prompts shown through `input`
     size_t unreleasedArrays = 0;               // arrays the host reclaimed for the command
-    size_t unreleasedMemory = 0;               // mxCalloc blocks the host reclaimed
+    // mxCalloc (and mxArrayToString) blocks the host reclaimed, by address; freed already, so
+    // only for telling which block it was.
+    std::vector<const void *> unreleasedMemory;
+    size_t strayDestroys = 0;  // mxDestroyArray of an input, or of an array already destroyed
 
     double Value(size_t slot) const { return outputs.at(slot).at(0); }
 };
@@ -39,7 +45,12 @@ struct Outcome {
 // Runs one command with nlhs output slots (the host provides at least one) and the inputs.
 Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs);
 
-// Answers for the next prompts, in order; a prompt with no answer left gets an empty answer.
+// Answers for the next prompts, in order, replacing the script before (an interrupt included); a
+// prompt with no answer left gets an empty answer.
 void AnswerPrompts(const std::vector<double> &answers);
+
+// Ends the script in an interrupt: the first prompt after the answers are used up does not return
+// but unwinds the command back to Call, which reports it as interrupted. It fires once.
+void InterruptAfterAnswers();
 
 }  // namespace fakehost

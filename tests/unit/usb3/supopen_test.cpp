@@ -1,178 +1,78 @@
 // supopen against a device list that the simulated bench cannot produce: a driver whose fetch
 // reports more or fewer records than were asked for, one that fills the handle of a failed
 // create or reports success with no handle, records whose opened flag and handle disagree, and a
-// prompt the host leaves by unwinding (an interrupt). The host and the D3XX calls are small fakes in this file, linked in place of Octave
-// and the driver; the host's arrays are plain records behind the opaque mxArray pointer.
+// prompt the host leaves by unwinding (an interrupt). The D3XX calls are a scripted fake in this
+// file, linked in place of the driver; the host is the fake host of ../host.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "d3xx_api.h"
+#include "fake_host.h"
 #include "host.h"
 
 namespace {
 
-struct FakeArray {
-    bool isChar;
-    double value;
-    std::string text;
-};
-
-struct Bench {
+struct Driver {
     std::vector<D3xxDeviceRecord> records;
     uint32_t reportedCount = 0;  // what the fetch hands back through its count
     uint32_t createStatus = FT3_OK;
     uintptr_t createdHandle = 0xABC000;
-    std::deque<double> answers;  // prompt answers, in order
     std::vector<std::string> calls;
     std::vector<uintptr_t> closed;
     uint32_t createIndex = UINT32_MAX;
-    std::string console;
-    std::vector<FakeArray *> live;     // arrays created and not yet destroyed by the command
-    std::set<void *> hostBlocks;       // from mxCalloc, not yet given back
     const void *listBuffer = nullptr;  // the buffer the fetch filled
-    bool promptUnwinds = false;        // the prompt leaves the command as an interrupt does
 };
 
-// What the host throws through a command it leaves without returning (an interrupt at the prompt).
-struct Unwind {};
-
-Bench bench;
-
-FakeArray *NewArray(bool isChar, double value, const char *text)
-{
-    FakeArray *array = new FakeArray{isChar, value, text};
-    bench.live.push_back(array);
-    return array;
-}
-
-const FakeArray *Of(const mxArray *array) { return static_cast<const FakeArray *>(array); }
+Driver driver;
 
 }  // namespace
 
 extern "C" {
 
-// ---- the host ----
-int mexPrintf(const char *format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    bench.console += text;
-    return length;
-}
-
-void mexErrMsgIdAndTxt(const char *identifier, const char *message, ...)
-{
-    ADD_FAILURE() << "host error " << identifier << ": " << message;
-    std::abort();
-}
-
-bool mxIsChar(const mxArray *array) { return Of(array)->isChar; }
-size_t mxGetM(const mxArray *) { return 1; }
-bool mxIsNumeric(const mxArray *array) { return !Of(array)->isChar; }
-bool mxIsLogical(const mxArray *) { return false; }
-bool mxIsEmpty(const mxArray *) { return false; }
-double mxGetScalar(const mxArray *array) { return Of(array)->value; }
-char *mxArrayToString(const mxArray *array)
-{
-    const std::string &text = Of(array)->text;
-    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-void *mxCalloc(size_t count, size_t size)
-{
-    void *block = std::calloc(count, size);
-    bench.hostBlocks.insert(block);
-    return block;
-}
-void mxFree(void *memory)
-{
-    bench.hostBlocks.erase(memory);
-    std::free(memory);
-}
-mxArray *mxCreateString(const char *text) { return NewArray(true, 0, text); }
-mxArray *mxCreateDoubleScalar(double value) { return NewArray(false, value, ""); }
-
-void mxDestroyArray(mxArray *array)
-{
-    for (size_t i = 0; i < bench.live.size(); ++i) {
-        if (bench.live[i] == array) {
-            bench.live.erase(bench.live.begin() + static_cast<long>(i));
-            delete static_cast<FakeArray *>(array);
-            return;
-        }
-    }
-    ADD_FAILURE() << "destroyed an array the command does not own";
-}
-
-mxArray *mexCallMATLABWithTrap(int, mxArray *argout[], int, mxArray *[], const char *name)
-{
-    EXPECT_STREQ(name, "input");
-    if (bench.promptUnwinds) {
-        throw Unwind();
-    }
-    if (bench.answers.empty()) {
-        ADD_FAILURE() << "prompt with no answer left";
-        argout[0] = NewArray(false, 0, "");
-        return nullptr;
-    }
-    argout[0] = NewArray(false, bench.answers.front(), "");
-    bench.answers.pop_front();
-    return nullptr;
-}
-
-// ---- the driver ----
 uint32_t FT_CreateDeviceInfoList(uint32_t *count)
 {
-    bench.calls.push_back("FT_CreateDeviceInfoList");
-    *count = static_cast<uint32_t>(bench.records.size());
+    driver.calls.push_back("FT_CreateDeviceInfoList");
+    *count = static_cast<uint32_t>(driver.records.size());
     return FT3_OK;
 }
 
 uint32_t FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 {
-    bench.calls.push_back("FT_GetDeviceInfoList");
-    bench.listBuffer = list;
+    driver.calls.push_back("FT_GetDeviceInfoList");
+    driver.listBuffer = list;
     // Fills only what the caller asked for, but reports its own count.
-    for (uint32_t i = 0; i < *count && i < bench.records.size(); ++i) {
-        list[i] = bench.records[i];
+    for (uint32_t i = 0; i < *count && i < driver.records.size(); ++i) {
+        list[i] = driver.records[i];
     }
-    *count = bench.reportedCount;
+    *count = driver.reportedCount;
     return FT3_OK;
 }
 
 uint32_t FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle)
 {
-    bench.calls.push_back("FT_Create");
+    driver.calls.push_back("FT_Create");
     EXPECT_EQ(flags, FT3_OPEN_BY_INDEX);
-    bench.createIndex = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
-    *handle = reinterpret_cast<FT_HANDLE>(bench.createdHandle);
-    return bench.createStatus;
+    driver.createIndex = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
+    *handle = reinterpret_cast<FT_HANDLE>(driver.createdHandle);
+    return driver.createStatus;
 }
 
 uint32_t FT_GetDriverVersion(FT_HANDLE, uint32_t *version)
 {
-    bench.calls.push_back("FT_GetDriverVersion");
+    driver.calls.push_back("FT_GetDriverVersion");
     *version = 0x01020304;
     return FT3_OK;
 }
 
 uint32_t FT_Close(FT_HANDLE handle)
 {
-    bench.calls.push_back("FT_Close");
-    bench.closed.push_back(reinterpret_cast<uintptr_t>(handle));
+    driver.calls.push_back("FT_Close");
+    driver.closed.push_back(reinterpret_cast<uintptr_t>(handle));
     return FT3_OK;
 }
 
@@ -180,6 +80,7 @@ uint32_t FT_Close(FT_HANDLE handle)
 
 namespace {
 
+using fakehost::Outcome;
 using Names = std::vector<std::string>;
 
 D3xxDeviceRecord Record(const char *description, uint64_t openHandle = 0, bool openedFlag = false)
@@ -193,25 +94,20 @@ D3xxDeviceRecord Record(const char *description, uint64_t openHandle = 0, bool o
     return record;
 }
 
-struct Outputs {
-    double ok;
-    double handle;
-    std::string description;
-};
-
-Outputs RunSupopen(const char *text)
+// One supopen call that returns: no host error, every answer given taken by a prompt and no
+// prompt left without one, the three outputs set, every array it made given back or destroyed
+// and none destroyed that it does not own.
+Outcome RunSupopen(const char *text, const std::vector<double> &answers = {})
 {
-    mxArray *input = NewArray(true, 0, text);
-    mxArray *plhs[3] = {nullptr, nullptr, nullptr};
-    const mxArray *prhs[1] = {input};
-    mexFunction(3, plhs, 1, prhs);
-    Outputs outputs{Of(plhs[0])->value, Of(plhs[1])->value, Of(plhs[2])->text};
-    for (mxArray *array : plhs) {
-        mxDestroyArray(array);
-    }
-    mxDestroyArray(input);
-    EXPECT_TRUE(bench.live.empty()) << "the prompt or its answer was not destroyed";
-    return outputs;
+    fakehost::AnswerPrompts(answers);
+    Outcome outcome = fakehost::Call(mexFunction, 3, {fakehost::Text(text)});
+    EXPECT_EQ(outcome.errorId, "");
+    EXPECT_FALSE(outcome.interrupted);
+    EXPECT_EQ(outcome.prompts.size(), answers.size()) << "prompts and answers disagree";
+    EXPECT_EQ(outcome.filled, std::vector<bool>(3, true));
+    EXPECT_EQ(outcome.unreleasedArrays, 0u) << "the prompt or its answer was not destroyed";
+    EXPECT_EQ(outcome.strayDestroys, 0u) << "destroyed an array the command does not own";
+    return outcome;
 }
 
 size_t Count(const std::string &text, const std::string &part)
@@ -225,103 +121,103 @@ size_t Count(const std::string &text, const std::string &part)
 
 class Supopen : public ::testing::Test {
 protected:
-    void SetUp() override { bench = Bench(); }
+    void SetUp() override { driver = Driver(); }
 };
 
 // The fetch claims five records for a buffer of two: only the two that the buffer holds are
 // listed, recognised or offered, and a choice beyond them opens nothing.
 TEST_F(Supopen, FetchReportingMoreRecordsThanTheBufferHolds)
 {
-    bench.records = {Record("A"), Record("B")};
-    bench.reportedCount = 5;
-    bench.answers = {3};
-    Outputs out = RunSupopen("none");
-    EXPECT_EQ(out.ok, 0);
-    EXPECT_EQ(out.handle, 0);
-    EXPECT_EQ(out.description, "<none>");
-    EXPECT_EQ(Count(bench.console, "\t Device["), 2u);
-    EXPECT_NE(bench.console.find("\t(1) A\n\t(2) B\n"), std::string::npos);
-    EXPECT_EQ(bench.console.find("\t(3)"), std::string::npos);
-    EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
+    driver.records = {Record("A"), Record("B")};
+    driver.reportedCount = 5;
+    Outcome out = RunSupopen("none", {3});
+    EXPECT_EQ(out.Value(0), 0);
+    EXPECT_EQ(out.Value(1), 0);
+    EXPECT_EQ(out.texts[2], "<none>");
+    EXPECT_EQ(Count(out.console, "\t Device["), 2u);
+    EXPECT_NE(out.console.find("\t(1) A\n\t(2) B\n"), std::string::npos);
+    EXPECT_EQ(out.console.find("\t(3)"), std::string::npos);
+    EXPECT_EQ(driver.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
 }
 
 // The fetch hands back fewer records than were built: the list as it stands decides, both for
 // what is printed and for which answers open a device.
 TEST_F(Supopen, FetchReportingFewerRecords)
 {
-    bench.records = {Record("A"), Record("B"), Record("C")};
-    bench.reportedCount = 1;
-    bench.answers = {2};
-    Outputs out = RunSupopen("B");
-    EXPECT_EQ(out.ok, 0);
-    EXPECT_EQ(Count(bench.console, "\t Device["), 1u);
-    EXPECT_EQ(bench.console.find("recognized"), std::string::npos);
-    EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
+    driver.records = {Record("A"), Record("B"), Record("C")};
+    driver.reportedCount = 1;
+    Outcome out = RunSupopen("B", {2});
+    EXPECT_EQ(out.Value(0), 0);
+    EXPECT_EQ(Count(out.console, "\t Device["), 1u);
+    EXPECT_EQ(out.console.find("recognized"), std::string::npos);
+    EXPECT_EQ(driver.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"}));
 
     SetUp();
-    bench.records = {Record("A"), Record("B"), Record("C")};
-    bench.reportedCount = 2;
-    Outputs second = RunSupopen("B");
-    EXPECT_EQ(second.ok, 1);
-    EXPECT_EQ(second.description, "B");
-    EXPECT_EQ(bench.createIndex, 1u);
+    driver.records = {Record("A"), Record("B"), Record("C")};
+    driver.reportedCount = 2;
+    Outcome second = RunSupopen("B");
+    EXPECT_EQ(second.Value(0), 1);
+    EXPECT_EQ(second.texts[2], "B");
+    EXPECT_EQ(driver.createIndex, 1u);
 }
 
 // A create that fails after filling its handle: the handle line shows what the driver left, and
 // neither that value nor the handle closed just before reaches FT_Close again.
 TEST_F(Supopen, FailedCreateClosesNothingFurther)
 {
-    bench.records = {Record("A", 0x7F3A00005000u)};
-    bench.reportedCount = 1;
-    bench.createStatus = FT3_DEVICE_NOT_FOUND;
-    bench.createdHandle = 0x1234DEADBEEFu;
-    Outputs out = RunSupopen("A");
-    EXPECT_EQ(out.ok, 0);
-    EXPECT_EQ(out.handle, 0);
-    EXPECT_EQ(out.description, "<none>");
-    EXPECT_EQ(bench.closed, (std::vector<uintptr_t>{0x7F3A00005000u}));
-    EXPECT_EQ(bench.calls,
+    driver.records = {Record("A", 0x7F3A00005000u)};
+    driver.reportedCount = 1;
+    driver.createStatus = FT3_DEVICE_NOT_FOUND;
+    driver.createdHandle = 0x1234DEADBEEFu;
+    Outcome out = RunSupopen("A");
+    EXPECT_EQ(out.Value(0), 0);
+    EXPECT_EQ(out.Value(1), 0);
+    EXPECT_EQ(out.texts[2], "<none>");
+    EXPECT_EQ(driver.closed, (std::vector<uintptr_t>{0x7F3A00005000u}));
+    EXPECT_EQ(driver.calls,
               (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Close", "FT_Create"}));
     const std::string tail = "Connection failed! \n\t ftHandle=0xdeadbeef\n\t FT_Create = 2 \n";
-    ASSERT_GE(bench.console.size(), tail.size());
-    EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
+    ASSERT_GE(out.console.size(), tail.size());
+    EXPECT_EQ(out.console.substr(out.console.size() - tail.size()), tail);
 }
 
 // A create that reports success but leaves the handle null opened nothing: ok 0, handle 0, and
 // the failure on the console.
 TEST_F(Supopen, SuccessfulCreateWithoutAHandleIsAFailedOpen)
 {
-    bench.records = {Record("A")};
-    bench.reportedCount = 1;
-    bench.createdHandle = 0;
-    Outputs out = RunSupopen("A");
-    EXPECT_EQ(out.ok, 0);
-    EXPECT_EQ(out.handle, 0);
-    EXPECT_EQ(out.description, "<none>");
+    driver.records = {Record("A")};
+    driver.reportedCount = 1;
+    driver.createdHandle = 0;
+    Outcome out = RunSupopen("A");
+    EXPECT_EQ(out.Value(0), 0);
+    EXPECT_EQ(out.Value(1), 0);
+    EXPECT_EQ(out.texts[2], "<none>");
     const std::string tail =
         "Connection failed! \n\t ftHandle=0x0\n\t FT_Create = 0, but no handle \n";
-    ASSERT_GE(bench.console.size(), tail.size());
-    EXPECT_EQ(bench.console.substr(bench.console.size() - tail.size()), tail);
-    EXPECT_EQ(bench.calls, (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Create"}));
+    ASSERT_GE(out.console.size(), tail.size());
+    EXPECT_EQ(out.console.substr(out.console.size() - tail.size()), tail);
+    EXPECT_EQ(driver.calls,
+              (Names{"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_Create"}));
 }
 
 // supopen knows an open device by the record's handle, not by its opened flag: a flag without a
 // handle closes nothing (there is nothing to close), a handle without the flag is closed.
 TEST_F(Supopen, AnOpenDeviceIsKnownByItsHandle)
 {
-    bench.records = {Record("A", 0, true)};
-    bench.reportedCount = 1;
-    EXPECT_EQ(RunSupopen("A").ok, 1);
-    EXPECT_TRUE(bench.closed.empty());
-    EXPECT_EQ(bench.console.find("Device is open."), std::string::npos);
+    driver.records = {Record("A", 0, true)};
+    driver.reportedCount = 1;
+    Outcome out = RunSupopen("A");
+    EXPECT_EQ(out.Value(0), 1);
+    EXPECT_TRUE(driver.closed.empty());
+    EXPECT_EQ(out.console.find("Device is open."), std::string::npos);
 
     SetUp();
     D3xxDeviceRecord record = Record("A");
     record.ftHandle = 0x7F3A00009000u;
-    bench.records = {record};
-    bench.reportedCount = 1;
-    EXPECT_EQ(RunSupopen("A").ok, 1);
-    EXPECT_EQ(bench.closed, (std::vector<uintptr_t>{0x7F3A00009000u}));
+    driver.records = {record};
+    driver.reportedCount = 1;
+    EXPECT_EQ(RunSupopen("A").Value(0), 1);
+    EXPECT_EQ(driver.closed, (std::vector<uintptr_t>{0x7F3A00009000u}));
 }
 
 // The device list lives in host memory, so the host reclaims it when it leaves the command at the
@@ -329,28 +225,25 @@ TEST_F(Supopen, AnOpenDeviceIsKnownByItsHandle)
 // the command gives it back itself.
 TEST_F(Supopen, TheDeviceListIsHostMemory)
 {
-    bench.records = {Record("A"), Record("B")};
-    bench.reportedCount = 2;
-    bench.promptUnwinds = true;
-    mxArray *input = NewArray(true, 0, "none");
-    mxArray *plhs[3] = {nullptr, nullptr, nullptr};
-    const mxArray *prhs[1] = {input};
-    EXPECT_THROW(mexFunction(3, plhs, 1, prhs), Unwind);
-    ASSERT_NE(bench.listBuffer, nullptr);
-    EXPECT_EQ(bench.hostBlocks.count(const_cast<void *>(bench.listBuffer)), 1u)
-        << "the list does not come from the host's allocator";
-    for (void *block : bench.hostBlocks) {
-        std::free(block);
-    }
-    for (FakeArray *array : bench.live) {
-        delete array;
-    }
+    driver.records = {Record("A"), Record("B")};
+    driver.reportedCount = 2;
+    fakehost::AnswerPrompts({});
+    fakehost::InterruptAfterAnswers();
+    Outcome interrupted = fakehost::Call(mexFunction, 3, {fakehost::Text("none")});
+    EXPECT_TRUE(interrupted.interrupted);
+    EXPECT_EQ(interrupted.prompts.size(), 1u);
+    ASSERT_NE(driver.listBuffer, nullptr);
+    const std::vector<const void *> &reclaimed = interrupted.unreleasedMemory;
+    bool listReclaimed =
+        std::find(reclaimed.begin(), reclaimed.end(), driver.listBuffer) != reclaimed.end();
+    EXPECT_TRUE(listReclaimed) << "the list does not come from the host's allocator";
 
     SetUp();
-    bench.records = {Record("A")};
-    bench.reportedCount = 1;
-    EXPECT_EQ(RunSupopen("A").ok, 1);
-    EXPECT_TRUE(bench.hostBlocks.empty()) << "the list was not given back";
+    driver.records = {Record("A")};
+    driver.reportedCount = 1;
+    Outcome returned = RunSupopen("A");
+    EXPECT_EQ(returned.Value(0), 1);
+    EXPECT_TRUE(returned.unreleasedMemory.empty()) << "the list was not given back";
 }
 
 }  // namespace
