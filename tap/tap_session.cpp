@@ -7,10 +7,15 @@
 #include <ctime>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -51,6 +56,55 @@ void *TargetSymbol(void *library, const char *name)
     return symbol;
 #else
     return dlsym(library, name);
+#endif
+}
+
+// The shared library that holds the code at `address`; null when there is none.
+const void *ModuleOf(const void *address)
+{
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module))
+        return nullptr;
+    return module;
+#else
+    Dl_info info;
+    if (!dladdr(address, &info))
+        return nullptr;
+    return info.dli_fbase;
+#endif
+}
+
+// A target that is this tap (its path given for the driver's by mistake) would forward every call
+// to itself, without end.
+bool IsThisTap(void *function)
+{
+    void (*own)(const TapNames &, const std::string &) = &Say;
+    const void *ownAddress;
+    std::memcpy(&ownAddress, &own, sizeof ownAddress);
+    const void *ownModule = ModuleOf(ownAddress);
+    return ownModule && ModuleOf(function) == ownModule;
+}
+
+// An environment variable's value; empty when it is not set. On Windows it is read from the
+// process's environment itself: a host that sets it during the session (MATLAB's setenv) changes
+// that, not the copy a C runtime took when it started.
+std::string Variable(const char *name)
+{
+#ifdef _WIN32
+    char small[512];
+    DWORD n = GetEnvironmentVariableA(name, small, sizeof small);
+    if (n < sizeof small)
+        return std::string(small, n);
+    std::string value(n, '\0');
+    n = GetEnvironmentVariableA(name, &value[0], n);
+    value.resize(n < value.size() ? n : 0);
+    return value;
+#else
+    const char *value = std::getenv(name);
+    return value ? value : "";
 #endif
 }
 
@@ -150,6 +204,56 @@ FILE *OpenDefaultFile(const TapNames &names, std::chrono::system_clock::time_poi
     return nullptr;
 }
 
+// The recording named by the file variable, replaced, and held so that no other tap writes it
+// too: the other family's tap named to the same file would otherwise write over this one's lines.
+// Null with the reason in *why when it cannot be had.
+FILE *OpenNamedFile(const std::string &path, std::string *why)
+{
+    const char *otherTap = "another tap is writing it";
+#ifdef _WIN32
+    // Shared for reading only: a second writer's open fails before it can empty the file.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        *why = error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        *why = std::strerror(errno);
+        return nullptr;
+    }
+    FILE *file = _fdopen(fd, "wb");
+    if (!file) {
+        *why = std::strerror(errno);
+        _close(fd);
+    }
+    return file;
+#else
+    // Locked before it is emptied, so that a second writer empties nothing.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return nullptr;
+    }
+    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
+    struct stat info;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        *why = otherTap;
+    } else if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+        *why = std::strerror(errno);
+    } else if (FILE *file = fdopen(fd, "wb")) {
+        return file;
+    } else {
+        *why = std::strerror(errno);
+    }
+    close(fd);
+    return nullptr;
+#endif
+}
+
 bool WriteLine(FILE *file, const std::string &line)
 {
     if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
@@ -177,17 +281,17 @@ bool Start(Session &session, const TapNames &names)
     PinTap();
 #endif
     const char *failing = "; every driver call fails";
-    const char *libraryPath = std::getenv(names.libraryVariable);
-    if (!libraryPath || !*libraryPath) {
+    std::string libraryPath = Variable(names.libraryVariable);
+    if (libraryPath.empty()) {
         Say(names, std::string(names.libraryVariable) + " is not set" + failing);
         return false;
     }
     uint64_t budget = kDefaultPayloadBudget;
-    const char *budgetText = std::getenv(names.budgetVariable);
-    if (budgetText && *budgetText) {
+    std::string budgetText = Variable(names.budgetVariable);
+    if (!budgetText.empty()) {
         char *end = nullptr;
         errno = 0;
-        unsigned long long value = std::strtoull(budgetText, &end, 10);
+        unsigned long long value = std::strtoull(budgetText.c_str(), &end, 10);
         if (*end || errno || budgetText[0] == '-') {
             Say(names, std::string(names.budgetVariable) +
                            " must be a whole number of bytes, not '" + budgetText + "'" + failing);
@@ -211,16 +315,23 @@ bool Start(Session &session, const TapNames &names)
             return false;
         }
     }
+    if (names.callCount > 0 && IsThisTap(session.functions[0])) {
+        Say(names, std::string(names.libraryVariable) + " '" + libraryPath +
+                       "' is this tap, not the driver" + failing);
+        return false;
+    }
 
     auto now = std::chrono::system_clock::now();
     session.start = SteadyClock::now();
-    const char *filePath = std::getenv(names.fileVariable);
-    bool named = filePath && *filePath;
+    std::string filePath = Variable(names.fileVariable);
+    bool named = !filePath.empty();
     if (named) {
         session.path = filePath;
-        session.file = std::fopen(filePath, "wb");
+        session.file = OpenNamedFile(filePath, &why);
     } else {
         session.file = OpenDefaultFile(names, now, &session.path);
+        if (!session.file)
+            why = std::strerror(errno);
     }
     recording::Header header;
     header.family = names.family;
@@ -228,9 +339,10 @@ bool Start(Session &session, const TapNames &names)
     header.host = HostName();
     header.start = StartTime(now);
     header.payloadBudget = budget;
-    if (!session.file || !WriteLine(session.file, recording::EncodeHeader(header))) {
-        Say(names, "cannot write the recording '" + session.path + "' (" + std::strerror(errno) +
-                       ")" + failing);
+    if (session.file && !WriteLine(session.file, recording::EncodeHeader(header)))
+        why = std::strerror(errno);
+    if (!session.file || !why.empty()) {
+        Say(names, "cannot write the recording '" + session.path + "' (" + why + ")" + failing);
         if (session.file)
             std::fclose(session.file);
         session.file = nullptr;

@@ -21,12 +21,14 @@
 %! lib = getenv('FTBRIDGE_TEST_LIB');
 %! unwritable = fullfile(work, 'no_such_folder', 'recording.jsonl');
 %! wrong = fullfile(lib, 'libftd2xx_sim.so');
+%! itself = fullfile(lib, 'libftd3xx_tap.so');
 %! failing = '; every driver call fails';
 %! cases = {
 %!   % family  variables                                              stderr line starts with ... and ends with
 %!   'usb3', {'FTBRIDGE_TAP_D3XX_LIBRARY', ''},                       'ftd3xx_tap: FTBRIDGE_TAP_D3XX_LIBRARY is not set', failing
 %!   'usb3', {'FTBRIDGE_TAP_D3XX_LIBRARY', '/nonexistent/libftd3xx.so'}, 'ftd3xx_tap: cannot load FTBRIDGE_TAP_D3XX_LIBRARY ''/nonexistent/libftd3xx.so'': ', failing
 %!   'usb3', {'FTBRIDGE_TAP_D3XX_LIBRARY', wrong},                    ['ftd3xx_tap: ''' wrong ''' does not export FT_Create'], failing
+%!   'usb3', {'FTBRIDGE_TAP_D3XX_LIBRARY', itself},                   ['ftd3xx_tap: FTBRIDGE_TAP_D3XX_LIBRARY ''' itself ''' is this tap, not the driver'], failing
 %!   'usb3', {'FTBRIDGE_TAP_D3XX_FILE', unwritable},                  ['ftd3xx_tap: cannot write the recording ''' unwritable ''' (No such file or directory)'], failing
 %!   'usb2', {'FTBRIDGE_TAP_D2XX_LIBRARY', ''},                       'ftd2xx_tap: FTBRIDGE_TAP_D2XX_LIBRARY is not set', failing
 %!   'usb2', {'FTBRIDGE_TAP_D2XX_FILE', unwritable},                  ['ftd2xx_tap: cannot write the recording ''' unwritable ''' (No such file or directory)'], failing
@@ -128,3 +130,19 @@
 %! fns = cellfun(@(r) r.fn, records, 'UniformOutput', false);
 %! assert(fns([1, end]), {'FT_CreateDeviceInfoList', 'FT_Close'});
 %! assert(cellfun(@(r) r.seq, records), 1:numel(records));
+
+%!test
+%! % Both taps named to one file: the tap that starts first records there; the other says so in
+%! % one line and fails every call, rather than write over the first one's lines.
+%! file = fullfile(work, 'one_file_both_taps.jsonl');
+%! code = sprintf(['evalc(''[ok1, h3, name] = supopen(''''%s''''); [ok2, h2, name] = hipopen(''''%s'''', 0); ok3 = supshut(h3);''); ' ...
+%!                 'printf(''result %%d %%d %%d %%d\\n'', ok1, ok2, ok3, numel(simbench(''transcript'', ''usb2'')));'], usb3_name, usb2_name);
+%! [status, out, err] = tap_child({'FTBRIDGE_TAP_D3XX_FILE', file; 'FTBRIDGE_TAP_D2XX_FILE', file}, code);
+%! assert(status == 0, '%s\n%s', out, err);
+%! result = sscanf(out(strfind(out, 'result'):end), 'result %d %d %d %d');
+%! assert(result', [1, 0, 1, 0]);
+%! said = strsplit(strtrim(err), "\n");
+%! said = said(strncmp(said, 'ft', 2));
+%! assert(said, {['ftd2xx_tap: cannot write the recording ''' file ''' (another tap is writing it); every driver call fails']});
+%! [T, H] = simbench('load_recording', file);
+%! assert({H.family, T([1, end]).fn}, {'usb3', 'FT_CreateDeviceInfoList', 'FT_Close'});
