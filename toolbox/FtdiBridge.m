@@ -13,7 +13,8 @@ classdef FtdiBridge < handle
     Output = '';
   end
 
-  properties (Dependent)
+  % Read-only like the others: without SetAccess, Octave would accept an assignment and ignore it.
+  properties (Dependent, SetAccess = private)
     IsOpen
   end
 

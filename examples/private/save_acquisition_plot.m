@@ -5,6 +5,8 @@ function save_acquisition_plot(file, heading, rows, names, samples)
   isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   if isOctave
     warning('off', 'Octave:gnuplot-graphics');
+    % The PNG comes from gnuplot's cairo terminal; Ghostscript, which print misses, is not used.
+    warning('off', 'print:nogs');
     graphics_toolkit('gnuplot');
     device = '-dpngcairo';
   else

@@ -2,8 +2,8 @@ function check_installed_toolbox(toolbox, under)
   % What a user of an installed toolbox (or package) relies on, with nothing but the toolbox on
   % the path: every command and simbench resolve to plug-ins in the toolbox folder (which must
   % lie under the folder UNDER, when given) and load their driver library, their help and
-  % lookfor work, the bridge classes are there, and a short acquisition runs on the bench with
-  % both families. Raises an error on the first fault.
+  % lookfor work, the bridge classes are there, a short acquisition runs on the bench with both
+  % families, and the installed demo runs. Raises an error on the first fault.
   if nargin > 1
     check(strncmp(toolbox, under, numel(under)), 'the plug-ins are in %s, not under %s', toolbox, under);
   end
@@ -59,6 +59,18 @@ function check_installed_toolbox(toolbox, under)
   b = SupBridge(1);
   check(b.supget(0) >= 0 && b.IsOpen, 'SupBridge did not open');
   clear b
+
+  % The installed demo runs as shipped, helpers included, and writes both plots.
+  examples = fullfile(fileparts(which('SupBridge')), 'examples');
+  check(exist(fullfile(examples, 'acquisition_demo.m'), 'file') == 2, 'no examples/acquisition_demo.m');
+  demo_output_folder = tempname();
+  demo_log = evalc('run(fullfile(examples, ''acquisition_demo.m''));');
+  check(! isempty(strfind(demo_log, 'demo finished')), 'the installed demo did not finish:\n%s', demo_log);
+  for plot_file = {'usb3_acquisition.png', 'usb2_acquisition.png'}
+    check(exist(fullfile(demo_output_folder, plot_file{1}), 'file') == 2, 'the demo wrote no %s', plot_file{1});
+  end
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(demo_output_folder, 's');
   printf('installed toolbox at %s: all checks passed\n', toolbox);
 end
 

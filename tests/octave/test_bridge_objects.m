@@ -140,6 +140,23 @@
 %! assert(isempty(simbench('transcript', 'usb3')));
 %! assert(isempty(simbench('transcript', 'usb2')));
 
+## The properties are read-only: an assignment is refused and changes nothing.
+%!test
+%! simbench('reset');
+%! b = SupBridge(1);
+%! handle = b.Handle;
+%! for name = {'IsOpen', 'Handle', 'Description', 'Output'}
+%!   try
+%!     b.(name{1}) = 0;
+%!     error('test:noError', 'b.%s = 0 was accepted', name{1});
+%!   catch err
+%!     assert(! strcmp(err.identifier, 'test:noError'), err.message);
+%!   end
+%! end
+%! expect_equal([b.IsOpen, b.Handle], [true, handle], 'after the refused assignments');
+%! clear b
+%! expect_equal(closes_of('usb3', handle), 1, 'the bridge closes as usual');
+
 ## Failures are errors: a refused open, a command that gives ok 0 (its console text is in the
 ## message), a refused close, a constructor input that is neither text nor a number. Argument
 ## errors of the commands come through unchanged.
