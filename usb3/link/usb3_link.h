@@ -1,8 +1,8 @@
 // The USB 3 link: register transactions over pipes 0x02/0x82 with their check words, the block
 // request, and FIFO block transfers with the FIFO checksum. A static library that every USB 3 data
-// command links; it keeps no state, prints its own diagnostics (naming supget, whichever command carries it) and
-// reports to the command by status: the driver's status passed through, or 32 for an answer that
-// fails its check or acknowledge.
+// command links; it keeps no state, prints its own diagnostics (naming supget, whichever command
+// carries it) and reports to the command by status: the driver's status passed through, or 32 for
+// an answer that fails its check or acknowledge.
 #pragma once
 
 #include <cstdint>
