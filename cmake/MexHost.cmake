@@ -15,8 +15,9 @@
 #   3. add_mex_plugin(<command> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target>)
 #      Builds one host plug-in named after its command: a shared library with the host's extension
 #      that exports only mexFunction and mexfilerequiredapiversion, linked to the static libraries
-#      it uses and to its driver library, which it finds at run time through the run path that the
-#      driver target carries in its property FTBRIDGE_RUN_PATH (set with mex_plugin_run_path).
+#      it uses (keeping only the functions it calls, on ELF systems) and to its driver library,
+#      which it finds at run time through the run path that the driver target carries in its
+#      property FTBRIDGE_RUN_PATH (set with mex_plugin_run_path).
 #      A help file <command>.m beside the first source is copied next to the plug-in, where the
 #      host's help finds it.
 # MEX_OUTPUT_DIR, the folder every plug-in lands in, is set by the including project.
@@ -123,8 +124,11 @@ function(add_mex_plugin name)
   endif()
   if(NOT APPLE AND NOT WIN32)
     # A plug-in whose driver library is missing from its link line must fail here, not load by
-    # chance later because another plug-in brought the same names into the host's scope.
-    target_link_options(${name} PRIVATE "-Wl,--no-undefined")
+    # chance later because another plug-in brought the same names into the host's scope. The
+    # sections nothing in the plug-in reaches are dropped, so a plug-in carries only the
+    # functions it calls of the static libraries, not every function of an object it takes one
+    # from (a close command no register read, a register write no read).
+    target_link_options(${name} PRIVATE "-Wl,--no-undefined" "-Wl,--gc-sections")
   endif()
   get_target_property(plugin_rpath ${PLUGIN_DRIVER} FTBRIDGE_RUN_PATH)
   if(NOT plugin_rpath)

@@ -5,8 +5,8 @@
 //   - a complex input raises "<command>:complexInput", and a non-numeric one (text, cell,
 //     struct...) raises "<command>:notNumeric";
 //   - double, single, logical and every integer class are read by their value, exactly: a uint64
-//     handle keeps all 64 bits; a sparse input by the value of its element 0. Doubles follow the rules of conversions.h; integer values beyond
-//     the target range saturate the same way.
+//     handle keeps all 64 bits; a sparse input by the value of its element 0. Doubles follow the
+//     rules of conversions.h; integer values beyond the target range saturate the same way.
 #pragma once
 
 #include <cstdint>

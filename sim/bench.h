@@ -6,9 +6,10 @@
 // Every stand-in call of both families runs in one frame (RunCall below): take the lock, describe
 // the call (its inputs), let an armed fault answer it (any status, 0 included: a faulted call does
 // nothing else), let a running replay answer it from a recording (replay.h), check the handle
-// (unknown or closed = status 1), act, record the call in the transcript. Nothing on that path allocates: records have a fixed size and live in a ring, bulk
-// bytes go straight between the device model and the caller's buffer, and a call's payload is
-// copied once into a byte ring of fixed size.
+// (unknown or closed = status 1), act, record the call in the transcript. Nothing on that path
+// allocates: records have a fixed size and live in a ring, bulk bytes go straight between the
+// device model and the caller's buffer, and a call's payload is copied once into a byte ring of
+// fixed size.
 #pragma once
 
 #include <algorithm>

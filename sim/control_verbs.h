@@ -1,6 +1,6 @@
 // Shared pieces of the control plug-in `simbench`: the USB 2 verbs and the recording verbs live in
-// sources of their own and are listed in the plug-in's verb table; the helpers below read host arguments the same way for
-// every verb and raise "simbench:..." errors.
+// sources of their own and are listed in the plug-in's one verb table (kVerbs); the helpers below
+// read host arguments the same way for every verb and raise "simbench:..." errors.
 #pragma once
 
 #include <cstddef>

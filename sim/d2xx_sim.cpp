@@ -4,9 +4,8 @@
 //
 // Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named as a
 // recording names them), an armed fault answers first (any status, 0 included, and nothing else
-// happens), then a running replay answers from its recording, then an unknown or
-// closed handle (status 1), then null pointers (status 6), then the bridge acts. No exception
-// leaves.
+// happens), then a running replay answers from its recording, then an unknown or closed handle
+// (status 1), then null pointers (status 6), then the bridge acts. No exception leaves.
 #include <algorithm>
 #include <cmath>
 #include <mutex>

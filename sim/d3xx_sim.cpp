@@ -1,8 +1,8 @@
 // The stand-in D3XX library: the driver calls the USB 3 plug-ins make, answered by the simulated
 // bench. Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named
 // as a recording names them), an armed fault answers first, then a running replay, then the handle
-// is checked, then the USB 3 front end acts. No C++
-// exception leaves a call: an internal failure answers with status 4 (I/O error).
+// is checked, then the USB 3 front end acts. No C++ exception leaves a call: an internal failure
+// answers with status 4 (I/O error).
 #include <algorithm>
 #include <cstring>
 

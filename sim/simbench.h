@@ -1,7 +1,8 @@
 /* The simulated bench's control calls for C and C++ programs (unit tests, benchmarks), the
  * operations the control plug-in `simbench` offers the host (CONTROL.md). Families are
  * SIMBENCH_USB3 and SIMBENCH_USB2; devices are 1-based list positions. Calls that can refuse
- * their arguments return 0 on success and -1 otherwise, with the reason in simbench_last_error(). */
+ * their arguments return 0 on success and -1 otherwise, with the reason in
+ * simbench_last_error(). */
 #ifndef SIMBENCH_H
 #define SIMBENCH_H
 

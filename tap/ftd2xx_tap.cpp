@@ -42,6 +42,12 @@ template <typename Fn> Fn Target(CallIndex index)
     return tap::Function<Fn>(Session(), static_cast<size_t>(index));
 }
 
+// A call's record, named from the one list by the same index that finds its target.
+tap::TapCall Begin(CallIndex index, const void *handle)
+{
+    return tap::Begin(Session(), kCalls[static_cast<size_t>(index)], handle);
+}
+
 uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT2_OTHER_ERROR)
 {
     return tap::Finish(Session(), kNames, call, status, failure);
@@ -49,23 +55,22 @@ uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT2_OTHE
 
 // A call on a handle that takes only scalar arguments and hands nothing back.
 template <typename Fn, typename... Args>
-uint32_t Plain(const char *fn, CallIndex index, FT_HANDLE handle, recording::Values args,
-               Args... values)
+uint32_t Plain(CallIndex index, FT_HANDLE handle, recording::Values args, Args... values)
 {
     if (!Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), fn, handle);
+    tap::TapCall call = Begin(index, handle);
     call.record.args = std::move(args);
     return Finish(&call, Target<Fn>(index)(handle, values...));
 }
 
 // A call on a handle that hands one value back through `out`.
 template <typename Fn, typename T>
-uint32_t Query(const char *fn, const char *name, CallIndex index, FT_HANDLE handle, T *out)
+uint32_t Query(const char *name, CallIndex index, FT_HANDLE handle, T *out)
 {
     if (!Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), fn, handle);
+    tap::TapCall call = Begin(index, handle);
     uint32_t status = Target<Fn>(index)(handle, out);
     if (out)
         call.record.results = {{name, *out}};
@@ -80,7 +85,7 @@ uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
     if (!Working())
         return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = tap::Begin(Session(), "FT_CreateDeviceInfoList", nullptr);
+    tap::TapCall call = Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
     uint32_t status =
         Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
     if (count)
@@ -92,7 +97,7 @@ uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
 {
     if (!Working())
         return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = tap::Begin(Session(), "FT_GetDeviceInfoList", nullptr);
+    tap::TapCall call = Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
     // The count going in is the room in the caller's array.
     uint32_t room = count ? *count : 0;
     call.record.args = {{"room", room}};
@@ -106,7 +111,7 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)
 {
     if (!Working())
         return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = tap::Begin(Session(), "FT_Open", nullptr);
+    tap::TapCall call = Begin(CallIndex::FT_Open, nullptr);
     call.record.args = {{"index", index}};
     uint32_t status = Target<decltype(&FT_Open)>(CallIndex::FT_Open)(index, handle);
     if (handle)
@@ -117,75 +122,74 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
 {
-    return Query<decltype(&FT_GetDriverVersion)>("FT_GetDriverVersion", "version",
-                                                 CallIndex::FT_GetDriverVersion, handle, version);
+    return Query<decltype(&FT_GetDriverVersion)>("version", CallIndex::FT_GetDriverVersion, handle,
+                                                 version);
 }
 
 uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency)
 {
-    return Plain<decltype(&FT_SetLatencyTimer)>("FT_SetLatencyTimer", CallIndex::FT_SetLatencyTimer,
-                                                handle, {{"latency", latency}}, latency);
+    return Plain<decltype(&FT_SetLatencyTimer)>(CallIndex::FT_SetLatencyTimer, handle,
+                                                {{"latency", latency}}, latency);
 }
 
 uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency)
 {
-    return Query<decltype(&FT_GetLatencyTimer)>("FT_GetLatencyTimer", "latency",
-                                                CallIndex::FT_GetLatencyTimer, handle, latency);
+    return Query<decltype(&FT_GetLatencyTimer)>("latency", CallIndex::FT_GetLatencyTimer, handle,
+                                                latency);
 }
 
 uint32_t FT2_CALL FT_ResetDevice(FT_HANDLE handle)
 {
-    return Plain<decltype(&FT_ResetDevice)>("FT_ResetDevice", CallIndex::FT_ResetDevice, handle,
-                                            {});
+    return Plain<decltype(&FT_ResetDevice)>(CallIndex::FT_ResetDevice, handle, {});
 }
 
 uint32_t FT2_CALL FT_CyclePort(FT_HANDLE handle)
 {
-    return Plain<decltype(&FT_CyclePort)>("FT_CyclePort", CallIndex::FT_CyclePort, handle, {});
+    return Plain<decltype(&FT_CyclePort)>(CallIndex::FT_CyclePort, handle, {});
 }
 
 uint32_t FT2_CALL FT_ResetPort(FT_HANDLE handle)
 {
-    return Plain<decltype(&FT_ResetPort)>("FT_ResetPort", CallIndex::FT_ResetPort, handle, {});
+    return Plain<decltype(&FT_ResetPort)>(CallIndex::FT_ResetPort, handle, {});
 }
 
 uint32_t FT2_CALL FT_Close(FT_HANDLE handle)
 {
-    return Plain<decltype(&FT_Close)>("FT_Close", CallIndex::FT_Close, handle, {});
+    return Plain<decltype(&FT_Close)>(CallIndex::FT_Close, handle, {});
 }
 
 uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate)
 {
-    return Plain<decltype(&FT_SetBaudRate)>("FT_SetBaudRate", CallIndex::FT_SetBaudRate, handle,
-                                            {{"baud", baudRate}}, baudRate);
+    return Plain<decltype(&FT_SetBaudRate)>(CallIndex::FT_SetBaudRate, handle, {{"baud", baudRate}},
+                                            baudRate);
 }
 
 uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, uint8_t stopBits,
                                             uint8_t parity)
 {
     return Plain<decltype(&FT_SetDataCharacteristics)>(
-        "FT_SetDataCharacteristics", CallIndex::FT_SetDataCharacteristics, handle,
+        CallIndex::FT_SetDataCharacteristics, handle,
         {{"length", length}, {"stop_bits", stopBits}, {"parity", parity}}, length, stopBits,
         parity);
 }
 
 uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode)
 {
-    return Plain<decltype(&FT_SetBitMode)>("FT_SetBitMode", CallIndex::FT_SetBitMode, handle,
+    return Plain<decltype(&FT_SetBitMode)>(CallIndex::FT_SetBitMode, handle,
                                            {{"mask", mask}, {"mode", mode}}, mask, mode);
 }
 
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count)
 {
-    return Query<decltype(&FT_GetQueueStatus)>("FT_GetQueueStatus", "count",
-                                               CallIndex::FT_GetQueueStatus, handle, count);
+    return Query<decltype(&FT_GetQueueStatus)>("count", CallIndex::FT_GetQueueStatus, handle,
+                                               count);
 }
 
 uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered)
 {
     if (!Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_Read", handle);
+    tap::TapCall call = Begin(CallIndex::FT_Read, handle);
     call.record.args = {{"length", length}};
     uint32_t status =
         Target<decltype(&FT_Read)>(CallIndex::FT_Read)(handle, buffer, length, delivered);
@@ -202,7 +206,7 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
 {
     if (!Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_Write", handle);
+    tap::TapCall call = Begin(CallIndex::FT_Write, handle);
     call.record.args = {{"length", length}};
     call.record.hasOut = true;
     call.record.outLength = length;

@@ -42,6 +42,12 @@ template <typename Fn> Fn Target(CallIndex index)
     return tap::Function<Fn>(Session(), static_cast<size_t>(index));
 }
 
+// A call's record, named from the one list by the same index that finds its target.
+tap::TapCall Begin(CallIndex index, const void *handle)
+{
+    return tap::Begin(Session(), kCalls[static_cast<size_t>(index)], handle);
+}
+
 uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT3_OTHER_ERROR)
 {
     return tap::Finish(Session(), kNames, call, status, failure);
@@ -65,7 +71,7 @@ uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
     if (!Working())
         return FT3_DEVICE_NOT_FOUND;
-    tap::TapCall call = tap::Begin(Session(), "FT_CreateDeviceInfoList", nullptr);
+    tap::TapCall call = Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
     uint32_t status =
         Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
     if (count)
@@ -77,7 +83,7 @@ uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 {
     if (!Working())
         return FT3_DEVICE_NOT_FOUND;
-    tap::TapCall call = tap::Begin(Session(), "FT_GetDeviceInfoList", nullptr);
+    tap::TapCall call = Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
     // The count going in is the room in the caller's array.
     uint32_t room = count ? *count : 0;
     call.record.args = {{"room", room}};
@@ -91,7 +97,7 @@ uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle)
 {
     if (!Working())
         return FT3_DEVICE_NOT_FOUND;
-    tap::TapCall call = tap::Begin(Session(), "FT_Create", nullptr);
+    tap::TapCall call = Begin(CallIndex::FT_Create, nullptr);
     call.record.args = {{"arg", static_cast<int64_t>(reinterpret_cast<uintptr_t>(arg))},
                         {"flags", flags}};
     uint32_t status = Target<decltype(&FT_Create)>(CallIndex::FT_Create)(arg, flags, handle);
@@ -105,7 +111,7 @@ uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_GetDriverVersion", handle);
+    tap::TapCall call = Begin(CallIndex::FT_GetDriverVersion, handle);
     uint32_t status =
         Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(handle, version);
     if (version)
@@ -117,7 +123,7 @@ uint32_t FT3_CALL FT_Close(FT_HANDLE handle)
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_Close", handle);
+    tap::TapCall call = Begin(CallIndex::FT_Close, handle);
     return Finish(&call, Target<decltype(&FT_Close)>(CallIndex::FT_Close)(handle));
 }
 
@@ -126,7 +132,7 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_WritePipe", handle);
+    tap::TapCall call = Begin(CallIndex::FT_WritePipe, handle);
     call.record.args = {{"pipe", pipe},
                         {"length", length},
                         {"overlapped", tap::OverlappedId(Session(), overlapped)}};
@@ -145,7 +151,7 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_ReadPipe", handle);
+    tap::TapCall call = Begin(CallIndex::FT_ReadPipe, handle);
     call.record.args = {{"pipe", pipe},
                         {"length", length},
                         {"overlapped", tap::OverlappedId(Session(), overlapped)}};
@@ -168,7 +174,7 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_GetOverlappedResult", handle);
+    tap::TapCall call = Begin(CallIndex::FT_GetOverlappedResult, handle);
     call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}, {"wait", wait}};
     uint32_t status = Target<decltype(&FT_GetOverlappedResult)>(CallIndex::FT_GetOverlappedResult)(
         handle, overlapped, transferred, wait);
@@ -189,7 +195,7 @@ uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapp
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_InitializeOverlapped", handle);
+    tap::TapCall call = Begin(CallIndex::FT_InitializeOverlapped, handle);
     call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
     return Finish(&call, Target<decltype(&FT_InitializeOverlapped)>(
                              CallIndex::FT_InitializeOverlapped)(handle, overlapped));
@@ -199,7 +205,7 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_ReleaseOverlapped", handle);
+    tap::TapCall call = Begin(CallIndex::FT_ReleaseOverlapped, handle);
     call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
     uint32_t status = Target<decltype(&FT_ReleaseOverlapped)>(CallIndex::FT_ReleaseOverlapped)(
         handle, overlapped);
@@ -214,7 +220,7 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
 {
     if (!Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = tap::Begin(Session(), "FT_AbortPipe", handle);
+    tap::TapCall call = Begin(CallIndex::FT_AbortPipe, handle);
     call.record.args = {{"pipe", pipe}};
     return Finish(&call, Target<decltype(&FT_AbortPipe)>(CallIndex::FT_AbortPipe)(handle, pipe));
 }

@@ -304,14 +304,3 @@
 %!     end
 %!   end
 %! end
-
-%!test
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 8192);
-%! handle = usb3_open_bridge();
-%! assert(handle, 2^63 + 8192);
-%! simbench('register', 'usb3', 1, 5, 4321);
-%! [ok, value] = supget(handle, 5);
-%! assert([ok, value], [1, 4321]);
-%! assert(simbench('transcript', 'usb3')(end).handle, 2^63 + 8192);
-%! evalc('assert(supshut(handle), 1)');

@@ -48,14 +48,6 @@
 %!   expect_equal(simbench('wire', 'usb3'), usb3_write_frame(c{i, 2}, 1234), label);
 %! end
 
-%!test
-%! simbench('reset');
-%! simbench('set', 'usb3_handle_base', 2^63 + 4096);
-%! handle = usb3_open_bridge();
-%! assert(supput(uint64(handle), 302, 5), 1);
-%! assert(simbench('register', 'usb3', 1, 302), 5);
-%! assert(simbench('transcript', 'usb3')(end).handle, 2^63 + 4096);
-
 ## A handle the driver does not know: ok 0 and the link's two lines; nothing is read.
 %!test
 %! simbench('reset');

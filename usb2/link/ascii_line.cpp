@@ -1,4 +1,4 @@
-// The USB 2 request line layout shared by the register link and the block command. The device
+// The USB 2 request line layout shared by the register link and the block request. The device
 // reads exactly nine bytes per line, so every field is cut to its width from the formatted text:
 // an out-of-range value keeps its leading digits rather than growing the line. The digits are
 // made here rather than with the C library's formatted print, which costs a good part of a

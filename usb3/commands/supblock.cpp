@@ -1,10 +1,10 @@
 // supblock: [ok, samples] = supblock(handle, parameter0, first, last, parameter3)
-// Asks the device behind an open USB 3 bridge for the samples first..last with one 12-byte block
+// Asks the device behind an open USB 3 bridge for the samples first..last with the link's block
 // request, waits (at most 100 status reads) until its FIFO holds exactly the window's entries,
 // reads them with the link's ReadFifo and accepts them only when every byte arrived and the FIFO
-// checksums agree. The
-// request and its 2-byte acknowledgement go straight to the driver; everything else goes
-// through the USB 3 link, which prints its own failures.
+// checksums agree. Every exchange goes through the USB 3 link, which prints its own failures;
+// this command prints only what the link cannot know about (a refused window, a FIFO that holds
+// more than the window, a failed or mismatched FIFO read).
 #include <cstdint>
 
 #include "conversions.h"
@@ -19,10 +19,6 @@ namespace {
 
 constexpr const char *kCommand = "supblock";
 
-constexpr uint16_t kBlockCommand = 0x5959;  // "YY"
-constexpr uint32_t kRequestWords = 6;
-constexpr uint32_t kRequestBytes = 12;
-constexpr uint32_t kAcknowledgeBytes = 2;
 constexpr uint32_t kMaxLevelReads = 100;
 constexpr uint32_t kSamplesPerEntry = 4;
 
@@ -62,39 +58,6 @@ bool WindowAccepted(int64_t first, int64_t last, uint32_t *count)
     }
     *count = samples;
     return true;
-}
-
-// Sends the block request and reads the acknowledgement into its word 0, so that words 1 to 3
-// still hold what was sent when a refusal is reported. The frame is sent as it lies in memory:
-// little-endian words, like every frame of the link. Returns 0 when the device accepted, the
-// driver's status of a failed transfer, or kStatusAnswerRejected.
-uint32_t RequestBlock(FT_HANDLE handle, uint16_t parameter0, uint16_t first, uint16_t last,
-                      uint16_t parameter3)
-{
-    uint16_t reqBuf16[kRequestWords] = {kBlockCommand, parameter0, first, last, parameter3, 0};
-    reqBuf16[kRequestWords - 1] = ComputeCheckWord(kCheckSeed, reqBuf16, kRequestWords - 1);
-    uint32_t ulBytesTransferred = 0;
-    uint8_t *frame = reinterpret_cast<uint8_t *>(reqBuf16);
-
-    uint32_t ftStatus =
-        FT_WritePipe(handle, kPipeOut, frame, kRequestBytes, &ulBytesTransferred, nullptr);
-    if (ftStatus == 0) {
-        ftStatus =
-            FT_ReadPipe(handle, kPipeIn, frame, kAcknowledgeBytes, &ulBytesTransferred, nullptr);
-    }
-    if (ftStatus != 0) {
-        mexPrintf("   ---- Transmission ERROR in FT_ReadPipe! ----\n");
-        mexPrintf("   ftStatus: %d\n", static_cast<int>(ftStatus));
-        return ftStatus;
-    }
-    if (reqBuf16[0] != kAcknowledgeCode) {
-        mexPrintf("   ---- CRC ERROR in supget during FT_ReadPipe! ----\n");
-        for (uint32_t i = 0; i < 4; ++i) {
-            mexPrintf("   ---- %d ----\n", static_cast<int>(reqBuf16[i]));
-        }
-        return kStatusAnswerRejected;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -140,8 +103,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     // Both outputs exist before the first exchange, so every failure returns a zero row.
     double *samples = CreateDoubleRow(&plhs[1], count);
 
-    uint32_t ftStatus =
-        RequestBlock(handle, Low16(parameter0), Low16(first), Low16(last), Low16(parameter3));
+    const uint16_t parameters[4] = {Low16(parameter0), Low16(first), Low16(last),
+                                    Low16(parameter3)};
+    uint32_t ftStatus = SendBlockRequest(handle, parameters);
     if (ftStatus != 0) {
         return;
     }

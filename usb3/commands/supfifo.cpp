@@ -1,8 +1,9 @@
 // supfifo: [ok, w0, w1, w2, w3] = supfifo(handle, setup, count)
 // Arms a FIFO acquisition on an open USB 3 bridge through the set-up registers, waits until the
 // device reports at least count entries, reads them in one block and accepts them only when
-// every byte arrived and the host's FIFO checksum equals the device's. Ctrl-C ends the level wait. Every exchange goes through the USB 3 link, which
-// prints its own failures; this command prints only what the link cannot know about.
+// every byte arrived and the host's FIFO checksum equals the device's. Ctrl-C ends the level wait.
+// Every exchange goes through the USB 3 link, which prints its own failures; this command prints
+// only what the link cannot know about.
 #include <cstdint>
 
 #include "acquisition.h"

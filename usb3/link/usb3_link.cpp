@@ -1,9 +1,9 @@
 // The USB 3 link: register transactions (one 8-byte request frame on pipe 0x02, one 8-byte answer
-// on pipe 0x82) and FIFO block transfers, compiled into every USB 3 data command. Frames are arrays
-// of 16-bit words handed to the driver as bytes, which puts them on the wire little-endian on the
-// little-endian hosts the bridges run on. Nothing is kept between calls and nothing is retried;
-// the caller decides what a failure means. The console lines name supget whichever command carries
-// the link, because scripts and users already match on them.
+// on pipe 0x82), the block request (12 bytes out, a 2-byte acknowledgement back) and FIFO block
+// transfers. Frames are arrays of 16-bit words handed to the driver as bytes, which puts them on
+// the wire little-endian on the little-endian hosts the bridges run on. Nothing is kept between
+// calls and nothing is retried; the caller decides what a failure means. The console lines name
+// supget whichever command carries the link, because scripts and users already match on them.
 #include "usb3_link.h"
 
 #include <chrono>
@@ -18,7 +18,11 @@ constexpr uint16_t kReadCommand = 0x0052;    // 'R'
 constexpr uint16_t kWriteCommand = 0x0057;   // 'W'
 constexpr uint16_t kStreamCommand = 0x0053;  // 'S'
 constexpr uint16_t kFifoCommand = 0x0046;    // 'F'
+constexpr uint16_t kBlockCommand = 0x5959;   // "YY"
 constexpr uint32_t kFrameBytes = 8;
+constexpr uint32_t kBlockRequestWords = 6;
+constexpr uint32_t kBlockRequestBytes = 12;
+constexpr uint32_t kBlockAcknowledgeBytes = 2;
 constexpr uint64_t kSettlingWaitMicroseconds = 1000;
 constexpr int kSettlingWaits = 3;
 constexpr uint64_t kStreamStartMilliseconds = 10000;
@@ -169,6 +173,35 @@ uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data)
     mexPrintf("   ---- Received ADDR    : %d ----\n", static_cast<int>(reqBuf16[2]));
     mexPrintf("   ---- Received DATA    : %d ----\n", static_cast<int>(reqBuf16[3]));
     return kStatusAnswerRejected;
+}
+
+uint32_t SendBlockRequest(FT_HANDLE handle, const uint16_t parameters[4])
+{
+    uint16_t reqBuf16[kBlockRequestWords] = {kBlockCommand, parameters[0], parameters[1],
+                                             parameters[2], parameters[3], 0};
+    reqBuf16[kBlockRequestWords - 1] =
+        ComputeCheckWord(kCheckSeed, reqBuf16, kBlockRequestWords - 1);
+    uint32_t ulBytesTransferred = 0;
+
+    uint32_t ftStatus = FT_WritePipe(handle, kPipeOut, Bytes(reqBuf16), kBlockRequestBytes,
+                                     &ulBytesTransferred, nullptr);
+    if (ftStatus == FT3_OK) {
+        ftStatus = FT_ReadPipe(handle, kPipeIn, Bytes(reqBuf16), kBlockAcknowledgeBytes,
+                               &ulBytesTransferred, nullptr);
+    }
+    if (ftStatus != FT3_OK) {
+        mexPrintf("   ---- Transmission ERROR in FT_ReadPipe! ----\n");
+        mexPrintf("   ftStatus: %d\n", static_cast<int>(ftStatus));
+        return ftStatus;
+    }
+    if (reqBuf16[0] != kAcknowledgeCode) {
+        mexPrintf("   ---- CRC ERROR in supget during FT_ReadPipe! ----\n");
+        for (uint32_t i = 0; i < 4; ++i) {
+            mexPrintf("   ---- %d ----\n", static_cast<int>(reqBuf16[i]));
+        }
+        return kStatusAnswerRejected;
+    }
+    return FT3_OK;
 }
 
 uint32_t SetStream(FT_HANDLE handle)

@@ -1,8 +1,8 @@
-// The USB 3 link: register transactions over pipes 0x02/0x82 with their check words, and FIFO
-// block transfers with the FIFO checksum. One source, compiled into every USB 3 data command; it
-// keeps no state, prints its own diagnostics (naming supget, whichever command carries it) and
-// reports to the command by status: the driver's status passed through, or 32 for an answer that
-// fails its check or acknowledge.
+// The USB 3 link: register transactions over pipes 0x02/0x82 with their check words, the block
+// request, and FIFO block transfers with the FIFO checksum. A static library that every USB 3 data
+// command links; it keeps no state, prints its own diagnostics (naming supget, whichever command
+// carries it) and reports to the command by status: the driver's status passed through, or 32 for
+// an answer that fails its check or acknowledge.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,13 @@ uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_
                  uint16_t *fifoChecksumWord, ReadUsbForm form);
 
 uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data);
+
+// Sends the 12-byte block request {0x5959, parameters[0..3], check word over those five} and reads
+// the device's 2-byte acknowledgement into word 0 of the request, so that words 1 to 3 still hold
+// what was sent when a refusal is shown. parameters are parameter 0, the first and the last
+// position and parameter 3. Returns 0 when the device acknowledged, the driver's status of a
+// failed transfer, or kStatusAnswerRejected.
+uint32_t SendBlockRequest(FT_HANDLE handle, const uint16_t parameters[4]);
 
 // Sends the stream request; nothing is read back and nothing is printed.
 uint32_t SetStream(FT_HANDLE handle);

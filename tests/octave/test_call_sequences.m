@@ -1,0 +1,72 @@
+% The driver calls each of the 14 commands makes on its main path, in order, with the arguments
+% the transcript records for them (inputs and the values handed back), on a bench that answers at
+% once. One row per command: a change that moves a wire rule between command, link and platform
+% must leave every row as it is. Each command's own tests check the bytes and the failure paths.
+
+%!function calls = recorded_calls(family)
+%!  % The transcript as one text per call, 'FT_Name(a, b)', merged repeats written out.
+%!  T = simbench('transcript', family);
+%!  calls = {};
+%!  for k = 1:numel(T)
+%!    args = strjoin(arrayfun(@(v) sprintf('%.17g', v), T(k).args, 'UniformOutput', false), ', ');
+%!    calls(end + 1:end + T(k).repeat) = {sprintf('%s(%s)', T(k).fn, args)};
+%!  end
+%!endfunction
+
+%!test
+%! % The open commands from a fresh bench: the list, the open by index, the version, and for the
+%! % USB 2 bridge its configuration.
+%! simbench('reset');
+%! evalc('[ok3, h3, name3] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
+%! evalc('[ok2, h2, name2] = hipopen(''Single RS232-HS'', 0);');
+%! assert([ok3, ok2], [1, 1]);
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
+%!                                 'FT_Create(0, 16)', 'FT_GetDriverVersion(16973828)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
+%!                                 'FT_Open(0)', 'FT_GetDriverVersion(135720)', ...
+%!                                 'FT_SetLatencyTimer(2)', 'FT_GetLatencyTimer(2)', ...
+%!                                 'FT_ResetDevice()', 'FT_SetBaudRate(230400)', ...
+%!                                 'FT_SetDataCharacteristics(8, 0, 0)'});
+
+%!test
+%! % The commands that take a handle, each on a bridge just opened.
+%! w3 = 'FT_WritePipe(2, 8)';
+%! r3 = 'FT_ReadPipe(130, 8)';
+%! line = 'FT_Write(9)';
+%! empty = 'FT_GetQueueStatus(0)';
+%! cases = {
+%!   @supget,   {5},          2, {w3, r3}
+%!   @supput,   {5, 42},      1, {w3, r3}
+%!   @supfifo,  {5, 4},       5, [repmat({w3, r3}, 1, 5), {w3, 'FT_ReadPipe(130, 32)'}]
+%!   @supflow,  {5, 4},       5, [repmat({w3, r3}, 1, 3), {w3, 'FT_InitializeOverlapped()', ...
+%!                                'FT_ReadPipe(130, 32)', 'FT_GetOverlappedResult(0)', ...
+%!                                'FT_ReleaseOverlapped()'}]
+%!   @supblock, {0, 0, 7, 0}, 2, {'FT_WritePipe(2, 12)', 'FT_ReadPipe(130, 2)', w3, r3, w3, ...
+%!                                'FT_ReadPipe(130, 16)'}
+%!   @supshut,  {},           1, {'FT_Close()'}
+%!   @hipget,   {5},          2, {empty, line, 'FT_GetQueueStatus(5)', 'FT_Read(5)'}
+%!   @hipput,   {5, 42},      1, {line}
+%!   @hipfifo,  {5, 4},       5, [{empty, empty}, repmat({line}, 1, 4), ...
+%!                                {'FT_GetQueueStatus(32)', 'FT_Read(32)'}]
+%!   @hipblock, {1, 0, 7, 0}, 2, [{empty, empty}, repmat({line}, 1, 7), ...
+%!                                {'FT_GetQueueStatus(16)', 'FT_Read(16)'}]
+%!   @hippins,  {255, 1},     1, {'FT_SetBitMode(255, 1)'}
+%!   @hipshut,  {},           1, {'FT_Close()'}
+%! };
+%! for c = 1:rows(cases)
+%!   [command, rest, nout, expected] = cases{c, :};
+%!   name = func2str(command);
+%!   simbench('reset');
+%!   if strncmp(name, 'sup', 3)
+%!     family = 'usb3';
+%!     h = usb3_open_bridge();
+%!     simbench('set', 'fill_rate', Inf);
+%!   else
+%!     family = 'usb2';
+%!     h = usb2_open_bridge('instant');
+%!   end
+%!   outputs = {};
+%!   evalc('outputs = call_with_outputs(nout, command, h, rest{:});');
+%!   expect_equal(outputs{1}, 1, name);
+%!   expect_equal(recorded_calls(family), expected, name);
+%! end
