@@ -227,7 +227,7 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
             call.Arg("wait", wait);
             call.Result("transferred", transferred);
         },
-        [&](Call &call, DeviceSlot *) -> uint32_t {
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
             OverlappedState *queue = call.bench.FindOverlapped(overlapped, call.record.handle);
             if (!queue || !queue->reading)
                 return FT3_INVALID_PARAMETER;
@@ -239,6 +239,22 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
             if (queue->pollsLeft > 0 && !wait) {
                 --queue->pollsLeft;
                 return FT3_IO_INCOMPLETE;
+            }
+            if (!wait) {
+                // Asked without waiting, the driver answers at once: the bytes sent by now are in
+                // the buffer, and while more are to come the read stays queued (and posted on the
+                // device, which goes on sending into it).
+                uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle,
+                                              &queue->read, call.now, false);
+                if (status == kStatusTimeout && call.now < queue->read.deadline) {
+                    if (slot->usb3.source != PipeSource::Answer)
+                        slot->model.PostRead(
+                            (uint64_t{queue->read.target - queue->read.done} + 7) / 8, call.now);
+                    return FT3_IO_INCOMPLETE;
+                }
+                queue->reading = false;
+                return EndRead(call, queue->read, status,
+                               queue->tampered ? &queue->tamper : nullptr, transferred);
             }
             // The read now completes: it may wait for bytes still to come (the lock is released
             // then, so the record is copied and nothing holds on to it across the wait).

@@ -153,6 +153,7 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         }
         if (!first)
             now = Clock::now();
+        uint32_t doneBefore = read->done;
         size_t fromPending = std::min<size_t>(link.Pending(), read->target - read->done);
         Put(read, link.pending + link.pendingAt, fromPending);
         link.pendingAt += fromPending;
@@ -175,6 +176,13 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
                 }
             }
             missing = read->target - read->done;
+        }
+        if (read->done != doneBefore) {
+            // The pipe time-out counts from the last byte that came: a transfer longer than the
+            // time-out goes on for as long as the device keeps sending.
+            read->deadline =
+                now + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double, std::milli>(bench.settings.pipeTimeoutMs));
         }
         bool overflowEnded = bulk && link.source == PipeSource::Stream && model.Overflowed(now) &&
                              model.Level(now) == 0;

@@ -97,6 +97,11 @@ def main():
          "simbench('reset'); h = usb3_open_bridge(); simbench('set', 'fill_rate', Inf); "
          "simbench('set', 'pending_polls', 2^32 - 1);",
          "[ok, w0, w1, w2, w3] = supflow(h, 0, 100);", 'supflow'),
+        # a stream still coming at the device's rate, far longer than the key's delay
+        ('supflow stream at the device rate',
+         "simbench('reset'); h = usb3_open_bridge(); simbench('set', 'fill_rate', 1e5); "
+         "simbench('set', 'pipe_timeout_ms', 60000);",
+         "[ok, w0, w1, w2, w3] = supflow(h, 0, 1e6);", 'supflow'),
         ('hipblock queue poll',
          "simbench('reset'); h = usb2_open_bridge('instant'); simbench('set', 'short_block', 1e9);",
          "[ok, s] = hipblock(h, 1, 16, 271, 171);", 'hipblock'),

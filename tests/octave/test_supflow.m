@@ -117,3 +117,19 @@
 %! assert({size(w0), size(w1), size(w2), size(w3)}, {[1 0], [1 0], [1 0], [1 0]});
 %! f = usb3acq_frames(simbench('wire', 'usb3'));
 %! assert(f(:, 1)', [87 87 87 83]);
+
+%!test
+%! % A stream that lasts longer than the bench's pipe time-out at the device's rate gets all its
+%! % entries: the time-out counts from the last byte that came, not from the start of the read.
+%! % The command polls the transfer without waiting, and the bench answers those polls at once
+%! % while the device is still sending.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', 5e6);
+%! simbench('set', 'pipe_timeout_ms', 50);
+%! [ok, w0, w1, w2, w3] = supflow(h, 70000, 1e6);  % 0.2 s of entries: four time-outs
+%! assert(ok, 1);
+%! [p0, p1, p2, p3] = simbench('pattern', 70000, 0, 1e6);
+%! assert(isequal([w0; w1; w2; w3], [p0; p1; p2; p3]));
+%! [~, polls] = driver_calls(simbench('transcript', 'usb3'), 'FT_GetOverlappedResult');
+%! assert([polls(end).status polls(end).in_length], [0 8e6]);
+%! assert(any([polls.status] == 25));

@@ -72,7 +72,7 @@
 %! file = fullfile(work, 'flow_usb3.jsonl');
 %! saved = fullfile(work, 'flow_recorded.mat');
 %! session = sprintf('evalc(''[ok0, h, name] = supopen(''''%s'''');''); [ok, w0, w1, w2, w3] = supflow(h, 70000, 300); ok1 = supshut(h);', usb3_name);
-%! code = sprintf('simbench(''reset''); simbench(''set'', ''pending_polls'', 3); %s save(''-binary'', ''%s'', ''ok'', ''w0'', ''w1'', ''w2'', ''w3'', ''ok1'');', session, saved);
+%! code = sprintf('simbench(''reset''); simbench(''set'', ''pending_polls'', 3); simbench(''set'', ''fill_rate'', Inf); %s save(''-binary'', ''%s'', ''ok'', ''w0'', ''w1'', ''w2'', ''w3'', ''ok1'');', session, saved);
 %! [status, out, err] = tap_child({'FTBRIDGE_TAP_D3XX_FILE', file}, code);
 %! assert(status == 0, 'the recorded session failed:\n%s\n%s', out, err);
 %! flow = load(saved);

@@ -671,6 +671,52 @@ TEST_F(Usb3Bench, StreamOverflowsOnlyWhenTheHostFallsBehind)
     EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
 }
 
+// A stream that lasts longer than the pipe time-out at the device's rate still completes: the
+// time-out counts from the last byte that came. Asked without waiting, a queued read the device
+// is still sending answers "not complete" at once, so the caller's own bound and its interrupt
+// check run meanwhile.
+TEST_F(Usb3Bench, StreamLongerThanThePipeTimeOutCompletesAndPollsDoNotBlock)
+{
+    enum class Mode { Blocking, OverlappedWait, OverlappedPoll };
+    const uint32_t entries = 20000;  // 0.2 s at 1e5 entries a second: four pipe time-outs
+    for (Mode mode : {Mode::Blocking, Mode::OverlappedWait, Mode::OverlappedPoll}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ASSERT_EQ(simbench_set("fill_rate", 1e5), 0);
+        ASSERT_EQ(simbench_set("pipe_timeout_ms", 50), 0);
+        Arm(0x42, 0);
+        ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+        Bytes got(8 * entries, 0xEE);
+        uint32_t n = 0, status = 0, incomplete = 0;
+        OVERLAPPED ov{};
+        if (mode == Mode::Blocking) {
+            status = FT_ReadPipe(handle, kPipeIn, got.data(), 8 * entries, &n, nullptr);
+        } else {
+            ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+            ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8 * entries, &n, &ov),
+                      FT3_IO_PENDING);
+            int32_t wait = mode == Mode::OverlappedWait ? 1 : 0;
+            while ((status = FT_GetOverlappedResult(handle, &ov, &n, wait)) == FT3_IO_INCOMPLETE)
+                ++incomplete;
+            EXPECT_EQ(FT_ReleaseOverlapped(handle, &ov), FT3_OK);
+        }
+        EXPECT_EQ(status, FT3_OK);
+        ASSERT_EQ(n, 8u * entries);
+        EXPECT_TRUE(got == PatternBytes(0x42, 0, entries));
+        if (mode == Mode::OverlappedPoll)
+            EXPECT_GT(incomplete, 0u);
+        else
+            EXPECT_EQ(incomplete, 0u);
+    }
+    // Once the device stops, the read still ends one time-out after the last byte.
+    ASSERT_EQ(simbench_set("level_cap", 100), 0);
+    Arm(0x42, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    Bytes got;
+    uint32_t count = 0;
+    EXPECT_EQ(Read(8 * 200, &got, &count), 19u);
+    EXPECT_EQ(count, 8u * 100);
+}
+
 TEST_F(Usb3Bench, AbortEndsAQueuedReadWithTheBytesSentSoFar)
 {
     ASSERT_EQ(simbench_set("fill_rate", 2000), 0);  // an entry every 0.5 ms
