@@ -2,7 +2,7 @@
 #include <stdint.h>
 
 __attribute__((visibility("default"))) void mexfilerequiredapiversion(uint32_t *buildRelease,
-                                                                    uint32_t *targetApiVersion)
+                                                                      uint32_t *targetApiVersion)
 {
     *buildRelease = 0x2022B;
     *targetApiVersion = 0x07300000;
