@@ -28,53 +28,34 @@ const tap::TapNames kNames = {"ftd2xx_tap",
                               kCalls,
                               kCallCount};
 
-// Never destroyed: a call made while the host exits still finds its session.
-tap::Session &Session()
+tap::Front<CallIndex> &Tap()
 {
-    static tap::Session *session = new tap::Session;
-    return *session;
-}
-
-bool Working() { return tap::Ready(Session(), kNames); }
-
-template <typename Fn> Fn Target(CallIndex index)
-{
-    return tap::Function<Fn>(Session(), static_cast<size_t>(index));
-}
-
-// A call's record, named from the one list by the same index that finds its target.
-tap::TapCall Begin(CallIndex index, const void *handle)
-{
-    return tap::Begin(Session(), kCalls[static_cast<size_t>(index)], handle);
-}
-
-uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT2_OTHER_ERROR)
-{
-    return tap::Finish(Session(), kNames, call, status, failure);
+    static tap::Front<CallIndex> *front = new tap::Front<CallIndex>(kNames, FT2_OTHER_ERROR);
+    return *front;
 }
 
 // A call on a handle that takes only scalar arguments and hands nothing back.
 template <typename Fn, typename... Args>
 uint32_t Plain(CallIndex index, FT_HANDLE handle, recording::Values args, Args... values)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = Begin(index, handle);
+    tap::TapCall call = Tap().Begin(index, handle);
     call.record.args = std::move(args);
-    return Finish(&call, Target<Fn>(index)(handle, values...));
+    return Tap().Finish(&call, Tap().Target<Fn>(index)(handle, values...));
 }
 
 // A call on a handle that hands one value back through `out`.
 template <typename Fn, typename T>
 uint32_t Query(const char *name, CallIndex index, FT_HANDLE handle, T *out)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = Begin(index, handle);
-    uint32_t status = Target<Fn>(index)(handle, out);
+    tap::TapCall call = Tap().Begin(index, handle);
+    uint32_t status = Tap().Target<Fn>(index)(handle, out);
     if (out)
         call.record.results = {{name, *out}};
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 }  // namespace
@@ -83,41 +64,41 @@ extern "C" {
 
 uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
     uint32_t status =
-        Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
+        Tap().Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
     if (count)
         call.record.results = {{"count", *count}};
-    return Finish(&call, status, FT2_DEVICE_NOT_FOUND);
+    return Tap().Finish(&call, status, FT2_DEVICE_NOT_FOUND);
 }
 
 uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
     // The count going in is the room in the caller's array.
     uint32_t room = count ? *count : 0;
     call.record.args = {{"room", room}};
     uint32_t status =
-        Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
+        Tap().Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
     tap::RecordDeviceList(&call, list, room, count);
-    return Finish(&call, status, FT2_DEVICE_NOT_FOUND);
+    return Tap().Finish(&call, status, FT2_DEVICE_NOT_FOUND);
 }
 
 uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = Begin(CallIndex::FT_Open, nullptr);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_Open, nullptr);
     call.record.args = {{"index", index}};
-    uint32_t status = Target<decltype(&FT_Open)>(CallIndex::FT_Open)(index, handle);
+    uint32_t status = Tap().Target<decltype(&FT_Open)>(CallIndex::FT_Open)(index, handle);
     if (handle)
         call.record.results = {
             {"handle", static_cast<int64_t>(reinterpret_cast<uintptr_t>(*handle))}};
-    return Finish(&call, status, FT2_DEVICE_NOT_FOUND);
+    return Tap().Finish(&call, status, FT2_DEVICE_NOT_FOUND);
 }
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
@@ -187,35 +168,35 @@ uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count)
 
 uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_Read, handle);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_Read, handle);
     call.record.args = {{"length", length}};
     uint32_t status =
-        Target<decltype(&FT_Read)>(CallIndex::FT_Read)(handle, buffer, length, delivered);
+        Tap().Target<decltype(&FT_Read)>(CallIndex::FT_Read)(handle, buffer, length, delivered);
     uint32_t count = delivered ? std::min(*delivered, length) : 0;
     if (delivered)
         call.record.results = {{"delivered", *delivered}};
     call.record.hasIn = true;
     call.record.inLength = count;
     call.record.in = tap::Bytes(buffer, count);
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *written)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT2_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_Write, handle);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_Write, handle);
     call.record.args = {{"length", length}};
     call.record.hasOut = true;
     call.record.outLength = length;
     call.record.out = tap::Bytes(buffer, length);
     uint32_t status =
-        Target<decltype(&FT_Write)>(CallIndex::FT_Write)(handle, buffer, length, written);
+        Tap().Target<decltype(&FT_Write)>(CallIndex::FT_Write)(handle, buffer, length, written);
     if (written)
         call.record.results = {{"written", *written}};
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 }  // extern "C"

@@ -28,29 +28,10 @@ const tap::TapNames kNames = {"ftd3xx_tap",
                               kCalls,
                               kCallCount};
 
-// Never destroyed: a call made while the host exits still finds its session.
-tap::Session &Session()
+tap::Front<CallIndex> &Tap()
 {
-    static tap::Session *session = new tap::Session;
-    return *session;
-}
-
-bool Working() { return tap::Ready(Session(), kNames); }
-
-template <typename Fn> Fn Target(CallIndex index)
-{
-    return tap::Function<Fn>(Session(), static_cast<size_t>(index));
-}
-
-// A call's record, named from the one list by the same index that finds its target.
-tap::TapCall Begin(CallIndex index, const void *handle)
-{
-    return tap::Begin(Session(), kCalls[static_cast<size_t>(index)], handle);
-}
-
-uint32_t Finish(tap::TapCall *call, uint32_t status, uint32_t failure = FT3_OTHER_ERROR)
-{
-    return tap::Finish(Session(), kNames, call, status, failure);
+    static tap::Front<CallIndex> *front = new tap::Front<CallIndex>(kNames, FT3_OTHER_ERROR);
+    return *front;
 }
 
 // The bytes a read delivered into `buffer`, never more than it asked for.
@@ -69,160 +50,162 @@ extern "C" {
 
 uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_DEVICE_NOT_FOUND;
-    tap::TapCall call = Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
     uint32_t status =
-        Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
+        Tap().Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
     if (count)
         call.record.results = {{"count", *count}};
-    return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
+    return Tap().Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
 uint32_t FT3_CALL FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_DEVICE_NOT_FOUND;
-    tap::TapCall call = Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
     // The count going in is the room in the caller's array.
     uint32_t room = count ? *count : 0;
     call.record.args = {{"room", room}};
     uint32_t status =
-        Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
+        Tap().Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
     tap::RecordDeviceList(&call, list, room, count);
-    return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
+    return Tap().Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
 uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_DEVICE_NOT_FOUND;
-    tap::TapCall call = Begin(CallIndex::FT_Create, nullptr);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_Create, nullptr);
     call.record.args = {{"arg", static_cast<int64_t>(reinterpret_cast<uintptr_t>(arg))},
                         {"flags", flags}};
-    uint32_t status = Target<decltype(&FT_Create)>(CallIndex::FT_Create)(arg, flags, handle);
+    uint32_t status = Tap().Target<decltype(&FT_Create)>(CallIndex::FT_Create)(arg, flags, handle);
     if (handle)
         call.record.results = {
             {"handle", static_cast<int64_t>(reinterpret_cast<uintptr_t>(*handle))}};
-    return Finish(&call, status, FT3_DEVICE_NOT_FOUND);
+    return Tap().Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
 uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_GetDriverVersion, handle);
-    uint32_t status =
-        Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(handle, version);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_GetDriverVersion, handle);
+    uint32_t status = Tap().Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(
+        handle, version);
     if (version)
         call.record.results = {{"version", *version}};
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 uint32_t FT3_CALL FT_Close(FT_HANDLE handle)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_Close, handle);
-    return Finish(&call, Target<decltype(&FT_Close)>(CallIndex::FT_Close)(handle));
+    tap::TapCall call = Tap().Begin(CallIndex::FT_Close, handle);
+    return Tap().Finish(&call, Tap().Target<decltype(&FT_Close)>(CallIndex::FT_Close)(handle));
 }
 
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                                uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_WritePipe, handle);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_WritePipe, handle);
     call.record.args = {{"pipe", pipe},
                         {"length", length},
-                        {"overlapped", tap::OverlappedId(Session(), overlapped)}};
+                        {"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
     call.record.hasOut = true;
     call.record.outLength = length;
     call.record.out = tap::Bytes(buffer, length);
-    uint32_t status = Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(
+    uint32_t status = Tap().Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(
         handle, pipe, buffer, length, transferred, overlapped);
     if (transferred)
         call.record.results = {{"transferred", *transferred}};
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                               uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_ReadPipe, handle);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_ReadPipe, handle);
     call.record.args = {{"pipe", pipe},
                         {"length", length},
-                        {"overlapped", tap::OverlappedId(Session(), overlapped)}};
-    uint32_t status = Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(
+                        {"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    uint32_t status = Tap().Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(
         handle, pipe, buffer, length, transferred, overlapped);
     if (transferred)
         call.record.results = {{"transferred", *transferred}};
     if (overlapped && status == FT3_IO_PENDING) {
         // The bytes arrive later, when FT_GetOverlappedResult completes the read.
-        tap::QueueRead(Session(), overlapped, buffer);
+        tap::QueueRead(Tap().session, overlapped, buffer);
         call.record.hasIn = true;
     } else {
         Delivered(&call, buffer, length, transferred);
     }
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped,
                                          uint32_t *transferred, int32_t wait)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_GetOverlappedResult, handle);
-    call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}, {"wait", wait}};
-    uint32_t status = Target<decltype(&FT_GetOverlappedResult)>(CallIndex::FT_GetOverlappedResult)(
-        handle, overlapped, transferred, wait);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_GetOverlappedResult, handle);
+    call.record.args = {{"overlapped", tap::OverlappedId(Tap().session, overlapped)},
+                        {"wait", wait}};
+    uint32_t status = Tap().Target<decltype(&FT_GetOverlappedResult)>(
+        CallIndex::FT_GetOverlappedResult)(handle, overlapped, transferred, wait);
     if (transferred)
         call.record.results = {{"transferred", *transferred}};
     call.record.hasIn = true;
     if (status != FT3_IO_INCOMPLETE) {
         // The read is over: its bytes are in the buffer its FT_ReadPipe named.
-        const uint8_t *buffer = tap::TakeQueuedRead(Session(), overlapped);
+        const uint8_t *buffer = tap::TakeQueuedRead(Tap().session, overlapped);
         uint32_t count = transferred && buffer ? *transferred : 0;
         call.record.inLength = count;
         call.record.in = tap::Bytes(buffer, count);
     }
-    return Finish(&call, status);
+    return Tap().Finish(&call, status);
 }
 
 uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_InitializeOverlapped, handle);
-    call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
-    return Finish(&call, Target<decltype(&FT_InitializeOverlapped)>(
-                             CallIndex::FT_InitializeOverlapped)(handle, overlapped));
+    tap::TapCall call = Tap().Begin(CallIndex::FT_InitializeOverlapped, handle);
+    call.record.args = {{"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    return Tap().Finish(&call, Tap().Target<decltype(&FT_InitializeOverlapped)>(
+                                   CallIndex::FT_InitializeOverlapped)(handle, overlapped));
 }
 
 uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_ReleaseOverlapped, handle);
-    call.record.args = {{"overlapped", tap::OverlappedId(Session(), overlapped)}};
-    uint32_t status = Target<decltype(&FT_ReleaseOverlapped)>(CallIndex::FT_ReleaseOverlapped)(
-        handle, overlapped);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_ReleaseOverlapped, handle);
+    call.record.args = {{"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    uint32_t status = Tap().Target<decltype(&FT_ReleaseOverlapped)>(
+        CallIndex::FT_ReleaseOverlapped)(handle, overlapped);
     // A record released may come back at the same address: it is a new record then.
-    tap::ForgetOverlapped(Session(), overlapped);
-    return Finish(&call, status);
+    tap::ForgetOverlapped(Tap().session, overlapped);
+    return Tap().Finish(&call, status);
 }
 
 // Ends the reads queued on the pipe; each one's bytes come with the FT_GetOverlappedResult that
 // reports it.
 uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
 {
-    if (!Working())
+    if (!Tap().Working())
         return FT3_OTHER_ERROR;
-    tap::TapCall call = Begin(CallIndex::FT_AbortPipe, handle);
+    tap::TapCall call = Tap().Begin(CallIndex::FT_AbortPipe, handle);
     call.record.args = {{"pipe", pipe}};
-    return Finish(&call, Target<decltype(&FT_AbortPipe)>(CallIndex::FT_AbortPipe)(handle, pipe));
+    return Tap().Finish(
+        &call, Tap().Target<decltype(&FT_AbortPipe)>(CallIndex::FT_AbortPipe)(handle, pipe));
 }
 
 }  // extern "C"

@@ -90,6 +90,37 @@ template <typename Fn> Fn Function(const Session &session, size_t index)
     return fn;
 }
 
+// One tap library's front: its names, its session and its "other error" status, with the steps
+// every exported call takes. Each tap keeps one that is never destroyed, so a call made while the
+// host exits still finds its session.
+template <typename CallIndex> struct Front {
+    Front(const TapNames &tapNames, uint32_t otherErrorStatus)
+        : names(tapNames), otherError(otherErrorStatus)
+    {
+    }
+
+    // Starts the session on the first call; false when the tap cannot work.
+    bool Working() { return Ready(session, names); }
+    template <typename Fn> Fn Target(CallIndex index)
+    {
+        return Function<Fn>(session, static_cast<size_t>(index));
+    }
+    // A call's record, named from the one list by the same index that finds its target.
+    TapCall Begin(CallIndex index, const void *handle)
+    {
+        return tap::Begin(session, names.calls[static_cast<size_t>(index)], handle);
+    }
+    uint32_t Finish(TapCall *call, uint32_t status) { return Finish(call, status, otherError); }
+    uint32_t Finish(TapCall *call, uint32_t status, uint32_t failure)
+    {
+        return tap::Finish(session, names, call, status, failure);
+    }
+
+    const TapNames &names;
+    const uint32_t otherError;
+    Session session;
+};
+
 // A device record of either family (both vendors' records share these fields) as a recording
 // keeps it; the text fields may fill their arrays with no terminating zero.
 template <typename Record> recording::DeviceEntry DeviceEntryOf(const Record &record)
