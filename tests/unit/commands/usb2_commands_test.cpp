@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "argument_counts.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -105,14 +106,7 @@ TEST_F(Usb2Commands, OpenWithoutAMatch)
 
 TEST_F(Usb2Commands, ArgumentCountErrors)
 {
-    struct Case {
-        const char *name;
-        fakehost::MexFunction command;
-        int nlhs;
-        int nrhs;
-        const char *identifier;
-    };
-    const Case cases[] = {
+    const ArgumentCountCase cases[] = {
         {"hipopen", mexFunction_hipopen, 3, 1, "MATLAB:yprime:invalidNumInputs"},
         {"hipshut", mexFunction_hipshut, 2, 1, "MATLAB:yprime:maxlhs"},
         {"hippins", mexFunction_hippins, 1, 2, "MATLAB:yprime:invalidNumInputs"},
@@ -121,14 +115,7 @@ TEST_F(Usb2Commands, ArgumentCountErrors)
         {"hipfifo", mexFunction_hipfifo, 4, 3, "MATLAB:yprime:invalidNumOutputs"},
         {"hipblock", mexFunction_hipblock, 2, 3, "MATLAB:yprime:invalidNumInputs"},
     };
-    for (const Case &c : cases) {
-        std::vector<mxArray *> inputs;
-        for (int i = 0; i < c.nrhs; ++i) {
-            inputs.push_back(Number(1));
-        }
-        Outcome outcome = Call(c.command, c.nlhs, inputs);
-        EXPECT_EQ(outcome.errorId, c.identifier) << c.name;
-    }
+    ExpectArgumentCountErrors(cases);
     EXPECT_EQ(simbench_transcript_count(SIMBENCH_USB2), 0u);
 }
 

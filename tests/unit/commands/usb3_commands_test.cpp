@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "argument_counts.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -117,14 +118,7 @@ TEST_F(Usb3Commands, OpenByAnswerAtThePrompt)
 // A wrong argument count is a host error before anything reaches the driver.
 TEST_F(Usb3Commands, ArgumentCountErrors)
 {
-    struct Case {
-        const char *name;
-        fakehost::MexFunction command;
-        int nlhs;
-        int nrhs;
-        const char *identifier;
-    };
-    const Case cases[] = {
+    const ArgumentCountCase cases[] = {
         {"supopen", mexFunction_supopen, 3, 0, "MATLAB:yprime:invalidNumInputs"},
         {"supshut", mexFunction_supshut, 2, 1, "MATLAB:yprime:maxlhs"},
         {"supget", mexFunction_supget, 1, 2, "MATLAB:yprime:invalidNumOutputs"},
@@ -133,14 +127,7 @@ TEST_F(Usb3Commands, ArgumentCountErrors)
         {"supflow", mexFunction_supflow, 4, 3, "MATLAB:yprime:invalidNumOutputs"},
         {"supblock", mexFunction_supblock, 2, 4, "MATLAB:yprime:invalidNumInputs"},
     };
-    for (const Case &c : cases) {
-        std::vector<mxArray *> inputs;
-        for (int i = 0; i < c.nrhs; ++i) {
-            inputs.push_back(Number(1));
-        }
-        Outcome outcome = Call(c.command, c.nlhs, inputs);
-        EXPECT_EQ(outcome.errorId, c.identifier) << c.name;
-    }
+    ExpectArgumentCountErrors(cases);
     EXPECT_EQ(simbench_transcript_count(SIMBENCH_USB3), 0u);
 }
 
