@@ -20,23 +20,11 @@ uint32_t Deliver(uint8_t *buffer, uint32_t length, uint32_t *transferred)
 
 extern "C" {
 
-uint32_t FT_CreateDeviceInfoList(uint32_t *count)
-{
-    uint32_t status = fuzz::Status();
-    uint8_t b = fuzz::Byte();
-    *count = b < 250 ? b % 6 : fuzz::Word32();
-    return status;
-}
+uint32_t FT_CreateDeviceInfoList(uint32_t *count) { return fuzz::DeviceCount(count); }
 
 uint32_t FT_GetDeviceInfoList(D3xxDeviceRecord *list, uint32_t *count)
 {
-    uint32_t status = fuzz::Status();
-    uint32_t room = *count;
-    for (uint32_t i = 0; i < room && !fuzz::Exhausted(); ++i) {
-        fuzz::Take(reinterpret_cast<uint8_t *>(&list[i]), sizeof list[i]);
-    }
-    *count = fuzz::ReportedCount(room);
-    return status;
+    return fuzz::DeviceList(list, count);
 }
 
 uint32_t FT_Create(void *, uint32_t, FT_HANDLE *handle)

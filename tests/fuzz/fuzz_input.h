@@ -26,4 +26,24 @@ uint32_t ReportedCount(uint32_t honest);
 // Whether the host's pending-interrupt query answers yes in this run.
 extern bool interruptPending;
 
+// Both families' device-list calls, made of input: a count that is mostly small and sometimes any
+// 32-bit value, then records filling the caller's room and a reported count that may lie.
+inline uint32_t DeviceCount(uint32_t *count)
+{
+    uint32_t status = Status();
+    uint8_t b = Byte();
+    *count = b < 250 ? b % 6 : Word32();
+    return status;
+}
+template <typename Record> uint32_t DeviceList(Record *list, uint32_t *count)
+{
+    uint32_t status = Status();
+    uint32_t room = *count;
+    for (uint32_t i = 0; i < room && !Exhausted(); ++i) {
+        Take(reinterpret_cast<uint8_t *>(&list[i]), sizeof list[i]);
+    }
+    *count = ReportedCount(room);
+    return status;
+}
+
 }  // namespace fuzz
