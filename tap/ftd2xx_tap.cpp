@@ -30,7 +30,8 @@ const tap::TapNames kNames = {"ftd2xx_tap",
 
 tap::Front<CallIndex> &Tap()
 {
-    static tap::Front<CallIndex> *front = new tap::Front<CallIndex>(kNames, FT2_OTHER_ERROR);
+    static tap::Front<CallIndex> *front =
+        new tap::Front<CallIndex>(kNames, FT2_OTHER_ERROR, FT2_DEVICE_NOT_FOUND);
     return *front;
 }
 
@@ -64,28 +65,12 @@ extern "C" {
 
 uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
-    if (!Tap().Working())
-        return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = Tap().Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
-    uint32_t status =
-        Tap().Target<decltype(&FT_CreateDeviceInfoList)>(CallIndex::FT_CreateDeviceInfoList)(count);
-    if (count)
-        call.record.results = {{"count", *count}};
-    return Tap().Finish(&call, status, FT2_DEVICE_NOT_FOUND);
+    return Tap().CountDevices<decltype(&FT_CreateDeviceInfoList)>(count);
 }
 
 uint32_t FT2_CALL FT_GetDeviceInfoList(D2xxDeviceRecord *list, uint32_t *count)
 {
-    if (!Tap().Working())
-        return FT2_DEVICE_NOT_FOUND;
-    tap::TapCall call = Tap().Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
-    // The count going in is the room in the caller's array.
-    uint32_t room = count ? *count : 0;
-    call.record.args = {{"room", room}};
-    uint32_t status =
-        Tap().Target<decltype(&FT_GetDeviceInfoList)>(CallIndex::FT_GetDeviceInfoList)(list, count);
-    tap::RecordDeviceList(&call, list, room, count);
-    return Tap().Finish(&call, status, FT2_DEVICE_NOT_FOUND);
+    return Tap().ListDevices<decltype(&FT_GetDeviceInfoList)>(list, count);
 }
 
 uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)

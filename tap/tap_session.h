@@ -90,37 +90,6 @@ template <typename Fn> Fn Function(const Session &session, size_t index)
     return fn;
 }
 
-// One tap library's front: its names, its session and its "other error" status, with the steps
-// every exported call takes. Each tap keeps one that is never destroyed, so a call made while the
-// host exits still finds its session.
-template <typename CallIndex> struct Front {
-    Front(const TapNames &tapNames, uint32_t otherErrorStatus)
-        : names(tapNames), otherError(otherErrorStatus)
-    {
-    }
-
-    // Starts the session on the first call; false when the tap cannot work.
-    bool Working() { return Ready(session, names); }
-    template <typename Fn> Fn Target(CallIndex index)
-    {
-        return Function<Fn>(session, static_cast<size_t>(index));
-    }
-    // A call's record, named from the one list by the same index that finds its target.
-    TapCall Begin(CallIndex index, const void *handle)
-    {
-        return tap::Begin(session, names.calls[static_cast<size_t>(index)], handle);
-    }
-    uint32_t Finish(TapCall *call, uint32_t status) { return Finish(call, status, otherError); }
-    uint32_t Finish(TapCall *call, uint32_t status, uint32_t failure)
-    {
-        return tap::Finish(session, names, call, status, failure);
-    }
-
-    const TapNames &names;
-    const uint32_t otherError;
-    Session session;
-};
-
 // A device record of either family (both vendors' records share these fields) as a recording
 // keeps it; the text fields may fill their arrays with no terminating zero.
 template <typename Record> recording::DeviceEntry DeviceEntryOf(const Record &record)
@@ -149,5 +118,61 @@ void RecordDeviceList(TapCall *call, const Record *list, uint32_t room, const ui
     for (uint32_t i = 0; list && i < std::min(room, *count); ++i)
         call->record.devices.push_back(DeviceEntryOf(list[i]));
 }
+
+// One tap library's front: its names, its session and its "other error" status, with the steps
+// every exported call takes. Each tap keeps one that is never destroyed, so a call made while the
+// host exits still finds its session.
+template <typename CallIndex> struct Front {
+    Front(const TapNames &tapNames, uint32_t otherErrorStatus, uint32_t notFoundStatus)
+        : names(tapNames), otherError(otherErrorStatus), notFound(notFoundStatus)
+    {
+    }
+
+    // Starts the session on the first call; false when the tap cannot work.
+    bool Working() { return Ready(session, names); }
+    template <typename Fn> Fn Target(CallIndex index)
+    {
+        return Function<Fn>(session, static_cast<size_t>(index));
+    }
+    // A call's record, named from the one list by the same index that finds its target.
+    TapCall Begin(CallIndex index, const void *handle)
+    {
+        return tap::Begin(session, names.calls[static_cast<size_t>(index)], handle);
+    }
+    uint32_t Finish(TapCall *call, uint32_t status) { return Finish(call, status, otherError); }
+    uint32_t Finish(TapCall *call, uint32_t status, uint32_t failure)
+    {
+        return tap::Finish(session, names, call, status, failure);
+    }
+
+    // The device-list calls, alike in both families; a tap that cannot work finds no device.
+    template <typename Fn> uint32_t CountDevices(uint32_t *count)
+    {
+        if (!Working())
+            return notFound;
+        TapCall call = Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
+        uint32_t status = Target<Fn>(CallIndex::FT_CreateDeviceInfoList)(count);
+        if (count)
+            call.record.results = {{"count", *count}};
+        return Finish(&call, status, notFound);
+    }
+    template <typename Fn, typename Record> uint32_t ListDevices(Record *list, uint32_t *count)
+    {
+        if (!Working())
+            return notFound;
+        TapCall call = Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
+        // The count going in is the room in the caller's array.
+        uint32_t room = count ? *count : 0;
+        call.record.args = {{"room", room}};
+        uint32_t status = Target<Fn>(CallIndex::FT_GetDeviceInfoList)(list, count);
+        RecordDeviceList(&call, list, room, count);
+        return Finish(&call, status, notFound);
+    }
+
+    const TapNames &names;
+    const uint32_t otherError;
+    const uint32_t notFound;
+    Session session;
+};
 
 }  // namespace tap
