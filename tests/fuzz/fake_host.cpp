@@ -191,6 +191,17 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
     return NewArray(classId, rows, columns);
 }
 
+// Left as a host leaves it: garbage (every byte 0xA5), so that a failed call's check for zero
+// rows sees any element the command did not clear.
+mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity)
+{
+    mxArray *array = NewArray(classId, rows, columns);
+    if (array != nullptr) {
+        std::memset(Of(array)->data.data(), 0xA5, Of(array)->data.size());
+    }
+    return array;
+}
+
 mxArray *mxCreateString(const char *text)
 {
     mxArray *array = NewArray(mxCHAR_CLASS, 1, std::strlen(text));

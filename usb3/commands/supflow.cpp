@@ -48,6 +48,39 @@ void ReportStreamFailure(uint32_t ftStatus, uint64_t waitLimit, const StreamOutc
     }
 }
 
+// Arms the acquisition and streams the entries into entryWords; true once they are in the rows,
+// each of whose elements it then wrote. A buffer the driver may still write into is made
+// persistent and *buffer cleared, so that the caller never releases it.
+bool Stream(FT_HANDLE handle, uint32_t setupValue, uint32_t entryCount, uint16_t *entryWords,
+            mxArray **buffer, double *rows[4])
+{
+    // The first failed write ends the set-up (the link has printed why), and with it the call: a
+    // device left unarmed, or armed with another call's set-up, would stream entries that belong
+    // to no acquisition of this call.
+    if (WriteSetupRegisters(handle, WriteUSB, kSetupShort, setupValue, 0) != 0) {
+        return false;
+    }
+    const uint32_t length = entryCount * kEntryBytes;
+    const uint64_t waitLimit = StreamWaitLimitMilliseconds(entryCount);
+    StreamOutcome outcome{0, false};
+    uint32_t ftStatus = ReadStream(handle, entryCount, entryWords, waitLimit, &outcome);
+    if (outcome.bufferKept && *buffer != nullptr) {
+        // The driver may still write into it: it must outlive the call, for good.
+        mexMakeArrayPersistent(*buffer);
+        *buffer = nullptr;
+    }
+    if (ftStatus != 0) {
+        ReportStreamFailure(ftStatus, waitLimit, outcome, length);
+    }
+    // Whatever the status: entries that did not arrive must not come back as zeros with ok 1.
+    bool complete = !outcome.bufferKept && BulkReadComplete(kCommand, outcome.bytesRead, length);
+    if (ftStatus != 0 || !complete) {
+        return false;
+    }
+    SpreadEntries(entryWords, entryCount, rows);
+    return true;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -79,8 +112,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     uint16_t *entryWords = noEntries;
     mxArray *buffer = nullptr;
     if (entryCount != 0) {
-        buffer = mxCreateNumericMatrix(1, static_cast<mwSize>(entryCount) * kWordsPerEntry,
-                                       mxUINT16_CLASS, mxREAL);
+        // Left uninitialised: only a complete stream, which writes every word, is ever read.
+        buffer = mxCreateUninitNumericMatrix(1, static_cast<mwSize>(entryCount) * kWordsPerEntry,
+                                             mxUINT16_CLASS, mxREAL);
         entryWords = buffer != nullptr ? static_cast<uint16_t *>(mxGetData(buffer)) : nullptr;
         if (entryWords == nullptr) {
             mexPrintf("   ---- supflow: no memory for %u entries! ----\n", entryCount);
@@ -88,31 +122,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
             return;
         }
     }
-    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
+    // A failure clears the rows.
+    CreateUninitDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    // The first failed write ends the set-up (the link has printed why), and with it the call: a
-    // device left unarmed, or armed with another call's set-up, would stream entries that belong
-    // to no acquisition of this call.
-    if (WriteSetupRegisters(handle, WriteUSB, kSetupShort, setupValue, 0) != 0) {
-        return;
-    }
-    const uint32_t length = entryCount * kEntryBytes;
-    const uint64_t waitLimit = StreamWaitLimitMilliseconds(entryCount);
-    StreamOutcome outcome{0, false};
-    uint32_t ftStatus = ReadStream(handle, entryCount, entryWords, waitLimit, &outcome);
-    if (outcome.bufferKept && buffer != nullptr) {
-        // The driver may still write into it: it must outlive the call, for good.
-        mexMakeArrayPersistent(buffer);
-        buffer = nullptr;
-    }
-    if (ftStatus != 0) {
-        ReportStreamFailure(ftStatus, waitLimit, outcome, length);
-    }
-    // Whatever the status: entries that did not arrive must not come back as zeros with ok 1.
-    bool complete = !outcome.bufferKept && BulkReadComplete(kCommand, outcome.bytesRead, length);
-    if (ftStatus == 0 && complete) {
+    if (Stream(handle, setupValue, entryCount, entryWords, &buffer, rows)) {
         *ok = 1;
-        SpreadEntries(entryWords, entryCount, rows);
+    } else {
+        ZeroDoubleRows(rows, 4, entryCount);
     }
     // Released here rather than when the call ends: the host copies the rows as it takes them,
     // and the buffer need not be alive by then.
