@@ -196,7 +196,7 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity)
 {
     mxArray *array = NewArray(classId, rows, columns);
-    if (array != nullptr) {
+    if (array != nullptr && !Of(array)->data.empty()) {
         std::memset(Of(array)->data.data(), 0xA5, Of(array)->data.size());
     }
     return array;

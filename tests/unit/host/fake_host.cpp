@@ -73,8 +73,12 @@ constexpr unsigned char kUninitialisedByte = 0xA5;
 FakeArray *NewUninitArray(mxClassID classId, size_t rows, size_t columns)
 {
     FakeArray *array = NewArray(classId, rows, columns);
-    std::memset(array->reals.data(), kUninitialisedByte, array->reals.size() * sizeof(double));
-    std::memset(array->words.data(), kUninitialisedByte, array->words.size() * sizeof(uint16_t));
+    for (double &real : array->reals) {
+        std::memset(&real, kUninitialisedByte, sizeof real);
+    }
+    for (uint16_t &word : array->words) {
+        std::memset(&word, kUninitialisedByte, sizeof word);
+    }
     return array;
 }
 

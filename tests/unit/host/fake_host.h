@@ -6,6 +6,7 @@
 //   - the host function `input` answers from a script (AnswerPrompts) and records each prompt; the
 //     script may end in an interrupt, which unwinds the command past its own clean-up, as Ctrl-C
 //     at the host's prompt does;
+//   - arrays created uninitialised hold garbage (every byte 0xA5), not zeros;
 //   - memory from mxCalloc, and arrays neither returned nor destroyed, are reclaimed when the call
 //     ends, as the host does, and reported; so is a destroy of an array the command does not own.
 #pragma once
