@@ -14,9 +14,10 @@ namespace {
 constexpr uint64_t kMaxHundredNanoseconds = static_cast<uint64_t>(INT64_MAX);
 
 // How long before its deadline the settling wait stops sleeping and watches the counter, in
-// 100 ns: a high-resolution timer wakes within about a millisecond, the plain one on the next
-// system tick (15.6 ms by default).
-constexpr uint64_t kWatchedHighResolution = 10000;
+// 100 ns. Under wine no timer wait, however short, ended sooner than about 1.1 ms (and 1.2-1.4 ms
+// for 1 ms asked), so a wait of up to 1.2 ms is watched throughout; no Windows PC was measured.
+// The plain timer wakes on the next system tick (15.6 ms by default).
+constexpr uint64_t kWatchedHighResolution = 12000;
 constexpr uint64_t kWatchedPlainTimer = 160000;
 
 uint64_t HundredNanoseconds(uint64_t microseconds)
@@ -55,38 +56,40 @@ void WaitOnce(HANDLE timer, uint64_t hundredNanoseconds)
 
 // Waits `wanted` (100 ns units) by the counter: sleeps on a timer while more than the watched
 // time remains (a timer may also fire a little early; the counter decides), then, when `watch`
-// is set, spins on the counter for the rest.
+// is set, spins on the counter for the rest. The timer is made only when there is something to
+// sleep, and closed before the watch: creating and closing one cost microseconds of their own.
 void WaitByCounter(uint64_t wanted, bool watch)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const int64_t start = CounterNow();
-    // Systems before Windows 10 1803 refuse the high-resolution flag: the plain timer then.
-    uint64_t watched = kWatchedHighResolution;
-    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr,
-                                          CREATE_WAITABLE_TIMER_MANUAL_RESET |
-                                              CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                          TIMER_ALL_ACCESS);
-    if (timer == nullptr) {
-        timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-        watched = kWatchedPlainTimer;
-    }
-    if (!watch) {
-        watched = 0;
-    }
-    for (;;) {
+    auto remaining = [&]() -> uint64_t {
         uint64_t elapsed = TicksToHundredNanoseconds(CounterNow() - start, frequency.QuadPart);
-        if (elapsed >= wanted) {
-            break;
+        return elapsed >= wanted ? 0 : wanted - elapsed;
+    };
+    if (wanted > (watch ? kWatchedHighResolution : 0)) {
+        // Systems before Windows 10 1803 refuse the high-resolution flag: the plain timer then.
+        uint64_t watched = kWatchedHighResolution;
+        HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr,
+                                              CREATE_WAITABLE_TIMER_MANUAL_RESET |
+                                                  CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                              TIMER_ALL_ACCESS);
+        if (timer == nullptr) {
+            timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+            watched = kWatchedPlainTimer;
         }
-        if (wanted - elapsed > watched) {
-            WaitOnce(timer, wanted - elapsed - watched);
-        } else {
-            YieldProcessor();
+        if (!watch) {
+            watched = 0;
+        }
+        for (uint64_t rest = remaining(); rest > watched; rest = remaining()) {
+            WaitOnce(timer, rest - watched);
+        }
+        if (timer != nullptr) {
+            CloseHandle(timer);
         }
     }
-    if (timer != nullptr) {
-        CloseHandle(timer);
+    while (remaining() != 0) {
+        YieldProcessor();
     }
 }
 

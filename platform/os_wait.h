@@ -5,10 +5,12 @@
 //     machine, a whole tick with an old Windows timer), so the wait sleeps to shortly before the
 //     deadline and watches the clock for the rest, spending that short rest on the CPU.
 //     On Windows the sleep is a one-shot waitable timer, high-resolution where the system offers
-//     one (Windows 10 1803 and later); without one, a wait shorter than a system tick (~15.6 ms)
-//     is watched on the performance counter throughout. Elsewhere it is an absolute-deadline sleep
-//     on the monotonic clock (a signal that interrupts it does not shorten the wait), with the
-//     calling thread's timer slack lowered to 1 ns for the wait and restored afterwards.
+//     one (Windows 10 1803 and later), and the last 1.2 ms are watched on the performance counter
+//     (so a 1 ms settling wait is watched throughout); without a high-resolution timer, the last
+//     system tick (~15.6 ms). Elsewhere the sleep is an absolute-deadline sleep on the monotonic
+//     clock (a signal that interrupts it does not shorten the wait) and the last 100 us are
+//     watched; on Linux the calling thread's timer slack is lowered to 1 ns for the wait and
+//     restored afterwards.
 //     Without clock_nanosleep (macOS, or the FTBRIDGE_PORTABLE_WAITS build option) the deadline
 //     is still taken on the monotonic clock and slept to with relative sleeps of what remains.
 //   OsWaitMicrosecondsPlain: the plain sleep the settling wait refines (the plain waitable timer;
