@@ -20,6 +20,9 @@
 #   ("%SUPSHUT  Close a USB 3 bridge opened with supopen." gives "Close a USB 3 bridge opened
 #   with supopen.").
 
+# Scripts that include this file may set no policies of their own (include() keeps these local).
+cmake_policy(VERSION 3.22)
+
 # The families and the vendor's name of each one's driver library (D3XX: FTD3XX.dll, libftd3xx).
 set(FTBRIDGE_FAMILIES usb3 usb2)
 set(FTBRIDGE_FAMILY_DRIVER_usb3 D3XX)
@@ -36,7 +39,6 @@ function(ftbridge_read_command_table)
     message(FATAL_ERROR "no table of the commands at '${table}'")
   endif()
   get_filename_component(root "${table}" DIRECTORY)
-  # Empty lines are dropped here; comment lines below.
   file(STRINGS "${table}" lines)
   set(commands "")
   foreach(family ${FTBRIDGE_FAMILIES})
@@ -44,7 +46,7 @@ function(ftbridge_read_command_table)
   endforeach()
   set(header_seen FALSE)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^#")
+    if(line MATCHES "^#" OR line STREQUAL "")
       continue()
     endif()
     if(NOT header_seen)
@@ -70,8 +72,10 @@ function(ftbridge_read_command_table)
       list(REMOVE_ITEM sources "")
       if(NOT name MATCHES "^[A-Za-z][A-Za-z0-9_]*$")
         set(problem "names no function the host can call")
-      elseif(name IN_LIST commands OR name STREQUAL "simbench")
+      elseif(name IN_LIST commands)
         set(problem "names ${name} a second time")
+      elseif(name STREQUAL "simbench")
+        set(problem "takes the name of the bench's control plug-in")
       elseif(NOT family IN_LIST FTBRIDGE_FAMILIES)
         set(problem "has the family '${family}'; known: ${FTBRIDGE_FAMILIES}")
       elseif(NOT links MATCHES "^(platform|link)$")

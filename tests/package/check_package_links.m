@@ -8,7 +8,7 @@ function check_package_links(folder, d3xx, d2xx, usb3, usb2)
     [library_dir, name, extension] = fileparts(families{f, 2});
     for command = families{f, 1}
       plugin = fullfile(folder, [command{1} '.mex']);
-      check(exist(plugin, 'file') == 2, 'no %s in %s', [command{1} '.mex'], folder);
+      check(isfile(plugin), 'no %s in %s', [command{1} '.mex'], folder);
       [status, dynamic] = system(sprintf('readelf -d "%s"', plugin));
       check(status == 0, 'readelf failed on %s', plugin);
       check(! isempty(strfind(dynamic, ['[' name extension ']'])), '%s does not need %s', ...
