@@ -4,13 +4,8 @@ function bench_large_rows(label)
   % with the copy into four zero-filled rows as the baseline, interleaved after a warm-up; medians
   % of 7. Run once per allocator setting (bench_large_rows target), so LABEL names the setting the
   % process was started with: glibc reads GLIBC_TUNABLES only at start-up.
-  simbench('reset');
-  simbench('set', 'fill_rate', Inf);
-  ok = 0; h = 0; hn = 0;
-  evalc('[ok, h, name] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
-  assert(ok == 1, 'supopen failed on the bench');
-  evalc('[ok, hn, name] = supopen_null(''FTDI SuperSpeed-FIFO Bridge'');');
-  assert(ok == 1, 'supopen failed on the do-nothing driver');
+  [h, hn] = bench_open_usb3();
+  ok = 0;
   setup = 3932160;
   for n = [1e6 1e7]
     words = uint16(mod(0:4 * n - 1, 65536));

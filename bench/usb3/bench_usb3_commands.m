@@ -3,13 +3,8 @@ function bench_usb3_commands()
   % at zero latency (fill_rate Inf) and against the do-nothing D3XX library (<command>_null), each
   % interleaved with its baselines after a warm-up: an empty plug-in call (bench_empty) and a copy
   % of the same output bytes into the same rows (bench_copy_rows). Medians; see bench_print_row.
-  simbench('reset');
-  simbench('set', 'fill_rate', Inf);
-  ok = 0; h = 0; hn = 0;
-  evalc('[ok, h, name] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
-  assert(ok == 1, 'supopen failed on the bench');
-  evalc('[ok, hn, name] = supopen_null(''FTDI SuperSpeed-FIFO Bridge'');');
-  assert(ok == 1, 'supopen failed on the do-nothing driver');
+  [h, hn] = bench_open_usb3();
+  ok = 0;
   setup = 3932160;
 
   printf('\nsup* commands: simulated bench (fill_rate Inf) and do-nothing driver, medians\n');

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "argument_counts.h"
+#include "failure_rows.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -212,92 +213,34 @@ TEST_F(Usb2Commands, BlockAcquisition)
     EXPECT_EQ(failed.outputs[1], std::vector<double>(4, 0.0));
 }
 
-// Every failure of an acquisition returns ok 0 and zero rows of the length asked for, although the
-// rows are created uninitialised (the fake host fills such memory with garbage). One case per
-// way an acquisition fails after its rows exist: the receive queue that cannot be drained, a
-// refused line, the read failing or delivering fewer bytes than asked.
+// Every way an acquisition fails after its rows exist: the receive queue that cannot be drained,
+// a refused line, the read failing or delivering fewer bytes than asked. Driver calls are counted
+// from the call on: hipfifo sends four set-up lines, hipblock seven request lines (Y003 last); the
+// receive queue starts empty, so the data read is the first.
 TEST_F(Usb2Commands, EveryFailureReturnsZeroRows)
 {
-    struct Case {
-        const char *name;
-        fakehost::MexFunction command;
-        int nlhs;
-        std::vector<double> inputs;  // after the handle
-        void (*arm)();
-        const char *faulted;  // the driver call that must have failed, or nullptr
-        size_t rowLength;
+    // clang-format off
+    const FailureCase cases[] = {
+        {"hipfifo: queue cannot be drained",    mexFunction_hipfifo,  5, {65539, 100},
+         kDriverFault, "FT_GetQueueStatus", 1, 0,       100},
+        {"hipfifo: set-up line refused",        mexFunction_hipfifo,  5, {65539, 100},
+         kDriverFault, "FT_Write",          2, 0,       100},
+        {"hipfifo: read fails",                 mexFunction_hipfifo,  5, {65539, 100},
+         kDriverFault, "FT_Read",           1, 0,       100},
+        {"hipfifo: short read",                 mexFunction_hipfifo,  5, {65539, 100},
+         kShortRead,   "",                  1, 8 * 99,  100},
+        {"hipblock: last request line refused", mexFunction_hipblock, 2, {1, 16, 271, 0xAB},
+         kDriverFault, "FT_Write",          7, 0,       256},
+        {"hipblock: read fails",                mexFunction_hipblock, 2, {1, 16, 271, 0xAB},
+         kDriverFault, "FT_Read",           1, 0,       256},
+        {"hipblock: short read",                mexFunction_hipblock, 2, {1, 16, 271, 0xAB},
+         kShortRead,   "",                  1, 2 * 255, 256},
     };
-    // Driver calls are counted from the call on. hipfifo sends four set-up lines, hipblock seven
-    // request lines (Y003 last); the receive queue starts empty, so the data read is the first.
-    const Case cases[] = {
-        {"hipfifo: queue cannot be drained",
-         mexFunction_hipfifo,
-         5,
-         {65539, 100},
-         [] { simbench_fault(SIMBENCH_USB2, "FT_GetQueueStatus", 1, 4, 0); },
-         "FT_GetQueueStatus",
-         100},
-        {"hipfifo: set-up line refused",
-         mexFunction_hipfifo,
-         5,
-         {65539, 100},
-         [] { simbench_fault(SIMBENCH_USB2, "FT_Write", 2, 4, 0); },
-         "FT_Write",
-         100},
-        {"hipfifo: read fails",
-         mexFunction_hipfifo,
-         5,
-         {65539, 100},
-         [] { simbench_fault(SIMBENCH_USB2, "FT_Read", 1, 4, 0); },
-         "FT_Read",
-         100},
-        {"hipfifo: short read",
-         mexFunction_hipfifo,
-         5,
-         {65539, 100},
-         [] { simbench_tamper_read(SIMBENCH_USB2, 1, 1, 8 * 99, 0); },
-         nullptr,
-         100},
-        {"hipblock: last request line refused",
-         mexFunction_hipblock,
-         2,
-         {1, 16, 271, 0xAB},
-         [] { simbench_fault(SIMBENCH_USB2, "FT_Write", 7, 4, 0); },
-         "FT_Write",
-         256},
-        {"hipblock: read fails",
-         mexFunction_hipblock,
-         2,
-         {1, 16, 271, 0xAB},
-         [] { simbench_fault(SIMBENCH_USB2, "FT_Read", 1, 4, 0); },
-         "FT_Read",
-         256},
-        {"hipblock: short read",
-         mexFunction_hipblock,
-         2,
-         {1, 16, 271, 0xAB},
-         [] { simbench_tamper_read(SIMBENCH_USB2, 1, 1, 2 * 255, 0); },
-         nullptr,
-         256},
-    };
-    for (const Case &c : cases) {
+    // clang-format on
+    ExpectZeroRowsOnFailure(SIMBENCH_USB2, cases, [this] {
         SetUp();
-        double handle = Open();
-        c.arm();
-        std::vector<mxArray *> inputs{Number(handle)};
-        for (double input : c.inputs) {
-            inputs.push_back(Number(input));
-        }
-        Outcome failed = Call(c.command, c.nlhs, inputs);
-        EXPECT_EQ(failed.Value(0), 0) << c.name << ": " << failed.console;
-        if (c.faulted != nullptr) {
-            EXPECT_EQ(simbench_fired(SIMBENCH_USB2, c.faulted), 1u) << c.name;
-        }
-        for (int slot = 1; slot < c.nlhs; ++slot) {
-            EXPECT_EQ(failed.outputs[slot], std::vector<double>(c.rowLength, 0.0))
-                << c.name << ", output " << slot + 1;
-        }
-    }
+        return Open();
+    });
 }
 
 }  // namespace

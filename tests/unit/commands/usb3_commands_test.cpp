@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "argument_counts.h"
+#include "failure_rows.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -233,114 +234,41 @@ TEST_F(Usb3Commands, BlockAcquisition)
         Contains(refused.console, "   ---- CRC ERROR in supget during FT_ReadPipe! ----\n"));
 }
 
-// Every failure of an acquisition returns ok 0 and zero rows of the length asked for, although the
-// rows are created uninitialised (the fake host fills such memory with garbage). One case per
-// way an acquisition fails after its rows exist: a refused set-up write or request, a level read,
-// the block or the stream failing, a short block, a checksum or acknowledge that disagrees. Counts
-// above the fixed stack buffers (512 entries, 2048 samples) take the host's memory instead.
+// Every way an acquisition fails after its rows exist: a refused set-up write or request, a level
+// read, the block or the stream failing, a short block, a checksum or acknowledge that disagrees.
+// Counts above the fixed stack buffers (512 entries, 2048 samples) take the host's memory instead.
+// Driver calls are counted from the call on: supfifo writes four set-up registers (a pipe write
+// and read each), reads register 0 once (the FIFO fills at once), then the block.
 TEST_F(Usb3Commands, EveryFailureReturnsZeroRows)
 {
-    struct Case {
-        const char *name;
-        fakehost::MexFunction command;
-        int nlhs;
-        std::vector<double> inputs;  // after the handle
-        void (*arm)();
-        const char *faulted;  // the driver call that must have failed, or nullptr
-        size_t rowLength;
+    // clang-format off
+    const FailureCase cases[] = {
+        {"supfifo: set-up write refused",    mexFunction_supfifo,  5, {70000, 600},
+         kDriverFault,  "FT_WritePipe",           3, 0,       600},
+        {"supfifo: level read fails",        mexFunction_supfifo,  5, {70000, 16},
+         kDriverFault,  "FT_ReadPipe",            5, 0,       16},
+        {"supfifo: block read fails",        mexFunction_supfifo,  5, {70000, 600},
+         kDriverFault,  "FT_ReadPipe",            6, 0,       600},
+        {"supfifo: short block",             mexFunction_supfifo,  5, {70000, 600},
+         kShortRead,    "",                       6, 8 * 599, 600},
+        {"supfifo: checksums differ",        mexFunction_supfifo,  5, {70000, 16},
+         kBenchSetting, "checksum_error",         0, 1,       16},
+        {"supflow: set-up write refused",    mexFunction_supflow,  5, {3932160, 1000},
+         kDriverFault,  "FT_WritePipe",           1, 0,       1000},
+        {"supflow: stream fails",            mexFunction_supflow,  5, {3932160, 1000},
+         kDriverFault,  "FT_GetOverlappedResult", 1, 0,       1000},
+        {"supblock: request not acknowledged", mexFunction_supblock, 2, {2, 0, 4095, 31},
+         kBenchSetting, "block_ack",              0, 0x1234,  4096},
+        {"supblock: level read fails",       mexFunction_supblock, 2, {2, 0, 15, 31},
+         kDriverFault,  "FT_ReadPipe",            2, 0,       16},
+        {"supblock: block read fails",       mexFunction_supblock, 2, {2, 0, 4095, 31},
+         kDriverFault,  "FT_ReadPipe",            3, 0,       4096},
     };
-    // Driver calls are counted from the call on: supfifo writes four set-up registers (a pipe write
-    // and read each), reads register 0 once (the FIFO fills at once), then the block.
-    const Case cases[] = {
-        {"supfifo: set-up write refused",
-         mexFunction_supfifo,
-         5,
-         {70000, 600},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_WritePipe", 3, 4, 0); },
-         "FT_WritePipe",
-         600},
-        {"supfifo: level read fails",
-         mexFunction_supfifo,
-         5,
-         {70000, 16},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_ReadPipe", 5, 4, 0); },
-         "FT_ReadPipe",
-         16},
-        {"supfifo: block read fails",
-         mexFunction_supfifo,
-         5,
-         {70000, 600},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_ReadPipe", 6, 4, 0); },
-         "FT_ReadPipe",
-         600},
-        {"supfifo: short block",
-         mexFunction_supfifo,
-         5,
-         {70000, 600},
-         [] { simbench_tamper_truncate(6, 8 * 599); },
-         nullptr,
-         600},
-        {"supfifo: checksums differ",
-         mexFunction_supfifo,
-         5,
-         {70000, 16},
-         [] { simbench_set("checksum_error", 1); },
-         nullptr,
-         16},
-        {"supflow: set-up write refused",
-         mexFunction_supflow,
-         5,
-         {3932160, 1000},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_WritePipe", 1, 4, 0); },
-         "FT_WritePipe",
-         1000},
-        {"supflow: stream fails",
-         mexFunction_supflow,
-         5,
-         {3932160, 1000},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_GetOverlappedResult", 1, 4, 0); },
-         "FT_GetOverlappedResult",
-         1000},
-        {"supblock: request not acknowledged",
-         mexFunction_supblock,
-         2,
-         {2, 0, 4095, 31},
-         [] { simbench_set("block_ack", 0x1234); },
-         nullptr,
-         4096},
-        {"supblock: level read fails",
-         mexFunction_supblock,
-         2,
-         {2, 0, 15, 31},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_ReadPipe", 2, 4, 0); },
-         "FT_ReadPipe",
-         16},
-        {"supblock: block read fails",
-         mexFunction_supblock,
-         2,
-         {2, 0, 4095, 31},
-         [] { simbench_fault(SIMBENCH_USB3, "FT_ReadPipe", 3, 4, 0); },
-         "FT_ReadPipe",
-         4096},
-    };
-    for (const Case &c : cases) {
+    // clang-format on
+    ExpectZeroRowsOnFailure(SIMBENCH_USB3, cases, [this] {
         SetUp();
-        double handle = Open();
-        c.arm();
-        std::vector<mxArray *> inputs{Number(handle)};
-        for (double input : c.inputs) {
-            inputs.push_back(Number(input));
-        }
-        Outcome failed = Call(c.command, c.nlhs, inputs);
-        EXPECT_EQ(failed.Value(0), 0) << c.name << ": " << failed.console;
-        if (c.faulted != nullptr) {
-            EXPECT_EQ(simbench_fired(SIMBENCH_USB3, c.faulted), 1u) << c.name;
-        }
-        for (int slot = 1; slot < c.nlhs; ++slot) {
-            EXPECT_EQ(failed.outputs[slot], std::vector<double>(c.rowLength, 0.0))
-                << c.name << ", output " << slot + 1;
-        }
-    }
+        return Open();
+    });
 }
 
 }  // namespace
