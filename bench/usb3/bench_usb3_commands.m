@@ -27,9 +27,9 @@ function bench_usb3_commands()
     bench_print_row('supflow', n, 0, m(1), m(2), m(3));
     zeroed(end + 1, :) = [n, m(1), m(3), m(4)];
   end
-  % The rows (and the buffer) created uninitialised against zero-filled, both on the do-nothing
-  % driver; and against the copy, which builds four zero-filled rows of doubles.
-  printf('\nsupflow, do-nothing driver: uninitialised rows against zero-filled ones (the former supflow), same run\n');
+  % The rows created uninitialised against zero-filled, both on the do-nothing driver; and against
+  % the copy, which builds four zero-filled rows of doubles.
+  printf('\nsupflow, do-nothing driver: rows created uninitialised against zero-filled (as before), same run\n');
   for k = 1:rows(zeroed)
     r = zeroed(k, :);
     line = sprintf('supflow   %9d | zero-filled %10.3f ms | uninitialised %10.3f ms | speed-up %6.3fx | against four zero rows %6.3fx', ...
