@@ -63,6 +63,7 @@ function build_plugins(varargin)
   platform = {'acquisition', 'conversions', 'device_menu', 'host_input', 'host_interrupt', 'host_output', ...
               'host_text_input', 'os_wait', 'transfer_report'};
   shared = cellfun(@(name) fullfile(root, 'platform', [name '.cpp']), platform, 'UniformOutput', false);
+  shared{end + 1} = fullfile(root, 'device', 'acquisition_setup.cpp');
   if isOctave
     % MATLAB's mex generates the interface-version query; Octave's does not.
     shared{end + 1} = fullfile(root, 'platform', 'mex_api_version.cpp');
@@ -158,7 +159,8 @@ end
 % Compiles each source once into a folder of its own and returns the object files.
 function objects = compile_objects(sources, root, scratch, isOctave)
   objects = cell(1, numel(sources));
-  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
+  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'driver')], ...
+               ['-I' fullfile(root, 'device')], ['-I' fullfile(root, 'usb3', 'link')], ...
                ['-I' fullfile(root, 'usb2', 'link')]}, host_definitions(isOctave)];
   for k = 1:numel(sources)
     [~, name] = fileparts(sources{k});
@@ -179,7 +181,8 @@ function objects = compile_objects(sources, root, scratch, isOctave)
 end
 
 function link_plugin(name, source, objects, library, root, output, isOctave)
-  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
+  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'driver')], ...
+               ['-I' fullfile(root, 'device')], ['-I' fullfile(root, 'usb3', 'link')], ...
                ['-I' fullfile(root, 'usb2', 'link')]}, host_definitions(isOctave)];
   [libraryFolder, libraryName, libraryExtension] = fileparts(library);
   linkerFlags = {};

@@ -29,6 +29,9 @@
 
 namespace simbench {
 
+using driver::D2xxCall;
+using driver::D3xxCall;
+
 enum class Family { Usb3 = 0, Usb2 = 1 };
 constexpr int kFamilyCount = 2;
 inline int FamilyIndex(Family family) { return static_cast<int>(family); }

@@ -13,10 +13,10 @@ namespace {
 
 // The calls, in the order of the one list of them (driver_calls.h), which the tests check against
 // our declarations, the export lists and the recording format.
-using CallIndex = simbench::D3xxCall;
+using CallIndex = driver::D3xxCall;
 
 #define TAP_CALL_NAME(name) #name,
-const char *const kCalls[] = {SIMBENCH_D3XX_CALLS(TAP_CALL_NAME)};
+const char *const kCalls[] = {DRIVER_D3XX_CALLS(TAP_CALL_NAME)};
 #undef TAP_CALL_NAME
 constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
 

@@ -1,14 +1,15 @@
-// The driver calls each stand-in library exports, one list per family: the one place their names
-// are written in the bench. Fault names, the transcript's call names and the stand-ins' call
-// frames come from these lists, and a unit test (tests/unit/sim/driver_calls_test.cpp) checks
-// them against our declarations (platform/d3xx_api.h, platform/d2xx_api.h) and the stand-ins'
-// version scripts (d3xx_sim.map, d2xx_sim.map), so the four can never drift apart.
+// The driver calls of each family, one list per family: the one place their names are written.
+// Everything that implements or names a family's calls follows it: the bench's stand-ins (their
+// call frames, fault names and transcript names), the taps (their forwarding table), the
+// recording format (which calls a recording may hold), the do-nothing drivers of the benchmarks
+// and the tests' fakes. Tests check it against our declarations (d3xx_api.h, d2xx_api.h), the
+// version scripts and what each built implementation defines (cmake/DriverCalls.cmake).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#define SIMBENCH_D3XX_CALLS(X)                                                                     \
+#define DRIVER_D3XX_CALLS(X)                                                                     \
     X(FT_CreateDeviceInfoList)                                                                     \
     X(FT_GetDeviceInfoList)                                                                        \
     X(FT_Create)                                                                                   \
@@ -21,7 +22,7 @@
     X(FT_ReleaseOverlapped)                                                                        \
     X(FT_AbortPipe)
 
-#define SIMBENCH_D2XX_CALLS(X)                                                                     \
+#define DRIVER_D2XX_CALLS(X)                                                                     \
     X(FT_CreateDeviceInfoList)                                                                     \
     X(FT_GetDeviceInfoList)                                                                        \
     X(FT_Open)                                                                                     \
@@ -39,11 +40,11 @@
     X(FT_Read)                                                                                     \
     X(FT_Write)
 
-namespace simbench {
+namespace driver {
 
-#define SIMBENCH_CALL_ID(name) name,
-enum class D3xxCall : uint8_t { SIMBENCH_D3XX_CALLS(SIMBENCH_CALL_ID) };
-enum class D2xxCall : uint8_t { SIMBENCH_D2XX_CALLS(SIMBENCH_CALL_ID) };
-#undef SIMBENCH_CALL_ID
+#define DRIVER_CALL_ID(name) name,
+enum class D3xxCall : uint8_t { DRIVER_D3XX_CALLS(DRIVER_CALL_ID) };
+enum class D2xxCall : uint8_t { DRIVER_D2XX_CALLS(DRIVER_CALL_ID) };
+#undef DRIVER_CALL_ID
 
-}  // namespace simbench
+}  // namespace driver
