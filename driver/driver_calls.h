@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#define DRIVER_D3XX_CALLS(X)                                                                     \
+#define DRIVER_D3XX_CALLS(X)                                                                       \
     X(FT_CreateDeviceInfoList)                                                                     \
     X(FT_GetDeviceInfoList)                                                                        \
     X(FT_Create)                                                                                   \
@@ -22,7 +22,7 @@
     X(FT_ReleaseOverlapped)                                                                        \
     X(FT_AbortPipe)
 
-#define DRIVER_D2XX_CALLS(X)                                                                     \
+#define DRIVER_D2XX_CALLS(X)                                                                       \
     X(FT_CreateDeviceInfoList)                                                                     \
     X(FT_GetDeviceInfoList)                                                                        \
     X(FT_Open)                                                                                     \
