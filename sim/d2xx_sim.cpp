@@ -1,5 +1,5 @@
 // Stand-in for the D2XX library: the USB 2 bridge (an FT232H-like chip in UART mode) over the
-// shared bench. It exports exactly the calls of platform/d2xx_api.h, with those declarations, so
+// shared bench. It exports exactly the calls of driver/d2xx_api.h, with those declarations, so
 // the hip* plug-ins link to it unchanged.
 //
 // Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named as a
