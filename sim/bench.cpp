@@ -13,7 +13,7 @@ namespace simbench {
 
 namespace {
 
-#define SIMBENCH_CALL_NAME(name) #name,
+#define SIMBENCH_CALL_NAME(name, args, results) #name,
 const char *const kD3xxCalls[] = {DRIVER_D3XX_CALLS(SIMBENCH_CALL_NAME)};
 const char *const kD2xxCalls[] = {DRIVER_D2XX_CALLS(SIMBENCH_CALL_NAME)};
 #undef SIMBENCH_CALL_NAME

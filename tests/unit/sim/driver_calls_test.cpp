@@ -17,7 +17,7 @@ namespace {
 
 using Names = std::set<std::string>;
 
-#define SIMBENCH_CALL_TEXT(name) #name,
+#define SIMBENCH_CALL_TEXT(name, args, results) #name,
 const Names kD3xx = {DRIVER_D3XX_CALLS(SIMBENCH_CALL_TEXT)};
 const Names kD2xx = {DRIVER_D2XX_CALLS(SIMBENCH_CALL_TEXT)};
 #undef SIMBENCH_CALL_TEXT
