@@ -1,9 +1,8 @@
 // The USB 2 request line layout shared by the register link and the block request, and the one
-// write that sends a line, checked for the bytes the driver took. The device
-// reads exactly nine bytes per line, so every field is cut to its width from the formatted text:
-// an out-of-range value keeps its leading digits rather than growing the line. The digits are
-// made here rather than with the C library's formatted print, which costs a good part of a
-// register write.
+// write that sends a line, checked for the bytes the driver took. The device reads exactly nine
+// bytes per line, so every field is cut to its width from the formatted text: an out-of-range
+// value keeps its leading digits rather than growing the line. The digits are made here rather
+// than with the C library's formatted print, which costs a good part of a register write.
 #include "ascii_line.h"
 
 #include "host.h"
