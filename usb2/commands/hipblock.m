@@ -26,8 +26,9 @@
 %   keeps sending), Ctrl-C ended a wait ("hipblock: interrupted by the user (Ctrl-C)!"), or
 %   the read delivered fewer bytes than asked, whatever the driver's status ("hipblock: only n
 %   of m bytes arrived!"), a request line was taken by the driver only in part ("FT_Write: only
-%   n of 9 bytes of <line> were written!"; nothing more is sent); and, with nothing printed, when the last request line could not be
-%   sent, the window did not arrive in time, or the read failed. A window with a position
+%   n of 9 bytes of <line> were written!"; nothing more is sent); and, with nothing printed,
+%   when the last request line could not be sent, the window did not arrive in time, or the
+%   read failed. A window with a position
 %   outside 0 to 65535 (the lines carry four hexadecimal digits) or with last below first - 1
 %   is refused with a console line ("hipblock: ... Nothing was sent.") before anything is
 %   sent, with ok 0 and an empty row. last = first - 1 gives ok 1 and an empty row. No error
