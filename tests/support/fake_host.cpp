@@ -1,0 +1,401 @@
+// The fake host of fake_host.h.
+#include "fake_host.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "faults.h"
+
+namespace fakehost {
+namespace {
+
+struct FakeArray {
+    mxClassID classId = mxDOUBLE_CLASS;
+    size_t rows = 0;
+    size_t columns = 0;
+    std::vector<double> reals;    // double arrays
+    std::vector<uint16_t> words;  // uint16 arrays
+    std::string text;             // char arrays
+};
+
+// The host error that mexErrMsgIdAndTxt raises; it unwinds the command back to Call.
+struct HostError {
+    std::string identifier;
+};
+
+// An interrupt at the prompt: the host leaves the command without returning into it, so only a
+// catch-all in the command could stop it on the way to Call.
+struct HostInterrupt {};
+
+struct Session {
+    std::set<FakeArray *> arrays;      // every live array the host reclaims, inputs included
+    std::set<FakeArray *> persistent;  // live arrays the host no longer reclaims
+    std::set<FakeArray *> inputs;      // the running call's inputs, which it does not own
+    std::set<void *> memory;           // live mxCalloc and mxArrayToString blocks
+    std::set<void *> persistentMemory;  // live blocks the host no longer reclaims
+    std::deque<double> answers;
+    bool interruptAfterAnswers = false;
+    PromptSource promptSource = nullptr;
+    std::string console;
+    std::vector<std::string> prompts;
+    size_t strayDestroys = 0;
+};
+
+Session session;
+
+// A host that runs out of memory: far beyond what any test or fuzz case should ask for.
+constexpr size_t kHostMemoryLimit = size_t{256} << 20;
+
+FakeArray *Of(const mxArray *array)
+{
+    return static_cast<FakeArray *>(const_cast<mxArray *>(array));
+}
+
+FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
+{
+    if (columns != 0 && rows > kHostMemoryLimit / sizeof(double) / columns) {
+        return nullptr;
+    }
+    FakeArray *array = new FakeArray;
+    array->classId = classId;
+    array->rows = rows;
+    array->columns = columns;
+    size_t count = rows * columns;
+    if (classId == mxDOUBLE_CLASS) {
+        array->reals.assign(count, 0.0);
+    } else if (classId == mxUINT16_CLASS) {
+        array->words.assign(count, 0);
+    }
+    session.arrays.insert(array);
+    return array;
+}
+
+void Destroy(FakeArray *array)
+{
+    session.arrays.erase(array);
+    delete array;
+}
+
+void *Remember(void *block)
+{
+    if (block != nullptr) {
+        session.memory.insert(block);
+    }
+    return block;
+}
+
+}  // namespace
+
+mxArray *Number(double value)
+{
+    FakeArray *array = NewArray(mxDOUBLE_CLASS, 1, 1);
+    array->reals[0] = value;
+    return array;
+}
+
+mxArray *Text(const std::string &text)
+{
+    FakeArray *array = NewArray(mxCHAR_CLASS, 1, text.size());
+    array->text = text;
+    return array;
+}
+
+mxArray *Empty() { return NewArray(mxDOUBLE_CLASS, 0, 0); }
+
+void AnswerPrompts(const std::vector<double> &answers)
+{
+    session.answers.assign(answers.begin(), answers.end());
+    session.interruptAfterAnswers = false;
+    session.promptSource = nullptr;
+}
+
+void AnswerPromptsFrom(PromptSource source) { session.promptSource = source; }
+
+const std::string &Console() { return session.console; }
+
+size_t HostBlocksHeld() { return session.memory.size() + session.persistentMemory.size(); }
+
+size_t PersistentBlocks() { return session.persistentMemory.size(); }
+
+void Reset()
+{
+    session.console.clear();
+    session.prompts.clear();
+    session.answers.clear();
+    session.interruptAfterAnswers = false;
+    session.promptSource = nullptr;
+    session.strayDestroys = 0;
+    for (void *block : session.memory) {
+        std::free(block);
+    }
+    for (void *block : session.persistentMemory) {
+        std::free(block);
+    }
+    session.memory.clear();
+    session.persistentMemory.clear();
+    for (FakeArray *array : std::set<FakeArray *>(session.arrays)) {
+        Destroy(array);
+    }
+    for (FakeArray *array : session.persistent) {
+        delete array;
+    }
+    session.persistent.clear();
+}
+
+void InterruptAfterAnswers() { session.interruptAfterAnswers = true; }
+
+Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
+{
+    session.console.clear();
+    session.prompts.clear();
+    session.strayDestroys = 0;
+    session.inputs.clear();
+    for (mxArray *input : inputs) {
+        session.inputs.insert(Of(input));
+    }
+    std::set<FakeArray *> before = session.arrays;
+    std::vector<mxArray *> plhs(static_cast<size_t>(nlhs < 1 ? 1 : nlhs), nullptr);
+    std::vector<const mxArray *> prhs(inputs.begin(), inputs.end());
+    Outcome outcome;
+    try {
+        command(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
+    } catch (const HostError &error) {
+        outcome.errorId = error.identifier;
+    } catch (const HostInterrupt &) {
+        outcome.interrupted = true;
+    }
+    session.inputs.clear();
+    for (mxArray *slot : plhs) {
+        FakeArray *array = Of(slot);
+        bool live = array != nullptr && session.arrays.count(array) != 0;
+        outcome.filled.push_back(live);
+        outcome.outputs.push_back(live ? array->reals : std::vector<double>{});
+        outcome.texts.push_back(live ? array->text : std::string{});
+        outcome.classes.push_back(live ? array->classId : mxUNKNOWN_CLASS);
+        outcome.rows.push_back(live ? array->rows : 0);
+        outcome.columns.push_back(live ? array->columns : 0);
+        if (live) {
+            Destroy(array);
+        }
+    }
+    for (mxArray *input : inputs) {
+        Destroy(Of(input));
+    }
+    // What is left was made by the command and neither returned nor destroyed: the host's.
+    for (FakeArray *array : std::set<FakeArray *>(session.arrays)) {
+        if (before.count(array) == 0) {
+            ++outcome.unreleasedArrays;
+            Destroy(array);
+        }
+    }
+    for (void *block : session.memory) {
+        outcome.unreleasedMemory.push_back(block);
+        std::free(block);
+    }
+    session.memory.clear();
+    outcome.console = session.console;
+    outcome.prompts = session.prompts;
+    outcome.strayDestroys = session.strayDestroys;
+    return outcome;
+}
+
+}  // namespace fakehost
+
+using fakehost::FakeArray;
+using fakehost::Of;
+using fakehost::session;
+
+extern "C" {
+
+int mexPrintf(const char *format, ...)
+{
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    session.console += text;
+    return length;
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *, ...)
+{
+    throw fakehost::HostError{identifier};
+}
+
+mxArray *mexCallMATLABWithTrap(int nargout, mxArray *argout[], int nargin, mxArray *argin[],
+                               const char *name)
+{
+    if (std::strcmp(name, "input") != 0 || nargout != 1 || nargin != 1) {
+        std::fprintf(stderr, "fake host: only input(prompt) is modelled, not %s\n", name);
+        std::abort();
+    }
+    session.prompts.push_back(Of(argin[0])->text);
+    fakehost::PromptAnswer answer;
+    if (session.promptSource != nullptr) {
+        answer = session.promptSource();
+    } else if (!session.answers.empty()) {
+        answer.kind = fakehost::PromptAnswer::kNumber;
+        answer.number = session.answers.front();
+        session.answers.pop_front();
+    } else if (session.interruptAfterAnswers) {
+        session.interruptAfterAnswers = false;
+        answer.kind = fakehost::PromptAnswer::kInterrupt;
+    }
+    switch (answer.kind) {
+    case fakehost::PromptAnswer::kInterrupt:
+        throw fakehost::HostInterrupt{};
+    case fakehost::PromptAnswer::kTrappedError:
+        // The host hands back the error it trapped, and no output.
+        return fakehost::Text("trapped error");
+    case fakehost::PromptAnswer::kNumber:
+        argout[0] = fakehost::Number(answer.number);
+        break;
+    case fakehost::PromptAnswer::kText:
+        argout[0] = fakehost::Text("text");
+        break;
+    default:
+        argout[0] = fakehost::Empty();
+        break;
+    }
+    return nullptr;
+}
+
+void *mxCalloc(size_t n, size_t size)
+{
+    if (size != 0 && n > fakehost::kHostMemoryLimit / size) {
+        return nullptr;
+    }
+    return fakehost::Remember(std::calloc(n == 0 ? 1 : n, size == 0 ? 1 : size));
+}
+
+void mxFree(void *memory)
+{
+    if (memory == nullptr) {
+        return;
+    }
+    // The plug-ins make a block persistent to keep it for good (a driver may still write into
+    // it); one that is not the host's would corrupt the heap if freed.
+    if (session.persistentMemory.count(memory) != 0) {
+        support::ReportFault("mxFree of a block made persistent");
+        return;
+    }
+    if (session.memory.erase(memory) == 0) {
+        support::ReportFault("mxFree of a block mxCalloc did not give, or gave back already");
+        return;
+    }
+    std::free(memory);
+}
+
+// Persistent memory and arrays outlive the call: the host no longer reclaims or counts them.
+void mexMakeMemoryPersistent(void *memory)
+{
+    if (session.memory.erase(memory) == 0) {
+        support::ReportFault("mexMakeMemoryPersistent of a block mxCalloc did not give");
+        return;
+    }
+    session.persistentMemory.insert(memory);
+}
+
+void mexMakeArrayPersistent(mxArray *array)
+{
+    if (session.arrays.erase(Of(array)) != 0) {
+        session.persistent.insert(Of(array));
+    }
+}
+
+char *mxArrayToString(const mxArray *array)
+{
+    const FakeArray *fake = Of(array);
+    if (fake->classId != mxCHAR_CLASS) {
+        return nullptr;
+    }
+    char *copy = static_cast<char *>(fakehost::Remember(std::calloc(fake->text.size() + 1, 1)));
+    std::memcpy(copy, fake->text.c_str(), fake->text.size() + 1);
+    return copy;
+}
+
+mxArray *mxCreateDoubleMatrix(mwSize rows, mwSize columns, mxComplexity)
+{
+    return fakehost::NewArray(mxDOUBLE_CLASS, static_cast<size_t>(rows),
+                              static_cast<size_t>(columns));
+}
+
+mxArray *mxCreateDoubleScalar(double value) { return fakehost::Number(value); }
+
+mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity)
+{
+    if (classId != mxDOUBLE_CLASS && classId != mxUINT16_CLASS) {
+        std::fprintf(stderr, "fake host: class %d is not modelled\n", static_cast<int>(classId));
+        std::abort();
+    }
+    return fakehost::NewArray(classId, static_cast<size_t>(rows), static_cast<size_t>(columns));
+}
+
+mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
+
+void mxDestroyArray(mxArray *array)
+{
+    FakeArray *fake = Of(array);
+    if (fake == nullptr) {
+        return;
+    }
+    // An input belongs to the caller and a destroyed array is gone: a command that destroys either
+    // is at fault, which is reported and leaves the array alone.
+    bool owned = session.arrays.count(fake) != 0 || session.persistent.count(fake) != 0;
+    if (!owned || session.inputs.count(fake) != 0) {
+        ++session.strayDestroys;
+        return;
+    }
+    session.persistent.erase(fake);
+    fakehost::Destroy(fake);
+}
+
+mxClassID mxGetClassID(const mxArray *array) { return Of(array)->classId; }
+
+void *mxGetData(const mxArray *array)
+{
+    FakeArray *fake = Of(array);
+    if (fake->classId == mxUINT16_CLASS) {
+        return fake->words.data();
+    }
+    return fake->reals.data();
+}
+
+double *mxGetPr(const mxArray *array) { return Of(array)->reals.data(); }
+
+// Only full arrays are modelled.
+mwIndex *mxGetIr(const mxArray *) { return nullptr; }
+mwIndex *mxGetJc(const mxArray *) { return nullptr; }
+bool mxIsSparse(const mxArray *) { return false; }
+
+size_t mxGetM(const mxArray *array) { return Of(array)->rows; }
+
+size_t mxGetNumberOfElements(const mxArray *array) { return Of(array)->rows * Of(array)->columns; }
+
+double mxGetScalar(const mxArray *array)
+{
+    const FakeArray *fake = Of(array);
+    if (fake->classId == mxDOUBLE_CLASS && !fake->reals.empty()) {
+        return fake->reals[0];
+    }
+    return 0.0;
+}
+
+bool mxIsChar(const mxArray *array) { return Of(array)->classId == mxCHAR_CLASS; }
+// Only real arrays are modelled.
+bool mxIsComplex(const mxArray *) { return false; }
+bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }
+bool mxIsLogical(const mxArray *array) { return Of(array)->classId == mxLOGICAL_CLASS; }
+bool mxIsNumeric(const mxArray *array)
+{
+    mxClassID id = Of(array)->classId;
+    return id == mxDOUBLE_CLASS || id == mxUINT16_CLASS;
+}
+
+}  // extern "C"
