@@ -33,10 +33,10 @@ struct HostError {
 struct HostInterrupt {};
 
 struct Session {
-    std::set<FakeArray *> arrays;      // every live array the host reclaims, inputs included
-    std::set<FakeArray *> persistent;  // live arrays the host no longer reclaims
-    std::set<FakeArray *> inputs;      // the running call's inputs, which it does not own
-    std::set<void *> memory;           // live mxCalloc and mxArrayToString blocks
+    std::set<FakeArray *> arrays;       // every live array the host reclaims, inputs included
+    std::set<FakeArray *> persistent;   // live arrays the host no longer reclaims
+    std::set<FakeArray *> inputs;       // the running call's inputs, which it does not own
+    std::set<void *> memory;            // live mxCalloc and mxArrayToString blocks
     std::set<void *> persistentMemory;  // live blocks the host no longer reclaims
     std::deque<double> answers;
     bool interruptAfterAnswers = false;

@@ -35,11 +35,11 @@ struct Outcome {
     std::vector<mxClassID> classes;            // each filled slot's class, by output slot
     std::vector<size_t> rows;                  // each filled slot's size, by output slot
     std::vector<size_t> columns;
-    std::string console;                       // everything printed with mexPrintf
-    std::string errorId;                       // the identifier of a host error, "" when none
-    bool interrupted = false;                  // an interrupt at a prompt unwound the command
-    std::vector<std::string> prompts;          // prompts shown through `input`
-    size_t unreleasedArrays = 0;               // arrays the host reclaimed for the command
+    std::string console;               // everything printed with mexPrintf
+    std::string errorId;               // the identifier of a host error, "" when none
+    bool interrupted = false;          // an interrupt at a prompt unwound the command
+    std::vector<std::string> prompts;  // prompts shown through `input`
+    size_t unreleasedArrays = 0;       // arrays the host reclaimed for the command
     // mxCalloc (and mxArrayToString) blocks the host reclaimed, by address; freed already, so
     // only for telling which block it was.
     std::vector<const void *> unreleasedMemory;

@@ -155,8 +155,9 @@ TEST_F(Supopen, FetchReportingFewerRecords)
 // neither that value nor the handle closed just before reaches FT_Close again.
 TEST_F(Supopen, FailedCreateClosesNothingFurther)
 {
-    scripted::Script(Then(ListSteps({Record("A", 0x7F3A00005000u)}, 1),
-                          {{"FT_Close"}, {"FT_Create", FT3_DEVICE_NOT_FOUND, {}, -1, 1, 0x1234DEADBEEFu}}));
+    scripted::Script(
+        Then(ListSteps({Record("A", 0x7F3A00005000u)}, 1),
+             {{"FT_Close"}, {"FT_Create", FT3_DEVICE_NOT_FOUND, {}, -1, 1, 0x1234DEADBEEFu}}));
     Outcome out = RunSupopen("A");
     EXPECT_EQ(out.Value(0), 0);
     EXPECT_EQ(out.Value(1), 0);

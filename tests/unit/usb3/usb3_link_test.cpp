@@ -100,7 +100,8 @@ const Bytes kReadRegister0 = {0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB7, 0xFE};
 
 TEST_F(Usb3Link, ReadUsbImmediateSendsTheFrameAndReturnsTheAnswerWords)
 {
-    scripted::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({7, 0xEF5B, 0x1234, 0xABCD})}});
+    scripted::Script(
+        {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({7, 0xEF5B, 0x1234, 0xABCD})}});
     uint32_t data = 99, level = 99;
     uint16_t checksum = 99;
     EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadImmediate), 0u);
@@ -127,7 +128,8 @@ TEST_F(Usb3Link, ReadUsbSettlingWaitsThreeMillisecondsBetweenRequestAndAnswer)
     uint32_t data = 0, level = 0;
     uint16_t checksum = 0;
     EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadSettling), 0u);
-    ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"}));
+    ASSERT_EQ(scripted::CallNames(),
+              (Names{"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"}));
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(scripted::Calls()[i].microseconds, 1000u);
     }
@@ -185,14 +187,14 @@ TEST_F(Usb3Link, ReadUsbRejectsABadCheckWordAndDumpsBothFramesUnsigned)
     EXPECT_EQ(level, 0u) << "the level word is cleared after the check fails";
     EXPECT_EQ(checksum, 0x3333);
     EXPECT_EQ(fakehost::Console(), "   ---- CRC ERROR in supget during ReadUSB! ----\n"
-                               "\t reqBuf16[0] = 82\n"
-                               "\t reqBuf16[1] = 4660\n"
-                               "\t reqBuf16[2] = 0\n"
-                               "\t reqBuf16[3] = 56031\n"
-                               "\t ansBuf16[0] = 65535\n"
-                               "\t ansBuf16[1] = 1\n"
-                               "\t ansBuf16[2] = 32768\n"
-                               "\t ansBuf16[3] = 21845\n");
+                                   "\t reqBuf16[0] = 82\n"
+                                   "\t reqBuf16[1] = 4660\n"
+                                   "\t reqBuf16[2] = 0\n"
+                                   "\t reqBuf16[3] = 56031\n"
+                                   "\t ansBuf16[0] = 65535\n"
+                                   "\t ansBuf16[1] = 1\n"
+                                   "\t ansBuf16[2] = 32768\n"
+                                   "\t ansBuf16[3] = 21845\n");
 }
 
 // A read reported as successful that delivers nothing leaves the preset answer {0xFFFF, 0, 0, 0}:
@@ -520,11 +522,11 @@ TEST_F(Usb3Link, ReadStreamKeepsTheRecordOfAReadThatNeverEnds)
 {
     fake_d3xx::SetIncompletePauseMicroseconds(1000);
     scripted::Script({{"FT_WritePipe"},
-                  {"FT_InitializeOverlapped"},
-                  {"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
-                  {"FT_AbortPipe"},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
+                      {"FT_InitializeOverlapped"},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
+                      {"FT_AbortPipe"},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
     std::vector<uint16_t> buffer(8, 0);
     StreamOutcome outcome{0x5555, false};
     EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), 0, &outcome), kStatusStreamTimeout);
@@ -545,11 +547,11 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
 {
     const uint32_t incompletePolls = 1000;
     scripted::Script({{"FT_WritePipe"},
-                  {"FT_InitializeOverlapped"},
-                  {"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, incompletePolls},
-                  {"FT_GetOverlappedResult", FT3_OK, {}, 16},
-                  {"FT_ReleaseOverlapped"}});
+                      {"FT_InitializeOverlapped"},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, incompletePolls},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, 16},
+                      {"FT_ReleaseOverlapped"}});
     std::vector<uint16_t> buffer(8, 0);
     StreamOutcome outcome{0, false};
     EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), 60000, &outcome), 0u);
