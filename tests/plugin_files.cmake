@@ -120,8 +120,11 @@ function(check_plugin_files)
       endif()
     endforeach()
     # Where the loader finds each needed library: as ldd resolves it, else in the host's folders
-    # (a host sets its own library path, so ldd does not find the host's libraries alone).
-    execute_process(COMMAND ldd "${plugin}" OUTPUT_VARIABLE resolved)
+    # (a host sets its own library path, so ldd does not find the host's libraries alone). Run
+    # without the preloads a sanitizer run puts into every process, which would hide the
+    # libraries the plug-in needs itself.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=LD_PRELOAD ldd "${plugin}"
+                    OUTPUT_VARIABLE resolved)
     string(REGEX MATCHALL "[^\n\t ]+ => /[^ \n]+" resolved_lines "${resolved}")
     set(provided "")
     foreach(name ${needed})
