@@ -10,8 +10,8 @@ check_plugin_files(FOLDER "${MEX_DIR}" EXTENSION ".mex" D3XX "${D3XX_LIBRARY}" D
                    RUN_PATH "$ORIGIN/../lib" RESULT failures)
 
 # Called with no inputs, every command refuses the count: proof that it loaded and ran.
-foreach(command supopen supshut supget supput supfifo supflow supblock
-                hipopen hipshut hippins hipget hipput hipfifo hipblock)
+ftbridge_read_command_table()
+foreach(command ${FTBRIDGE_COMMANDS})
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env LD_BIND_NOW=1
             "${OCTAVE}" --norc --no-history --no-window-system --eval
