@@ -1,6 +1,7 @@
-// A fake of the host's MEX/MX calls that the commands make, linked in place of Octave or MATLAB so
-// the real command sources run in a plain test program, on Linux and under wine alike. Arrays are
-// plain records behind the host's opaque mxArray pointer (Octave's mex.h makes it void).
+// A fake of the host's MEX/MX calls that the commands and the bench's simbench make, linked in
+// place of Octave or MATLAB so the real plug-in sources run in a plain test program, on Linux and
+// under wine alike. Arrays are plain records behind the host's opaque mxArray pointer (Octave's
+// mex.h makes it void).
 //   - mexErrMsgIdAndTxt ends the command as a host error does: Call catches it and reports the
 //     identifier;
 //   - the host function `input` answers from a script (AnswerPrompts) and records each prompt; the
