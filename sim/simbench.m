@@ -57,8 +57,8 @@
 %   simbench:badSetting, simbench:badDevice, simbench:noDevice, simbench:badRecording.
 %
 %   The full description of every verb, setting and fault is in doc/bench/CONTROL.md of the
-%   installed toolbox (sim/CONTROL.md in the source tree); what the device answers and
-%   captures is in doc/bench/README.md and doc/bench/README_usb2.md.
+%   toolbox folder; what the device answers and captures is in doc/bench/README.md and
+%   doc/bench/README_usb2.md.
 %
 %   Example
 %     simbench('reset');

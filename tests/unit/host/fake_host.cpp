@@ -287,8 +287,8 @@ mxArray *mxCreateLogicalScalar(mxLogical value)
 
 mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fields, const char **names)
 {
-    FakeArray *array = fakehost::NewArray(mxSTRUCT_CLASS, static_cast<size_t>(rows),
-                                          static_cast<size_t>(columns));
+    FakeArray *array =
+        fakehost::NewArray(mxSTRUCT_CLASS, static_cast<size_t>(rows), static_cast<size_t>(columns));
     for (int f = 0; f < fields; ++f) {
         array->fieldNames.emplace_back(names[f]);
     }
