@@ -50,12 +50,14 @@ function build_plugins(varargin)
   cleanup = onCleanup(@() remove_folder(scratch));
   restoreFlags = onCleanup(set_octave_flags(isOctave));
 
-  % What several plug-ins share is compiled once: all of platform/ and each family's link.
+  % What several plug-ins share is compiled once: all of platform/ and device/, and each family's
+  % link; the driver interface (driver/) is headers only for the plug-ins.
   families = fieldnames(drivers)';
-  includes = [{['-I' fullfile(root, 'platform')]}, ...
+  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'driver')], ...
+               ['-I' fullfile(root, 'device')]}, ...
               cellfun(@(family) ['-I' fullfile(root, family, 'link')], families, 'UniformOutput', false), ...
               host_definitions(isOctave)];
-  shared = cpp_sources(fullfile(root, 'platform'));
+  shared = [cpp_sources(fullfile(root, 'platform')), cpp_sources(fullfile(root, 'device'))];
   % MATLAB's mex generates the interface-version query; Octave's does not.
   versionQuery = strcmp(shared, fullfile(root, 'platform', 'mex_api_version.cpp'));
   if ~isOctave
@@ -83,13 +85,13 @@ function build_plugins(varargin)
     copyfile(command.help, output);
   end
   % The bench's control, when both libraries are the bench's stand-ins: it links the bench core
-  % they share, found beside the D3XX one, and reads recordings (tap/recording.cpp).
+  % they share, found beside the D3XX one, and reads recordings (driver/recording.cpp).
   bench = bench_library(libraries);
   if ~isempty(bench)
-    benchIncludes = [includes, {['-I' fullfile(root, 'sim')], ['-I' fullfile(root, 'tap')]}];
+    benchIncludes = [includes, {['-I' fullfile(root, 'sim')]}];
     benchSources = [cellfun(@(name) fullfile(root, 'sim', name), ...
                             {'simbench_mex.cpp', 'control_usb2.cpp', 'control_replay.cpp'}, ...
-                            'UniformOutput', false), {fullfile(root, 'tap', 'recording.cpp')}];
+                            'UniformOutput', false), {fullfile(root, 'driver', 'recording.cpp')}];
     link_plugin('simbench', benchSources, versionObject, ...
                 bench, benchIncludes, root, output, isOctave);
     copyfile(fullfile(root, 'sim', 'simbench.m'), output);

@@ -19,7 +19,7 @@
 %!  for file = {'build_plugins.m', 'commands.tsv', 'CMakeLists.txt'}
 %!    copyfile(fullfile(source, file{1}), root);
 %!  end
-%!  for part = {'platform', 'usb3', 'usb2', 'cmake', 'toolbox', 'sim', 'tap'}
+%!  for part = {'driver', 'device', 'platform', 'usb3', 'usb2', 'cmake', 'toolbox', 'sim'}
 %!    copyfile(fullfile(source, part{1}), fullfile(root, part{1}));
 %!  end
 %!endfunction
