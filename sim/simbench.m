@@ -54,7 +54,9 @@
 %                                                where a call first left the recording
 %
 %   Every refusal is an error with an identifier: simbench:unknownVerb, simbench:badArgument,
-%   simbench:badSetting, simbench:badDevice, simbench:noDevice, simbench:badRecording.
+%   simbench:badSetting, simbench:badDevice, simbench:noDevice, simbench:badRecording (a file
+%   that is no recording, not a regular file, over 1 GiB or with a line over 256 MiB); a
+%   failure of the bench itself gives simbench:outOfMemory or simbench:internal.
 %
 %   The full description of every verb, setting and fault is in doc/bench/CONTROL.md of the
 %   toolbox folder; what the device answers and captures is in doc/bench/README.md and
