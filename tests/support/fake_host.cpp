@@ -460,7 +460,7 @@ void *mxGetData(const mxArray *array)
         return fake->words.data();
     }
     if (fake->classId == mxCHAR_CLASS) {
-        return fake->text.data();
+        return mxGetChars(array);
     }
     return fake->reals.data();
 }
