@@ -392,6 +392,8 @@ std::string ReadRecording(const std::string &path, Recording *recording)
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad())
         return "cannot read '" + path + "'";
+    // A tap reserves room ahead of its lines; a host killed outright leaves the rest as zeros.
+    text.erase(text.find_last_not_of('\0') + 1);
     if (text.empty())
         return "the file is empty (no header line)";
 

@@ -1,10 +1,12 @@
 // The shared part of the driver-call taps: loading the target, the recording file, the payload
-// budget. Portable to Windows (LoadLibrary, the temporary folder from GetTempPath).
+// budget, the lines. Portable to Windows (LoadLibrary, the temporary folder from GetTempPath).
 #include "tap_session.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <random>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -174,93 +177,287 @@ std::string StartTime(std::chrono::system_clock::time_point now)
     return text;
 }
 
-// A new file in the temporary folder, named after the tap, the time and the process.
-FILE *OpenDefaultFile(const TapNames &names, std::chrono::system_clock::time_point now,
-                      std::string *path)
+// A name nobody can guess: 64 random bits as hexadecimal digits.
+std::string RandomPart()
+{
+    uint64_t value = 0;
+    try {
+        std::random_device source;
+        value = (static_cast<uint64_t>(source()) << 32) ^ source();
+    } catch (const std::exception &) {
+        // No source of randomness: the name is still never one that is already there.
+        value = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+#ifndef _WIN32
+// The recording's file is mapped and written a chunk at a time; the blocks of a chunk are
+// reserved first, so that a full disk is an error here and never a SIGBUS at a later copy.
+bool MapNextChunk(RecordingFile &file)
+{
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    file.chunk = nullptr;
+    file.chunkStart += file.chunkSize;
+    file.chunkSize = 0;
+    int error = posix_fallocate(file.fd, static_cast<off_t>(file.chunkStart),
+                                static_cast<off_t>(file.chunkBytes));
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    void *chunk = mmap(nullptr, file.chunkBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd,
+                       static_cast<off_t>(file.chunkStart));
+    if (chunk == MAP_FAILED)
+        return false;
+    file.chunk = static_cast<char *>(chunk);
+    file.chunkSize = file.chunkBytes;
+    return true;
+}
+
+// The file opened for the recording becomes the session's (its chunk size kept).
+std::string Adopt(Session &session, int fd)
+{
+    RecordingFile file;
+    file.chunkBytes = session.file.chunkBytes;
+    session.file = file;
+    session.file.fd = fd;
+    session.file.owner = ProcessId();
+    return "";
+}
+
+// The user's own folder in the temporary folder, created private (0700). A folder another user
+// owns or may write in is refused: they could read the recordings or put files in their place.
+int OpenPrivateFolder(std::string *folder, std::string *why)
+{
+    // Named without a trailing slash, which would have a link at the name followed.
+    std::string name = TemporaryFolder() + "ftbridge-" + std::to_string(geteuid());
+    *folder = name + "/";
+    if (mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    int dir = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (dir < 0)
+        *why = errno == ELOOP || errno == ENOTDIR ? "not a folder but a link or a file"
+                                                  : std::strerror(errno);
+    else if (fstat(dir, &info) != 0)
+        *why = std::strerror(errno);
+    else if (info.st_uid != geteuid())
+        *why = "the folder belongs to another user";
+    else if (info.st_mode & (S_IWGRP | S_IWOTH))
+        *why = "other users may write in the folder";
+    else
+        return dir;
+    if (dir >= 0)
+        close(dir);
+    return -1;
+}
+#endif
+
+}  // namespace
+
+std::string OpenDefaultRecording(Session &session, const TapNames &names,
+                                 std::chrono::system_clock::time_point now)
 {
     std::tm utc = UtcTime(std::chrono::system_clock::to_time_t(now));
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    std::string base =
-        TemporaryFolder() + names.tapName + "-" + stamp + "-" + std::to_string(ProcessId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = base + (attempt ? "-" + std::to_string(attempt) : "") + ".jsonl";
+    std::string why;
 #ifdef _WIN32
-        FILE *file = std::fopen(path->c_str(), "rb");
-        if (file) {
-            std::fclose(file);
-            continue;
-        }
-        file = std::fopen(path->c_str(), "wb");
+    // The user's temporary folder is the user's own: its access list admits nobody else.
+    std::string folder = TemporaryFolder();
 #else
-        // "x": never write over a file that is already there.
-        FILE *file = std::fopen(path->c_str(), "wbx");
-        if (!file && errno == EEXIST)
-            continue;
-#endif
-        return file;
+    std::string folder;
+    int dir = OpenPrivateFolder(&folder, &why);
+    if (dir < 0) {
+        session.path = folder;
+        return why;
     }
-    return nullptr;
+#endif
+    // A name taken already is passed over; with a random part, nobody can take them all first.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = std::string(names.tapName) + "-" + stamp + "-" +
+                           std::to_string(ProcessId()) + "-" + RandomPart() + ".jsonl";
+        session.path = folder + name;
+#ifdef _WIN32
+        HANDLE handle = CreateFileA(session.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            continue;
+        if (handle == INVALID_HANDLE_VALUE)
+            return "error " + std::to_string(GetLastError());
+        session.file = RecordingFile();
+        session.file.handle = handle;
+        return "";
+#else
+        int fd =
+            openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        why = fd < 0 ? std::strerror(errno) : Adopt(session, fd);
+        close(dir);
+        return why;
+#endif
+    }
+#ifndef _WIN32
+    close(dir);
+#endif
+    return "no free name";
 }
 
-// The recording named by the file variable, replaced, and held so that no other tap writes it
-// too: the other family's tap named to the same file would otherwise write over this one's lines.
-// Null with the reason in *why when it cannot be had.
-FILE *OpenNamedFile(const std::string &path, std::string *why)
+std::string OpenNamedRecording(Session &session, const std::string &path)
 {
+    session.path = path;
     const char *otherTap = "another tap is writing it";
+    const char *link = "it is a symbolic link";
 #ifdef _WIN32
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return link;
     // Shared for reading only: a second writer's open fails before it can empty the file.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        *why = error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
-        return nullptr;
+        return error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        *why = std::strerror(errno);
-        return nullptr;
-    }
-    FILE *file = _fdopen(fd, "wb");
-    if (!file) {
-        *why = std::strerror(errno);
-        _close(fd);
-    }
-    return file;
+    session.file = RecordingFile();
+    session.file.handle = handle;
+    return "";
 #else
-    // Locked before it is emptied, so that a second writer empties nothing.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return nullptr;
-    }
-    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
+    // Locked before it is emptied, so that a second writer empties nothing; a link at the path
+    // is refused, not followed to a file it would empty.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == ELOOP ? link : std::strerror(errno);
     struct stat info;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        *why = otherTap;
-    } else if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
-        *why = std::strerror(errno);
-    } else if (FILE *file = fdopen(fd, "wb")) {
-        return file;
-    } else {
-        *why = std::strerror(errno);
-    }
+    std::string why;
+    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
+    if (fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        why = "not a regular file";
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        why = otherTap;
+    else if (((info.st_mode & 077) && fchmod(fd, 0600) != 0) || ftruncate(fd, 0) != 0)
+        why = std::strerror(errno);
+    else
+        return Adopt(session, fd);
     close(fd);
-    return nullptr;
+    return why;
 #endif
 }
 
-bool WriteLine(FILE *file, const std::string &line)
+bool WriteRecording(RecordingFile &file, const char *bytes, size_t size)
 {
-    if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
-        return false;
-    if (std::fputc('\n', file) == EOF)
-        return false;
-    return std::fflush(file) == 0;
+#ifdef _WIN32
+    while (size > 0) {
+        DWORD part = static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), written = 0;
+        if (!WriteFile(static_cast<HANDLE>(file.handle), bytes, part, &written, nullptr) ||
+            written == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= written;
+        file.length += written;
+    }
+    return true;
+#else
+    while (size > 0) {
+        if (!file.mapped) {
+            ssize_t written = pwrite(file.fd, bytes, size, static_cast<off_t>(file.length));
+            if (written <= 0) {
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written == 0)
+                    errno = EIO;
+                return false;
+            }
+            bytes += written;
+            size -= static_cast<size_t>(written);
+            file.length += static_cast<uint64_t>(written);
+            continue;
+        }
+        uint64_t room = file.chunkStart + file.chunkSize - file.length;
+        if (room == 0) {
+            if (!MapNextChunk(file))
+                return false;
+            continue;
+        }
+        size_t part = static_cast<size_t>(std::min<uint64_t>(size, room));
+        std::memcpy(file.chunk + (file.length - file.chunkStart), bytes, part);
+        bytes += part;
+        size -= part;
+        file.length += part;
+    }
+    return true;
+#endif
+}
+
+void CloseRecording(RecordingFile &file)
+{
+#ifndef _WIN32
+    if (file.fd < 0 || !file.mapped || file.owner != ProcessId())
+        return;
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    file.chunk = nullptr;
+    file.mapped = false;
+    // Should the cut fail, the zero bytes stay, and a reader skips them.
+    if (ftruncate(file.fd, static_cast<off_t>(file.length)) != 0)
+        errno = 0;
+#else
+    (void)file;
+#endif
+}
+
+namespace {
+
+// Gives up a recording that could not be started.
+void Release(RecordingFile &file)
+{
+#ifdef _WIN32
+    if (file.handle)
+        CloseHandle(static_cast<HANDLE>(file.handle));
+#else
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    if (file.fd >= 0)
+        close(file.fd);
+#endif
+    file = RecordingFile();
+}
+
+// The sessions whose files are cut to their lines when the host exits (one per tap library).
+Session *sessionsToClose[4];
+
+void CloseSessions()
+{
+    for (Session *session : sessionsToClose)
+        if (session) {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            CloseRecording(session->file);
+        }
+}
+
+void CloseAtExit(Session *session)
+{
+    for (Session *&slot : sessionsToClose)
+        if (!slot) {
+            slot = session;
+            static bool registered = false;
+            if (!registered)
+                std::atexit(CloseSessions);
+            registered = true;
+            return;
+        }
 }
 
 #ifdef _WIN32
@@ -325,32 +522,25 @@ bool Start(Session &session, const TapNames &names)
     session.start = SteadyClock::now();
     std::string filePath = Variable(names.fileVariable);
     bool named = !filePath.empty();
-    if (named) {
-        session.path = filePath;
-        session.file = OpenNamedFile(filePath, &why);
-    } else {
-        session.file = OpenDefaultFile(names, now, &session.path);
-        if (!session.file)
-            why = std::strerror(errno);
-    }
+    why = named ? OpenNamedRecording(session, filePath) : OpenDefaultRecording(session, names, now);
     recording::Header header;
     header.family = names.family;
     header.library = libraryPath;
     header.host = HostName();
     header.start = StartTime(now);
     header.payloadBudget = budget;
-    if (session.file && !WriteLine(session.file, recording::EncodeHeader(header)))
+    std::string line = recording::EncodeHeader(header) + "\n";
+    if (why.empty() && !WriteRecording(session.file, line.data(), line.size()))
         why = std::strerror(errno);
-    if (!session.file || !why.empty()) {
+    if (!why.empty()) {
         Say(names, "cannot write the recording '" + session.path + "' (" + why + ")" + failing);
-        if (session.file)
-            std::fclose(session.file);
-        session.file = nullptr;
+        Release(session.file);
         return false;
     }
     if (!named)
         Say(names, "recording to " + session.path);
     session.budgetLeft = budget;
+    CloseAtExit(&session);
     return true;
 }
 
@@ -419,8 +609,13 @@ bool Append(Session &session, const TapNames &names, recording::Call *call)
     call->seq = session.nextSeq++;
     Spend(session, &call->out);
     Spend(session, &call->in);
-    if (WriteLine(session.file, recording::EncodeCall(*call)))
+    session.line.clear();
+    EncodeCallLine(*call, &session.line);
+    uint64_t lineStart = session.file.length;
+    if (WriteRecording(session.file, session.line.data(), session.line.size()))
         return true;
+    // What part of the line got in is given up: the file ends with the last whole line.
+    session.file.length = lineStart;
     Say(names, "cannot write the recording '" + session.path + "' (" + std::strerror(errno) +
                    "); this call and every later one fail");
     session.working = false;
@@ -455,6 +650,179 @@ std::vector<uint8_t> Bytes(const void *bytes, size_t count)
         return {};
     const uint8_t *first = static_cast<const uint8_t *>(bytes);
     return std::vector<uint8_t>(first, first + count);
+}
+
+namespace {
+
+// The pieces of a line, written as nlohmann's dump writes them (recording.cpp), so that the text
+// is the same whichever side wrote it; a test holds the two to each other.
+void PutUnsigned(std::string *line, uint64_t value)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (count > 0)
+        line->push_back(digits[--count]);
+}
+
+void PutSigned(std::string *line, int64_t value)
+{
+    if (value < 0) {
+        line->push_back('-');
+        PutUnsigned(line, 0 - static_cast<uint64_t>(value));
+    } else {
+        PutUnsigned(line, static_cast<uint64_t>(value));
+    }
+}
+
+// A field's name with its quotes and colon, after a comma unless it opens its object.
+void PutName(std::string *line, const char *name, bool first = false)
+{
+    if (!first)
+        line->push_back(',');
+    line->push_back('"');
+    line->append(name);
+    line->append("\":");
+}
+
+// Bytes as a JSON string whose characters are the bytes (0 to 255, in UTF-8), escaped as JSON
+// escapes them.
+void PutText(std::string *line, const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    line->push_back('"');
+    for (unsigned char b : bytes) {
+        switch (b) {
+        case '"':
+            line->append("\\\"");
+            break;
+        case '\\':
+            line->append("\\\\");
+            break;
+        case '\b':
+            line->append("\\b");
+            break;
+        case '\f':
+            line->append("\\f");
+            break;
+        case '\n':
+            line->append("\\n");
+            break;
+        case '\r':
+            line->append("\\r");
+            break;
+        case '\t':
+            line->append("\\t");
+            break;
+        default:
+            if (b < 0x20) {
+                line->append("\\u00");
+                line->push_back(digits[b >> 4]);
+                line->push_back(digits[b & 15]);
+            } else if (b < 0x80) {
+                line->push_back(static_cast<char>(b));
+            } else {
+                line->push_back(static_cast<char>(0xC0 | (b >> 6)));
+                line->push_back(static_cast<char>(0x80 | (b & 0x3F)));
+            }
+        }
+    }
+    line->push_back('"');
+}
+
+void PutHex(std::string *line, const std::vector<uint8_t> &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    line->push_back('"');
+    size_t at = line->size();
+    line->resize(at + bytes.size() * 2);
+    char *text = &(*line)[at];
+    for (uint8_t b : bytes) {
+        *text++ = digits[b >> 4];
+        *text++ = digits[b & 15];
+    }
+    line->push_back('"');
+}
+
+// An open call's new handle is a pointer-sized value, so it is written unsigned.
+void PutValues(std::string *line, const recording::Values &values)
+{
+    line->push_back('{');
+    bool first = true;
+    for (const auto &value : values) {
+        PutName(line, value.first.c_str(), first);
+        first = false;
+        if (value.first == "handle")
+            PutUnsigned(line, static_cast<uint64_t>(value.second));
+        else
+            PutSigned(line, value.second);
+    }
+    line->push_back('}');
+}
+
+}  // namespace
+
+void EncodeCallLine(const recording::Call &call, std::string *line)
+{
+    line->push_back('{');
+    PutName(line, "seq", true);
+    PutUnsigned(line, call.seq);
+    PutName(line, "t_us");
+    PutUnsigned(line, call.timeUs);
+    PutName(line, "dur_us");
+    PutUnsigned(line, call.durationUs);
+    PutName(line, "fn");
+    PutText(line, call.fn);
+    PutName(line, "handle");
+    PutUnsigned(line, call.handle);
+    PutName(line, "args");
+    PutValues(line, call.args);
+    PutName(line, "status");
+    PutUnsigned(line, call.status);
+    if (call.hasOut) {
+        PutName(line, "out_len");
+        PutUnsigned(line, call.outLength);
+        PutName(line, "out");
+        PutHex(line, call.out);
+    }
+    if (call.hasIn) {
+        PutName(line, "in_len");
+        PutUnsigned(line, call.inLength);
+        PutName(line, "in");
+        PutHex(line, call.in);
+    }
+    PutName(line, "results");
+    PutValues(line, call.results);
+    if (call.hasDevices) {
+        PutName(line, "devices");
+        line->push_back('[');
+        for (size_t i = 0; i < call.devices.size(); ++i) {
+            const recording::DeviceEntry &d = call.devices[i];
+            if (i)
+                line->push_back(',');
+            line->push_back('{');
+            PutName(line, "Flags", true);
+            PutUnsigned(line, d.Flags);
+            PutName(line, "Type");
+            PutUnsigned(line, d.Type);
+            PutName(line, "ID");
+            PutUnsigned(line, d.ID);
+            PutName(line, "LocId");
+            PutUnsigned(line, d.LocId);
+            PutName(line, "SerialNumber");
+            PutText(line, d.SerialNumber);
+            PutName(line, "Description");
+            PutText(line, d.Description);
+            PutName(line, "ftHandle");
+            PutUnsigned(line, d.ftHandle);
+            line->push_back('}');
+        }
+        line->push_back(']');
+    }
+    line->append("}\n");
 }
 
 }  // namespace tap
