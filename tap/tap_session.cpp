@@ -654,175 +654,193 @@ std::vector<uint8_t> Bytes(const void *bytes, size_t count)
 
 namespace {
 
-// The pieces of a line, written as nlohmann's dump writes them (recording.cpp), so that the text
-// is the same whichever side wrote it; a test holds the two to each other.
-void PutUnsigned(std::string *line, uint64_t value)
-{
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (count > 0)
-        line->push_back(digits[--count]);
-}
+// A line is written through a cursor into room made for the longest text the record can give, so
+// that no piece checks for room of its own. The pieces are written as nlohmann's dump writes them
+// (recording.cpp), so that the text is the same whichever side wrote it; a test holds the two to
+// each other.
+struct LineWriter {
+    char *at;
 
-void PutSigned(std::string *line, int64_t value)
-{
-    if (value < 0) {
-        line->push_back('-');
-        PutUnsigned(line, 0 - static_cast<uint64_t>(value));
-    } else {
-        PutUnsigned(line, static_cast<uint64_t>(value));
+    template <size_t N> void Raw(const char (&text)[N])
+    {
+        std::memcpy(at, text, N - 1);
+        at += N - 1;
     }
-}
-
-// A field's name with its quotes and colon, after a comma unless it opens its object.
-void PutName(std::string *line, const char *name, bool first = false)
-{
-    if (!first)
-        line->push_back(',');
-    line->push_back('"');
-    line->append(name);
-    line->append("\":");
-}
-
-// Bytes as a JSON string whose characters are the bytes (0 to 255, in UTF-8), escaped as JSON
-// escapes them.
-void PutText(std::string *line, const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    line->push_back('"');
-    for (unsigned char b : bytes) {
-        switch (b) {
-        case '"':
-            line->append("\\\"");
-            break;
-        case '\\':
-            line->append("\\\\");
-            break;
-        case '\b':
-            line->append("\\b");
-            break;
-        case '\f':
-            line->append("\\f");
-            break;
-        case '\n':
-            line->append("\\n");
-            break;
-        case '\r':
-            line->append("\\r");
-            break;
-        case '\t':
-            line->append("\\t");
-            break;
-        default:
-            if (b < 0x20) {
-                line->append("\\u00");
-                line->push_back(digits[b >> 4]);
-                line->push_back(digits[b & 15]);
-            } else if (b < 0x80) {
-                line->push_back(static_cast<char>(b));
-            } else {
-                line->push_back(static_cast<char>(0xC0 | (b >> 6)));
-                line->push_back(static_cast<char>(0x80 | (b & 0x3F)));
-            }
+    void Raw(const std::string &text)
+    {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void Unsigned(uint64_t value)
+    {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (count > 0)
+            *at++ = digits[--count];
+    }
+    void Signed(int64_t value)
+    {
+        if (value < 0) {
+            *at++ = '-';
+            Unsigned(0 - static_cast<uint64_t>(value));
+        } else {
+            Unsigned(static_cast<uint64_t>(value));
         }
     }
-    line->push_back('"');
-}
-
-void PutHex(std::string *line, const std::vector<uint8_t> &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    line->push_back('"');
-    size_t at = line->size();
-    line->resize(at + bytes.size() * 2);
-    char *text = &(*line)[at];
-    for (uint8_t b : bytes) {
-        *text++ = digits[b >> 4];
-        *text++ = digits[b & 15];
+    // Bytes as a JSON string whose characters are the bytes (0 to 255, in UTF-8), escaped as JSON
+    // escapes them: at most 6 characters a byte.
+    void Text(const std::string &bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        *at++ = '"';
+        for (unsigned char b : bytes) {
+            const char *escape = nullptr;
+            switch (b) {
+            case '"':
+                escape = "\\\"";
+                break;
+            case '\\':
+                escape = "\\\\";
+                break;
+            case '\b':
+                escape = "\\b";
+                break;
+            case '\f':
+                escape = "\\f";
+                break;
+            case '\n':
+                escape = "\\n";
+                break;
+            case '\r':
+                escape = "\\r";
+                break;
+            case '\t':
+                escape = "\\t";
+                break;
+            default:
+                break;
+            }
+            if (escape) {
+                *at++ = escape[0];
+                *at++ = escape[1];
+            } else if (b < 0x20) {
+                Raw("\\u00");
+                *at++ = digits[b >> 4];
+                *at++ = digits[b & 15];
+            } else if (b < 0x80) {
+                *at++ = static_cast<char>(b);
+            } else {
+                *at++ = static_cast<char>(0xC0 | (b >> 6));
+                *at++ = static_cast<char>(0x80 | (b & 0x3F));
+            }
+        }
+        *at++ = '"';
     }
-    line->push_back('"');
-}
-
-// An open call's new handle is a pointer-sized value, so it is written unsigned.
-void PutValues(std::string *line, const recording::Values &values)
-{
-    line->push_back('{');
-    bool first = true;
-    for (const auto &value : values) {
-        PutName(line, value.first.c_str(), first);
-        first = false;
-        if (value.first == "handle")
-            PutUnsigned(line, static_cast<uint64_t>(value.second));
-        else
-            PutSigned(line, value.second);
+    void Hex(const std::vector<uint8_t> &bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        *at++ = '"';
+        for (uint8_t b : bytes) {
+            *at++ = digits[b >> 4];
+            *at++ = digits[b & 15];
+        }
+        *at++ = '"';
     }
-    line->push_back('}');
+    // An open call's new handle is a pointer-sized value, so it is written unsigned.
+    void Values(const recording::Values &values)
+    {
+        *at++ = '{';
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                *at++ = ',';
+            *at++ = '"';
+            Raw(values[i].first);
+            Raw("\":");
+            if (values[i].first == "handle")
+                Unsigned(static_cast<uint64_t>(values[i].second));
+            else
+                Signed(values[i].second);
+        }
+        *at++ = '}';
+    }
+};
+
+// The most characters a record's line can take.
+size_t LongestLine(const recording::Call &call)
+{
+    const size_t number = 20, names = 160;
+    size_t most = names + 10 * number + 6 * call.fn.size() + 2 * (call.out.size() + call.in.size());
+    for (const recording::Values *values : {&call.args, &call.results})
+        for (const auto &value : *values)
+            most += value.first.size() + 5 + number;
+    for (const recording::DeviceEntry &d : call.devices)
+        most += 120 + 5 * number + 6 * (d.SerialNumber.size() + d.Description.size());
+    return most;
 }
 
 }  // namespace
 
 void EncodeCallLine(const recording::Call &call, std::string *line)
 {
-    line->push_back('{');
-    PutName(line, "seq", true);
-    PutUnsigned(line, call.seq);
-    PutName(line, "t_us");
-    PutUnsigned(line, call.timeUs);
-    PutName(line, "dur_us");
-    PutUnsigned(line, call.durationUs);
-    PutName(line, "fn");
-    PutText(line, call.fn);
-    PutName(line, "handle");
-    PutUnsigned(line, call.handle);
-    PutName(line, "args");
-    PutValues(line, call.args);
-    PutName(line, "status");
-    PutUnsigned(line, call.status);
+    size_t start = line->size();
+    line->resize(start + LongestLine(call));
+    LineWriter w{&(*line)[start]};
+    w.Raw("{\"seq\":");
+    w.Unsigned(call.seq);
+    w.Raw(",\"t_us\":");
+    w.Unsigned(call.timeUs);
+    w.Raw(",\"dur_us\":");
+    w.Unsigned(call.durationUs);
+    w.Raw(",\"fn\":");
+    w.Text(call.fn);
+    w.Raw(",\"handle\":");
+    w.Unsigned(call.handle);
+    w.Raw(",\"args\":");
+    w.Values(call.args);
+    w.Raw(",\"status\":");
+    w.Unsigned(call.status);
     if (call.hasOut) {
-        PutName(line, "out_len");
-        PutUnsigned(line, call.outLength);
-        PutName(line, "out");
-        PutHex(line, call.out);
+        w.Raw(",\"out_len\":");
+        w.Unsigned(call.outLength);
+        w.Raw(",\"out\":");
+        w.Hex(call.out);
     }
     if (call.hasIn) {
-        PutName(line, "in_len");
-        PutUnsigned(line, call.inLength);
-        PutName(line, "in");
-        PutHex(line, call.in);
+        w.Raw(",\"in_len\":");
+        w.Unsigned(call.inLength);
+        w.Raw(",\"in\":");
+        w.Hex(call.in);
     }
-    PutName(line, "results");
-    PutValues(line, call.results);
+    w.Raw(",\"results\":");
+    w.Values(call.results);
     if (call.hasDevices) {
-        PutName(line, "devices");
-        line->push_back('[');
+        w.Raw(",\"devices\":[");
         for (size_t i = 0; i < call.devices.size(); ++i) {
             const recording::DeviceEntry &d = call.devices[i];
-            if (i)
-                line->push_back(',');
-            line->push_back('{');
-            PutName(line, "Flags", true);
-            PutUnsigned(line, d.Flags);
-            PutName(line, "Type");
-            PutUnsigned(line, d.Type);
-            PutName(line, "ID");
-            PutUnsigned(line, d.ID);
-            PutName(line, "LocId");
-            PutUnsigned(line, d.LocId);
-            PutName(line, "SerialNumber");
-            PutText(line, d.SerialNumber);
-            PutName(line, "Description");
-            PutText(line, d.Description);
-            PutName(line, "ftHandle");
-            PutUnsigned(line, d.ftHandle);
-            line->push_back('}');
+            w.Raw(i ? ",{\"Flags\":" : "{\"Flags\":");
+            w.Unsigned(d.Flags);
+            w.Raw(",\"Type\":");
+            w.Unsigned(d.Type);
+            w.Raw(",\"ID\":");
+            w.Unsigned(d.ID);
+            w.Raw(",\"LocId\":");
+            w.Unsigned(d.LocId);
+            w.Raw(",\"SerialNumber\":");
+            w.Text(d.SerialNumber);
+            w.Raw(",\"Description\":");
+            w.Text(d.Description);
+            w.Raw(",\"ftHandle\":");
+            w.Unsigned(d.ftHandle);
+            w.Raw("}");
         }
-        line->push_back(']');
+        w.Raw("]");
     }
-    line->append("}\n");
+    w.Raw("}\n");
+    line->resize(static_cast<size_t>(w.at - line->data()));
 }
 
 }  // namespace tap
