@@ -193,16 +193,35 @@ std::string RandomPart()
     return text;
 }
 
-#ifndef _WIN32
-// The recording's file is mapped and written a chunk at a time; the blocks of a chunk are
-// reserved first, so that a full disk is an error here and never a SIGBUS at a later copy.
+// The recording's file is mapped and written a chunk at a time; the room of a chunk is reserved
+// in the file first, so that a full disk is an error here and never a fault at a later copy.
 bool MapNextChunk(RecordingFile &file)
 {
+    file.chunkStart += file.chunkSize;
+    file.chunkSize = 0;
+#ifdef _WIN32
+    if (file.chunk)
+        UnmapViewOfFile(file.chunk);
+    file.chunk = nullptr;
+    // A mapping larger than the file extends it, its room allocated.
+    uint64_t end = file.chunkStart + file.chunkBytes;
+    HANDLE mapping =
+        CreateFileMappingA(static_cast<HANDLE>(file.handle), nullptr, PAGE_READWRITE,
+                           static_cast<DWORD>(end >> 32), static_cast<DWORD>(end), nullptr);
+    void *chunk =
+        mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, static_cast<DWORD>(file.chunkStart >> 32),
+                                static_cast<DWORD>(file.chunkStart), file.chunkBytes)
+                : nullptr;
+    if (mapping)
+        CloseHandle(mapping);  // the view keeps it
+    if (!chunk) {
+        errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+        return false;
+    }
+#else
     if (file.chunk)
         munmap(file.chunk, file.chunkSize);
     file.chunk = nullptr;
-    file.chunkStart += file.chunkSize;
-    file.chunkSize = 0;
     int error = posix_fallocate(file.fd, static_cast<off_t>(file.chunkStart),
                                 static_cast<off_t>(file.chunkBytes));
     if (error != 0) {
@@ -213,22 +232,62 @@ bool MapNextChunk(RecordingFile &file)
                        static_cast<off_t>(file.chunkStart));
     if (chunk == MAP_FAILED)
         return false;
+#endif
     file.chunk = static_cast<char *>(chunk);
     file.chunkSize = file.chunkBytes;
     return true;
 }
 
+// Writes at the end of the lines, once the file is no longer mapped.
+bool WriteDirectly(RecordingFile &file, const char *bytes, size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(file.length);
+        DWORD part = static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), written = 0;
+        if (!SetFilePointerEx(static_cast<HANDLE>(file.handle), at, nullptr, FILE_BEGIN) ||
+            !WriteFile(static_cast<HANDLE>(file.handle), bytes, part, &written, nullptr) ||
+            written == 0) {
+            errno = EIO;
+            return false;
+        }
+#else
+        ssize_t written = pwrite(file.fd, bytes, size, static_cast<off_t>(file.length));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            errno = written == 0 ? EIO : errno;
+            return false;
+        }
+#endif
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        file.length += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
 // The file opened for the recording becomes the session's (its chunk size kept).
+#ifdef _WIN32
+std::string Adopt(Session &session, HANDLE handle)
+#else
 std::string Adopt(Session &session, int fd)
+#endif
 {
     RecordingFile file;
     file.chunkBytes = session.file.chunkBytes;
     session.file = file;
+#ifdef _WIN32
+    session.file.handle = handle;
+#else
     session.file.fd = fd;
+#endif
     session.file.owner = ProcessId();
     return "";
 }
 
+#ifndef _WIN32
 // The user's own folder in the temporary folder, created private (0700). A folder another user
 // owns or may write in is refused: they could read the recordings or put files in their place.
 int OpenPrivateFolder(std::string *folder, std::string *why)
@@ -321,15 +380,13 @@ std::string OpenNamedRecording(Session &session, const std::string &path)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return link;
     // Shared for reading only: a second writer's open fails before it can empty the file.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
     }
-    session.file = RecordingFile();
-    session.file.handle = handle;
-    return "";
+    return Adopt(session, handle);
 #else
     // Locked before it is emptied, so that a second writer empties nothing; a link at the path
     // is refused, not followed to a file it would empty.
@@ -356,35 +413,9 @@ std::string OpenNamedRecording(Session &session, const std::string &path)
 
 bool WriteRecording(RecordingFile &file, const char *bytes, size_t size)
 {
-#ifdef _WIN32
+    if (!file.mapped)
+        return WriteDirectly(file, bytes, size);
     while (size > 0) {
-        DWORD part = static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), written = 0;
-        if (!WriteFile(static_cast<HANDLE>(file.handle), bytes, part, &written, nullptr) ||
-            written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        size -= written;
-        file.length += written;
-    }
-    return true;
-#else
-    while (size > 0) {
-        if (!file.mapped) {
-            ssize_t written = pwrite(file.fd, bytes, size, static_cast<off_t>(file.length));
-            if (written <= 0) {
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written == 0)
-                    errno = EIO;
-                return false;
-            }
-            bytes += written;
-            size -= static_cast<size_t>(written);
-            file.length += static_cast<uint64_t>(written);
-            continue;
-        }
         uint64_t room = file.chunkStart + file.chunkSize - file.length;
         if (room == 0) {
             if (!MapNextChunk(file))
@@ -398,24 +429,28 @@ bool WriteRecording(RecordingFile &file, const char *bytes, size_t size)
         file.length += part;
     }
     return true;
-#endif
 }
 
 void CloseRecording(RecordingFile &file)
 {
-#ifndef _WIN32
-    if (file.fd < 0 || !file.mapped || file.owner != ProcessId())
+    if (!file.mapped || file.owner != ProcessId())
         return;
-    if (file.chunk)
-        munmap(file.chunk, file.chunkSize);
-    file.chunk = nullptr;
     file.mapped = false;
     // Should the cut fail, the zero bytes stay, and a reader skips them.
-    if (ftruncate(file.fd, static_cast<off_t>(file.length)) != 0)
-        errno = 0;
+#ifdef _WIN32
+    if (file.chunk)
+        UnmapViewOfFile(file.chunk);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(file.length);
+    if (file.handle && SetFilePointerEx(static_cast<HANDLE>(file.handle), at, nullptr, FILE_BEGIN))
+        SetEndOfFile(static_cast<HANDLE>(file.handle));
 #else
-    (void)file;
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    if (file.fd >= 0 && ftruncate(file.fd, static_cast<off_t>(file.length)) != 0)
+        errno = 0;
 #endif
+    file.chunk = nullptr;
 }
 
 namespace {
@@ -424,6 +459,8 @@ namespace {
 void Release(RecordingFile &file)
 {
 #ifdef _WIN32
+    if (file.chunk)
+        UnmapViewOfFile(file.chunk);
     if (file.handle)
         CloseHandle(static_cast<HANDLE>(file.handle));
 #else

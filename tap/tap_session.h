@@ -35,26 +35,25 @@ struct TapNames {
 // Payload bytes a recording keeps unless the budget variable says otherwise.
 constexpr uint64_t kDefaultPayloadBudget = 64ull << 20;
 
-// The recording file. On POSIX systems the tap maps it into memory a chunk at a time and copies
-// each line there: a copied line is in the file (the kernel's page cache) at once, so a host that
-// is killed keeps every call that returned, at no system call per line. A chunk's blocks are
-// reserved before it is mapped, so a full disk fails a call rather than raise SIGBUS. At the
+// The recording file. The tap maps it into memory a chunk at a time and copies each line there:
+// a copied line is in the file (the system's file cache) at once, so a host that is killed keeps
+// every call that returned, at no system call per line. A chunk's room is reserved in the file
+// before it is mapped, so a full disk fails a call rather than fault at a later copy. At the
 // host's exit the file is cut to its lines; a host killed outright leaves the unused rest of the
-// last chunk as zero bytes, which a reader skips. On Windows each line is written to the file
-// with one WriteFile, which also outlives the process.
+// last chunk as zero bytes, which a reader skips.
 struct RecordingFile {
 #ifdef _WIN32
     void *handle = nullptr;
 #else
     int fd = -1;
-    long owner = 0;  // the process that mapped it: a forked child that exits leaves it alone
+#endif
+    long owner = 0;  // the process that opened it: a forked child that exits leaves it alone
     char *chunk = nullptr;
     uint64_t chunkStart = 0;  // the mapped chunk's offset in the file
     size_t chunkSize = 0;
-    bool mapped = true;  // false once cut at the host's exit: later lines are written directly
-#endif
+    bool mapped = true;           // false once cut at the host's exit: later lines go directly
     uint64_t length = 0;          // bytes of lines in the file
-    size_t chunkBytes = 4 << 20;  // a multiple of the page size
+    size_t chunkBytes = 4 << 20;  // a multiple of the system's mapping granularity (64 KiB)
 };
 
 struct Session {
