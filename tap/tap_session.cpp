@@ -345,15 +345,14 @@ std::string OpenDefaultRecording(Session &session, const TapNames &names,
                            std::to_string(ProcessId()) + "-" + RandomPart() + ".jsonl";
         session.path = folder + name;
 #ifdef _WIN32
-        HANDLE handle = CreateFileA(session.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileA(session.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
             continue;
         if (handle == INVALID_HANDLE_VALUE)
             return "error " + std::to_string(GetLastError());
-        session.file = RecordingFile();
-        session.file.handle = handle;
-        return "";
+        return Adopt(session, handle);
 #else
         int fd =
             openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -395,11 +394,11 @@ std::string OpenNamedRecording(Session &session, const std::string &path)
         return errno == ELOOP ? link : std::strerror(errno);
     struct stat info;
     std::string why;
-    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
     if (fstat(fd, &info) != 0)
         why = std::strerror(errno);
     else if (!S_ISREG(info.st_mode))
         why = "not a regular file";
+    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
     else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         why = otherTap;
     else if (((info.st_mode & 077) && fchmod(fd, 0600) != 0) || ftruncate(fd, 0) != 0)
