@@ -786,6 +786,21 @@ struct LineWriter {
         }
         *at++ = '"';
     }
+    // Bytes with their length: ,"<name>_len":<length>,"<name>":"<hex>".
+    void Payload(const char *name, uint64_t length, const std::vector<uint8_t> &bytes)
+    {
+        size_t size = std::strlen(name);
+        Raw(",\"");
+        std::memcpy(at, name, size);
+        at += size;
+        Raw("_len\":");
+        Unsigned(length);
+        Raw(",\"");
+        std::memcpy(at, name, size);
+        at += size;
+        Raw("\":");
+        Hex(bytes);
+    }
     // An open call's new handle is a pointer-sized value, so it is written unsigned.
     void Values(const recording::Values &values)
     {
@@ -839,18 +854,10 @@ void EncodeCallLine(const recording::Call &call, std::string *line)
     w.Values(call.args);
     w.Raw(",\"status\":");
     w.Unsigned(call.status);
-    if (call.hasOut) {
-        w.Raw(",\"out_len\":");
-        w.Unsigned(call.outLength);
-        w.Raw(",\"out\":");
-        w.Hex(call.out);
-    }
-    if (call.hasIn) {
-        w.Raw(",\"in_len\":");
-        w.Unsigned(call.inLength);
-        w.Raw(",\"in\":");
-        w.Hex(call.in);
-    }
+    if (call.hasOut)
+        w.Payload("out", call.outLength, call.out);
+    if (call.hasIn)
+        w.Payload("in", call.inLength, call.in);
     w.Raw(",\"results\":");
     w.Values(call.results);
     if (call.hasDevices) {
