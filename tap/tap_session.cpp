@@ -230,8 +230,12 @@ bool MapNextChunk(RecordingFile &file)
     }
     void *chunk = mmap(nullptr, file.chunkBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd,
                        static_cast<off_t>(file.chunkStart));
-    if (chunk == MAP_FAILED)
-        return false;
+    if (chunk == MAP_FAILED) {
+        // A file system that cannot map files (some FUSE and network ones) takes each line
+        // written directly instead; the room just reserved is given back.
+        file.mapped = false;
+        return ftruncate(file.fd, static_cast<off_t>(file.length)) == 0;
+    }
 #endif
     file.chunk = static_cast<char *>(chunk);
     file.chunkSize = file.chunkBytes;
@@ -412,9 +416,9 @@ std::string OpenNamedRecording(Session &session, const std::string &path)
 
 bool WriteRecording(RecordingFile &file, const char *bytes, size_t size)
 {
-    if (!file.mapped)
-        return WriteDirectly(file, bytes, size);
     while (size > 0) {
+        if (!file.mapped)
+            return WriteDirectly(file, bytes, size);
         uint64_t room = file.chunkStart + file.chunkSize - file.length;
         if (room == 0) {
             if (!MapNextChunk(file))

@@ -141,6 +141,36 @@ TEST(TapSession, RecordsShareOneBudgetAndKeepTheirLengths)
     }
 }
 
+// A file system that cannot map the file (here: a descriptor open for writing only, which no
+// shared mapping takes) gets every line written to the file directly, and no room reserved.
+TEST(TapSession, AFileThatCannotBeMappedTakesTheLinesDirectly)
+{
+    std::string path = Folder("unmapped") + "/recording.jsonl";
+    tap::Session session;
+    session.file.chunkBytes = 64 << 10;
+    session.started = session.working = true;
+    session.budgetLeft = 100;
+    ASSERT_EQ(tap::OpenNamedRecording(session, path), "");
+    int writeOnly = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writeOnly, 0);
+    ASSERT_EQ(dup2(writeOnly, session.file.fd), session.file.fd);
+    close(writeOnly);
+    recording::Header header;
+    header.family = "usb2";
+    std::string line = recording::EncodeHeader(header) + "\n";
+    ASSERT_TRUE(tap::WriteRecording(session.file, line.data(), line.size()));
+    for (int k = 0; k < 3; ++k) {
+        tap::TapCall call = WriteCall(session, 9);
+        EXPECT_EQ(tap::Finish(session, kNames, &call, 0, 18), 0u);
+    }
+    std::string contents = Contents(path);
+    EXPECT_EQ(contents.find('\0'), std::string::npos);
+    recording::Recording loaded;
+    ASSERT_EQ(recording::ReadRecording(path, &loaded), "");
+    EXPECT_EQ(loaded.calls.size(), 3u);
+    EXPECT_FALSE(loaded.cutShort);
+}
+
 // The file named for a recording: whatever stands at the path, the recording never reaches
 // another file through it, and what it writes only its user can read.
 TEST(TapSession, NamedRecordingIsPrivateAndNeverFollowsALink)
