@@ -51,7 +51,9 @@ struct RecordingFile {
     char *chunk = nullptr;
     uint64_t chunkStart = 0;  // the mapped chunk's offset in the file
     size_t chunkSize = 0;
-    bool mapped = true;           // false once cut at the host's exit: later lines go directly
+    // False once the file is cut at the host's exit, or when it cannot be mapped: lines are
+    // then written to it directly.
+    bool mapped = true;
     uint64_t length = 0;          // bytes of lines in the file
     size_t chunkBytes = 4 << 20;  // a multiple of the system's mapping granularity (64 KiB)
 };
