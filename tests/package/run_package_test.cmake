@@ -7,7 +7,10 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(environment "OMP_NUM_THREADS=4")
-set(check "check_installed_toolbox(fileparts(which('supopen')), '${WORK_DIR}')")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/CommandTable.cmake")
+ftbridge_read_command_table()
+list(JOIN FTBRIDGE_COMMANDS "','" commands)
+set(check "check_installed_toolbox(fileparts(which('supopen')), {'${commands}'}, '${WORK_DIR}')")
 if(VENDOR_D3XX)
   # Quoted throughout: a ';' in a CMake list would split it.
   set(vendor "${WORK_DIR}/vendor libs;exit 3 $(exit 4)")
@@ -19,7 +22,9 @@ if(VENDOR_D3XX)
   get_filename_component(d2xx "${VENDOR_D2XX}" NAME)
   set(ENV{D3XX_LIBRARY} "${vendor}/${d3xx}")
   set(ENV{D2XX_LIBRARY} "${vendor}/${d2xx}")
-  set(check "check_package_links(fileparts(which('supopen')), '${vendor}/${d3xx}', '${vendor}/${d2xx}')")
+  list(JOIN FTBRIDGE_COMMANDS_usb3 "','" usb3)
+  list(JOIN FTBRIDGE_COMMANDS_usb2 "','" usb2)
+  set(check "check_package_links(fileparts(which('supopen')), '${vendor}/${d3xx}', '${vendor}/${d2xx}', {'${usb3}'}, {'${usb2}'})")
 endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env ${environment}
