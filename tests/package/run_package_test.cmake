@@ -10,7 +10,7 @@ set(environment "OMP_NUM_THREADS=4")
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/CommandTable.cmake")
 ftbridge_read_command_table()
 list(JOIN FTBRIDGE_COMMANDS "','" commands)
-set(check "check_installed_toolbox(fileparts(which('supopen')), {'${commands}'}, '${WORK_DIR}')")
+set(check "check_installed_toolbox(fileparts(which('supopen')), {'${commands}'}, '${WORK_DIR}', true)")
 if(VENDOR_D3XX)
   # Quoted throughout: a ';' in a CMake list would split it.
   set(vendor "${WORK_DIR}/vendor libs;exit 3 $(exit 4)")
@@ -34,4 +34,13 @@ execute_process(
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the Octave package failed to install or failed its check (exit ${result})")
+endif()
+
+# Every link of the package's documents and help texts holds where pkg put them.
+file(GLOB package_folder "${WORK_DIR}/packages/ftbridge-*")
+include("${CMAKE_CURRENT_LIST_DIR}/../docs/doc_links.cmake")
+ftbridge_doc_links("${package_folder}" broken)
+if(NOT package_folder OR broken)
+  list(JOIN broken "\n  " lines)
+  message(FATAL_ERROR "links that lead nowhere in the package '${package_folder}':\n  ${lines}")
 endif()
