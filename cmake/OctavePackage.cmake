@@ -291,7 +291,6 @@ function(ftbridge_octave_package)
        "${CMAKE_SOURCE_DIR}/toolbox/package/INDEX=INDEX"
        "${CMAKE_SOURCE_DIR}/LICENSE=COPYING"
        "${CMAKE_BINARY_DIR}/toolbox/Contents.m=inst/Contents.m"
-       "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m=inst/prompt_answer/input.m"
        "${CMAKE_SOURCE_DIR}/docs/user-guide.md=doc/user-guide.md"
        "${CMAKE_SOURCE_DIR}/sim/CONTROL.md=doc/bench/CONTROL.md"
        "${CMAKE_SOURCE_DIR}/sim/README.md=doc/bench/README.md"

@@ -26,10 +26,6 @@ endforeach()
 string(TIMESTAMP FTBRIDGE_RELEASE_DATE "%d-%b-%Y" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in" "${CMAKE_BINARY_DIR}/toolbox/Contents.m" @ONLY)
 
-# The classes open a bridge by its menu number through this answer to the open commands' prompt.
-configure_file("${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m" "${MEX_OUTPUT_DIR}/prompt_answer/input.m" COPYONLY)
-install(FILES "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m" DESTINATION "${FTBRIDGE_TOOLBOX_DIR}/prompt_answer")
-
 install(FILES ${FTBRIDGE_TOOLBOX_CLASSES} "${CMAKE_BINARY_DIR}/toolbox/Contents.m" "${CMAKE_SOURCE_DIR}/LICENSE"
         DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/docs/user-guide.md" DESTINATION "${FTBRIDGE_TOOLBOX_DIR}/doc")
