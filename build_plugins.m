@@ -1,5 +1,5 @@
 function build_plugins(varargin)
-% BUILD_PLUGINS  Build the 14 bridge commands with the host's own mex command, no CMake needed.
+% BUILD_PLUGINS  Build the bridge commands with the host's own mex command, no CMake needed.
 %   build_plugins()
 %   build_plugins('D3XX', d3xxLibrary, 'D2XX', d2xxLibrary, 'Output', folder)
 %
@@ -29,20 +29,26 @@ function build_plugins(varargin)
 
   % name, family folder, whether the command carries its family's link, driver
   commands = {
-    'supopen',  'usb3', false, 'D3XX'
+    'supopen',  'usb3', true,  'D3XX'
     'supshut',  'usb3', false, 'D3XX'
     'supget',   'usb3', true,  'D3XX'
     'supput',   'usb3', true,  'D3XX'
     'supfifo',  'usb3', true,  'D3XX'
     'supflow',  'usb3', true,  'D3XX'
     'supblock', 'usb3', true,  'D3XX'
-    'hipopen',  'usb2', false, 'D2XX'
+    'suplist',  'usb3', false, 'D3XX'
+    'supopenindex', 'usb3', true, 'D3XX'
+    'supholds', 'usb3', false, 'D3XX'
+    'hipopen',  'usb2', true,  'D2XX'
     'hipshut',  'usb2', false, 'D2XX'
     'hippins',  'usb2', false, 'D2XX'
     'hipget',   'usb2', true,  'D2XX'
     'hipput',   'usb2', true,  'D2XX'
     'hipfifo',  'usb2', true,  'D2XX'
     'hipblock', 'usb2', true,  'D2XX'
+    'hiplist',  'usb2', false, 'D2XX'
+    'hipopenindex', 'usb2', true, 'D2XX'
+    'hipholds', 'usb2', false, 'D2XX'
   };
 
   output = options.Output;
@@ -68,10 +74,12 @@ function build_plugins(varargin)
     shared{end + 1} = fullfile(root, 'platform', 'mex_api_version.cpp');
   end
   sharedObjects = compile_objects(shared, root, scratch, isOctave);
-  usb3Link = compile_objects({fullfile(root, 'usb3', 'link', 'usb3_link.cpp')}, root, scratch, isOctave);
+  usb3Link = compile_objects({fullfile(root, 'usb3', 'link', 'usb3_connection.cpp'), ...
+                              fullfile(root, 'usb3', 'link', 'usb3_link.cpp')}, root, scratch, isOctave);
   usb2Link = compile_objects({fullfile(root, 'usb2', 'link', 'ascii_line.cpp'), ...
                               fullfile(root, 'usb2', 'link', 'block_request.cpp'), ...
                               fullfile(root, 'usb2', 'link', 'receive_queue.cpp'), ...
+                              fullfile(root, 'usb2', 'link', 'usb2_connection.cpp'), ...
                               fullfile(root, 'usb2', 'link', 'usb2_link.cpp')}, root, scratch, isOctave);
 
   for k = 1:size(commands, 1)

@@ -216,8 +216,8 @@ function(ftbridge_windows_export_tests)
     endif()
   endforeach()
   set(system_imports KERNEL32.dll,msvcrt.dll,libmex.dll,libmx.dll)
-  foreach(command supopen supshut supget supput supfifo supflow supblock
-                  hipopen hipshut hippins hipget hipput hipfifo hipblock)
+  foreach(command supopen supshut supget supput supfifo supflow supblock suplist supopenindex supholds
+                  hipopen hipshut hippins hipget hipput hipfifo hipblock hiplist hipopenindex hipholds)
     if(NOT TARGET ${command})
       continue()
     endif()

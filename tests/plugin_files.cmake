@@ -1,6 +1,6 @@
 # check_plugin_files(FOLDER <folder> EXTENSION <ext> D3XX <library> D2XX <library>
 #                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] RESULT <variable>)
-# Checks the 14 plug-ins a build route left in <folder>, with nm and readelf (NM and READELF must
+# Checks the plug-ins a build route left in <folder>, with nm and readelf (NM and READELF must
 # name them): each <command><ext> is there with its help file, exports exactly mexFunction and
 # mexfilerequiredapiversion, needs its own family's driver library and not the other's, needs a
 # host library matching each of the regular expressions, and has the run path <entry>, by
@@ -15,14 +15,14 @@ function(check_plugin_files)
   set(host_libraries ${CHECK_HOST_LIBRARIES})
   set(result "${CHECK_RESULT}")
   set(failures "${${result}}")
-  set(usb3 supopen supshut supget supput supfifo supflow supblock)
-  set(usb2 hipopen hipshut hippins hipget hipput hipfifo hipblock)
+  set(usb3 supopen supshut supget supput supfifo supflow supblock suplist supopenindex supholds)
+  set(usb2 hipopen hipshut hippins hipget hipput hipfifo hipblock hiplist hipopenindex hipholds)
 
   file(GLOB built RELATIVE "${folder}" "${folder}/*${extension}")
   list(REMOVE_ITEM built "simbench${extension}")
   list(LENGTH built built_count)
-  if(NOT built_count EQUAL 14)
-    string(APPEND failures "expected 14 ${extension} plug-ins in ${folder}, found ${built_count}: ${built}\n")
+  if(NOT built_count EQUAL 20)
+    string(APPEND failures "expected 20 ${extension} plug-ins in ${folder}, found ${built_count}: ${built}\n")
   endif()
 
   foreach(command ${usb3} ${usb2})

@@ -1,7 +1,8 @@
 # The plug-ins of this build (Octave host, simulated drivers): the checks of plugin_files.cmake,
 # with the simulated libraries found relative to the plug-ins; and the promise of the static
 # libraries and the plug-ins' link (--gc-sections) that a plug-in carries only what it calls:
-# the device menu and prompt only in the open commands, the USB 3 link only in the USB 3 data
+# the device menu and prompt only in the open commands (none in the list commands or the open by
+# index), the open of a listed bridge only in the commands that open, the USB 3 link only in the USB 3 data
 # commands, the register read, the stream and the acquisitions' queue rules only where they are
 # called, and the benchmarks' plain wait in none.
 cmake_minimum_required(VERSION 3.22)
@@ -13,14 +14,15 @@ check_plugin_files(FOLDER "${MEX_DIR}" EXTENSION ".mex" D3XX "${D3XX_LIBRARY}" D
 # symbol=the commands whose plug-in must hold it; every other plug-in must not.
 set(carried
     "AskForDeviceNumber=supopen,hipopen"
+    "OpenListedBridge=supopen,supopenindex,hipopen,hipopenindex"
     "ComputeCheckWord=supget,supput,supfifo,supflow,supblock"
     "ReadUSB=supget,supfifo,supblock"
     "ReadRegAscii=hipget"
     "ReadStream=supflow"
     "SettleReceiveQueue=hipfifo,hipblock"
     "OsWaitMicrosecondsPlain=")
-foreach(command supopen supshut supget supput supfifo supflow supblock
-                hipopen hipshut hippins hipget hipput hipfifo hipblock)
+foreach(command supopen supshut supget supput supfifo supflow supblock suplist supopenindex supholds
+                hipopen hipshut hippins hipget hipput hipfifo hipblock hiplist hipopenindex hipholds)
   execute_process(COMMAND "${NM}" -C "${MEX_DIR}/${command}.mex" OUTPUT_VARIABLE symbols)
   foreach(entry ${carried})
     string(REGEX REPLACE "=.*$" "" symbol "${entry}")

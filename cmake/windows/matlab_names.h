@@ -6,6 +6,8 @@
 #define FTBRIDGE_MATLAB_NAMES_H
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_730
 #define mxCreateNumericMatrix mxCreateNumericMatrix_730
+#define mxCreateStructMatrix mxCreateStructMatrix_730
+#define mxSetField mxSetField_730
 #define mxGetIr mxGetIr_730
 #define mxGetJc mxGetJc_730
 #define mexCallMATLABWithTrap mexCallMATLABWithTrapWithObject

@@ -1,4 +1,4 @@
-# Builds the 14 plug-ins with build_plugins.m in a fresh octave-cli (Octave's mex, no CMake) into
+# Builds the plug-ins with build_plugins.m in a fresh octave-cli (Octave's mex, no CMake) into
 # OUTPUT_DIR, against the simulated driver libraries, and checks the files it left there (see
 # plugin_files.cmake). The Octave test suite then runs against that folder.
 cmake_minimum_required(VERSION 3.22)
@@ -11,7 +11,7 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors)
 message("${output}")
-if(NOT result EQUAL 0 OR NOT output MATCHES "build_plugins: 14 plug-ins and their help files in ${OUTPUT_DIR}")
+if(NOT result EQUAL 0 OR NOT output MATCHES "build_plugins: 20 plug-ins and their help files in ${OUTPUT_DIR}")
   message(FATAL_ERROR "build_plugins failed (exit ${result}):\n${errors}")
 endif()
 

@@ -92,9 +92,9 @@
 %! end
 %! assert(shown_prompts(), {'Path of the D2XX library: '});
 %! output = fullfile(root, 'plugins');
-%! assert(numel(dir(fullfile(output, '*.mex'))), 14);
-%! assert(numel(dir(fullfile(output, '*.m'))), 14);
-%! assert(! isempty(strfind(text, sprintf('build_plugins: 14 plug-ins and their help files in %s', output))));
+%! assert(numel(dir(fullfile(output, '*.mex'))), 20);
+%! assert(numel(dir(fullfile(output, '*.m'))), 20);
+%! assert(! isempty(strfind(text, sprintf('build_plugins: 20 plug-ins and their help files in %s', output))));
 %! [status, needed] = system(sprintf('readelf -d "%s"', fullfile(output, 'supget.mex')));
 %! assert(status, 0);
 %! assert(! isempty(strfind(needed, 'libftd3xx_sim.so.1')));

@@ -19,6 +19,10 @@ struct FakeArray {
     std::vector<double> reals;    // double arrays
     std::vector<uint16_t> words;  // uint16 arrays
     std::string text;             // char arrays
+    // struct arrays: the field names, and each element's values field by field (element k's
+    // field f at k * fieldNames.size() + f), owned by the struct; nullptr for a field not set.
+    std::vector<std::string> fieldNames;
+    std::vector<FakeArray *> fieldValues;
 };
 
 // The host error that mexErrMsgIdAndTxt raises; it unwinds the command back to Call.
@@ -67,6 +71,11 @@ FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
 
 void Destroy(FakeArray *array)
 {
+    for (FakeArray *value : array->fieldValues) {
+        if (value != nullptr) {
+            Destroy(value);
+        }
+    }
     session.arrays.erase(array);
     delete array;
 }
@@ -77,6 +86,23 @@ void *Remember(void *block)
         session.memory.insert(block);
     }
     return block;
+}
+
+// A char array's text; for a struct, "Field=text;" for each char field of each element.
+std::string OutputText(const FakeArray *array)
+{
+    if (array->classId != mxSTRUCT_CLASS) {
+        return array->text;
+    }
+    std::string text;
+    size_t fields = array->fieldNames.size();
+    for (size_t slot = 0; slot < array->fieldValues.size(); ++slot) {
+        const FakeArray *value = array->fieldValues[slot];
+        if (value != nullptr && value->classId == mxCHAR_CLASS) {
+            text += array->fieldNames[slot % fields] + "=" + value->text + ";";
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -131,7 +157,8 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         bool live = array != nullptr && session.arrays.count(array) != 0;
         outcome.filled.push_back(live);
         outcome.outputs.push_back(live ? array->reals : std::vector<double>{});
-        outcome.texts.push_back(live ? array->text : std::string{});
+        outcome.texts.push_back(live ? OutputText(array) : std::string{});
+        outcome.elements.push_back(live ? array->rows * array->columns : 0);
         if (live) {
             Destroy(array);
         }
@@ -249,6 +276,38 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 }
 
 mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
+
+mxArray *mxCreateLogicalScalar(bool value)
+{
+    FakeArray *array = fakehost::NewArray(mxLOGICAL_CLASS, 1, 1);
+    array->reals.assign(1, value ? 1.0 : 0.0);
+    return array;
+}
+
+mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames)
+{
+    FakeArray *array = fakehost::NewArray(mxSTRUCT_CLASS, rows, columns);
+    array->fieldNames.assign(fieldNames, fieldNames + fieldCount);
+    array->fieldValues.assign(rows * columns * static_cast<size_t>(fieldCount), nullptr);
+    return array;
+}
+
+// The struct takes the value over: the host no longer reclaims it on its own.
+void mxSetField(mxArray *array, mwIndex index, const char *field, mxArray *value)
+{
+    FakeArray *fake = Of(array);
+    for (size_t f = 0; f < fake->fieldNames.size(); ++f) {
+        size_t slot = index * fake->fieldNames.size() + f;
+        if (fake->fieldNames[f] == field && slot < fake->fieldValues.size()) {
+            if (fake->fieldValues[slot] != nullptr) {
+                fakehost::Destroy(fake->fieldValues[slot]);
+            }
+            fake->fieldValues[slot] = Of(value);
+            session.arrays.erase(Of(value));
+            return;
+        }
+    }
+}
 
 void mxDestroyArray(mxArray *array)
 {

@@ -27,7 +27,10 @@ mxArray *Empty();                        // 0x0 real double
 
 struct Outcome {
     std::vector<std::vector<double>> outputs;  // numeric outputs' values, by output slot
-    std::vector<std::string> texts;            // char outputs' text, by output slot ("" otherwise)
+    std::vector<std::string> texts;            // char outputs' text, by output slot ("" otherwise);
+                                               // for a struct output "Field=text;" for each char
+                                               // field of each element, in order
+    std::vector<size_t> elements;              // each output's number of elements
     std::vector<bool> filled;                  // whether the command set each output slot
     std::string console;                       // everything printed with mexPrintf
     std::string errorId;                       // the identifier of a host error, "" when none
