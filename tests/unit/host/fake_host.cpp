@@ -277,7 +277,7 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 
 mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
 
-mxArray *mxCreateLogicalScalar(bool value)
+mxArray *mxCreateLogicalScalar(mxLogical value)
 {
     FakeArray *array = fakehost::NewArray(mxLOGICAL_CLASS, 1, 1);
     array->reals.assign(1, value ? 1.0 : 0.0);
