@@ -155,9 +155,12 @@ classdef FtdiBridge < handle
       % menu number from 1; ('Serial', s), ('Description', d), ('Index', k).
       usage = sprintf(['%s: give a Description or a menu number (1, 2, ...), or ''Serial'', ' ...
                        '''Description'' or ''Index'' and its value.'], className);
+      names = {'serial', 'description', 'index'};
       if numel(args) == 1
         value = args{1};
-        if FtdiBridge.isText(value)
+        if FtdiBridge.isText(value) && any(strcmpi(char(value), names))
+          error('ftbridge:badArgument', '%s: ''%s'' needs a value after it.', className, char(value));
+        elseif FtdiBridge.isText(value)
           how = 'last description';
           value = FtdiBridge.checkedText(value, 'Description', descriptionBytes, className);
         elseif FtdiBridge.isWholeFrom(value, 1)
@@ -199,8 +202,8 @@ classdef FtdiBridge < handle
         case {'description', 'last description'}
           matches = find(strcmp({list.Description}, value));
           what = sprintf('the Description ''%s''', value);
-          if strcmp(how, 'last description')
-            matches = matches(end:end);
+          if strcmp(how, 'last description') && ~isempty(matches)
+            matches = matches(end);
           end
         case 'index'
           matches = find([list.Index] == value);
