@@ -1,4 +1,4 @@
-% The driver calls each of the 14 commands makes on its main path, in order, with the arguments
+% The driver calls each command makes on its main path, in order, with the arguments
 % the transcript records for them (inputs and the values handed back), on a bench that answers at
 % once. One row per command: a change that moves a wire rule between command, link and platform
 % must leave every row as it is. Each command's own tests check the bytes and the failure paths.
@@ -70,3 +70,37 @@
 %!   expect_equal(outputs{1}, 1, name);
 %!   expect_equal(recorded_calls(family), expected, name);
 %! end
+
+%!test
+%! % The list commands, the open by index (the same open as the open commands') and the handle
+%! % checks, on a fresh bench; with no bridge attached the list is not fetched.
+%! simbench('reset');
+%! evalc('[ok3, list3] = suplist();');
+%! evalc('[ok2, list2] = hiplist();');
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! simbench('clear_transcript');
+%! evalc('[ok3, h3, name3] = supopenindex(0);');
+%! evalc('[ok2, h2, name2] = hipopenindex(0);');
+%! assert([ok3, ok2], [1, 1]);
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
+%!                                 'FT_Create(0, 16)', 'FT_GetDriverVersion(16973828)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
+%!                                 'FT_Open(0)', 'FT_GetDriverVersion(135720)', ...
+%!                                 'FT_SetLatencyTimer(2)', 'FT_GetLatencyTimer(2)', ...
+%!                                 'FT_ResetDevice()', 'FT_SetBaudRate(230400)', ...
+%!                                 'FT_SetDataCharacteristics(8, 0, 0)'});
+%! simbench('clear_transcript');
+%! evalc('[ok3, held3] = supholds(h3);');
+%! evalc('[ok2, held2] = hipholds(h2);');
+%! assert([ok3, held3, ok2, held2], [1, 1, 1, 1]);
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! simbench('reset');
+%! simbench('devices', 'usb3', []);
+%! simbench('devices', 'usb2', []);
+%! evalc('[ok3, list3] = suplist();');
+%! evalc('[ok2, list2] = hiplist();');
+%! assert([ok3, ok2], [1, 1]);
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(0)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(0)'});

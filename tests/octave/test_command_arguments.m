@@ -1,4 +1,4 @@
-% What all 14 commands share at their boundary, one table per property run over every command
+% What all commands share at their boundary, one table per property run over every command
 % meant to behave alike: the argument counts (the input count first, whatever the outputs; the
 % output count only when the input count is right), each input's own reading (empty, complex,
 % text or other non-numeric values; the open commands' text input), handles of 2^63 and above
@@ -24,6 +24,12 @@
 %!   @hipput,   {'handle', 'address', 'data'},                        'at most one', 1, '3 input arguments required.',     'Too many output arguments.'
 %!   @hipfifo,  {'handle', 'setup', 'count'},                         'exact', 5, '3 input arguments required.',     '5 output arguments required.'
 %!   @hipblock, {'handle', 'parameter 0', 'first', 'last', 'parameter 3'}, 'exact', 2, '5 input arguments required.', '2 output arguments required.'
+%!   @suplist,  {},                                                   'exact', 2, 'No input arguments allowed.',     '2 output arguments required.'
+%!   @supopenindex, {'index'},                                        'exact', 3, 'One input argument required.',    'Three output arguments required.'
+%!   @supholds, {'handle'},                                           'exact', 2, 'One input argument required.',    '2 output arguments required.'
+%!   @hiplist,  {},                                                   'exact', 2, 'No input arguments allowed.',     '2 output arguments required.'
+%!   @hipopenindex, {'index'},                                        'exact', 3, 'One input argument required.',    'Three output arguments required.'
+%!   @hipholds, {'handle'},                                           'exact', 2, 'One input argument required.',    '2 output arguments required.'
 %! };
 %! % The commands that take a handle back: a call that succeeds on the bench (the inputs after
 %! % the handle) and how many outputs it asks for.
@@ -84,11 +90,18 @@
 %!     wrong = 2;
 %!   end
 %!   cases = {
-%!     nout,     args(1:end - 1), inputs, inputText
 %!     nout,     [args, {6}],     inputs, inputText
-%!     nout,     {},              inputs, inputText
-%!     wrong(end), args(1:end - 1), inputs, inputText
+%!     nout,     [args, {6, 7}],  inputs, inputText
 %!   };
+%!   if ! isempty(args)
+%!     cases(end + 1:end + 3, :) = {
+%!       nout,     args(1:end - 1), inputs, inputText
+%!       nout,     {},              inputs, inputText
+%!       wrong(end), args(1:end - 1), inputs, inputText
+%!     };
+%!   else
+%!     cases(end + 1, :) = {wrong(end), {6}, inputs, inputText};
+%!   end
 %!   for w = wrong
 %!     cases(end + 1, :) = {w, args, outputs, outputText};
 %!   end
