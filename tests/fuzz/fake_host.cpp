@@ -17,6 +17,9 @@ struct FakeArray {
     size_t columns;
     std::vector<uint8_t> data;
     std::string text;
+    // struct arrays: element k's field f at k * fieldNames.size() + f (the host reclaims them)
+    std::vector<std::string> fieldNames;
+    std::vector<const mxArray *> fieldValues;
 };
 
 namespace {
@@ -31,9 +34,11 @@ namespace {
 
 std::set<mxArray *> arrays;  // FakeArray behind each
 std::set<void *> blocks;
+size_t arrayBytes = 0;  // held by the live arrays, with what each costs the host besides its data
 
 // A host that runs out of memory: far beyond what any fuzz case should ask for.
 constexpr size_t kHostMemoryLimit = size_t{256} << 20;
+constexpr size_t kArrayOverhead = 128;
 
 size_t ElementBytes(mxClassID classId)
 {
@@ -62,7 +67,14 @@ mxArray *NewArray(mxClassID classId, size_t rows, size_t columns)
     if (bytes > kHostMemoryLimit) {
         return nullptr;
     }
-    FakeArray *array = new FakeArray{classId, rows, columns, std::vector<uint8_t>(bytes, 0), ""};
+    // Arrays that together pass the limit (a struct of millions of elements, say) exhaust the
+    // host: MATLAB then ends the plug-in with an out-of-memory error, which the host reports.
+    arrayBytes += bytes + kArrayOverhead;
+    if (arrayBytes > kHostMemoryLimit) {
+        throw HostOutOfMemory();
+    }
+    FakeArray *array =
+        new FakeArray{classId, rows, columns, std::vector<uint8_t>(bytes, 0), "", {}, {}};
     arrays.insert(array);
     return array;
 }
@@ -78,6 +90,7 @@ void ReclaimHostMemory()
         delete Of(array);
     }
     arrays.clear();
+    arrayBytes = 0;
     for (void *block : blocks) {
         std::free(block);
     }
@@ -119,6 +132,35 @@ double Value(const mxArray *scalar)
 bool IsText(const mxArray *array, const char *text)
 {
     return array != nullptr && Of(array)->classId == mxCHAR_CLASS && Of(array)->text == text;
+}
+
+void ExpectDeviceList(const mxArray *list, size_t descriptionBytes, bool ok)
+{
+    const FakeArray *fake = Of(list);
+    if (list == nullptr || fake->classId != mxSTRUCT_CLASS || fake->rows != 1 ||
+        (!ok && fake->columns != 0) || fake->fieldNames.size() != 8) {
+        std::abort();
+    }
+    auto field = [&](size_t k, const char *name) -> const FakeArray * {
+        for (size_t f = 0; f < fake->fieldNames.size(); ++f) {
+            if (fake->fieldNames[f] == name) {
+                const mxArray *value = fake->fieldValues[k * fake->fieldNames.size() + f];
+                if (value == nullptr) {
+                    std::abort();
+                }
+                return Of(value);
+            }
+        }
+        std::abort();
+    };
+    for (size_t k = 0; k < fake->columns; ++k) {
+        if (Value(field(k, "Index")) != static_cast<double>(k) ||
+            field(k, "SerialNumber")->text.size() > 16 ||
+            field(k, "Description")->text.size() > descriptionBytes ||
+            field(k, "IsOpen")->classId != mxLOGICAL_CLASS) {
+            std::abort();
+        }
+    }
 }
 
 }  // namespace fuzz
@@ -189,6 +231,34 @@ mxArray *mxCreateDoubleScalar(double value)
 mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity)
 {
     return NewArray(classId, rows, columns);
+}
+
+mxArray *mxCreateLogicalScalar(mxLogical value)
+{
+    mxArray *array = NewArray(mxLOGICAL_CLASS, 1, 1);
+    Of(array)->data[0] = value ? 1 : 0;
+    return array;
+}
+
+mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames)
+{
+    mxArray *array = NewArray(mxSTRUCT_CLASS, rows, columns);
+    Of(array)->fieldNames.assign(fieldNames, fieldNames + fieldCount);
+    Of(array)->fieldValues.assign(rows * columns * static_cast<size_t>(fieldCount), nullptr);
+    return array;
+}
+
+void mxSetField(mxArray *array, mwIndex index, const char *field, mxArray *value)
+{
+    FakeArray *fake = Of(array);
+    for (size_t f = 0; f < fake->fieldNames.size(); ++f) {
+        if (fake->fieldNames[f] == field &&
+            index * fake->fieldNames.size() + f < fake->fieldValues.size()) {
+            fake->fieldValues[index * fake->fieldNames.size() + f] = value;
+            return;
+        }
+    }
+    std::abort();  // a field the struct does not have, or an element beyond it
 }
 
 mxArray *mxCreateString(const char *text)

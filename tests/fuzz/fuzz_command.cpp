@@ -1,5 +1,6 @@
 // Fuzzes one command's whole call (its mexFunction, built in with FUZZ_COMMAND_<name>) over the
-// fake host and a driver made of fuzzer input: the device lists of both open commands, and the
+// fake host and a driver made of fuzzer input: the device lists of the open, list and open-by-index
+// commands, and the
 // FIFO and block data of the acquisitions, with every status, count and byte the driver may
 // hand back. Beyond the sanitizers, the command's promises are checked: ok is 0 or 1; every
 // output has its documented size; a failed call returns no data (zero rows, handle 0 and
@@ -87,6 +88,22 @@ void Run()
                               fuzz::DoubleScalar(fuzz::Word16())};
     mexFunction(2, plhs, 5, prhs);
     CheckRows(plhs, 1, samples);
+#elif defined(FUZZ_COMMAND_suplist) || defined(FUZZ_COMMAND_hiplist)
+#if defined(FUZZ_COMMAND_suplist)
+    constexpr size_t kDescriptionBytes = 32;
+#else
+    constexpr size_t kDescriptionBytes = 64;
+#endif
+    mexFunction(2, plhs, 0, nullptr);
+    fuzz::ExpectOk(plhs[0]);
+    fuzz::ExpectDeviceList(plhs[1], kDescriptionBytes, fuzz::Value(plhs[0]) == 1);
+#elif defined(FUZZ_COMMAND_supopenindex) || defined(FUZZ_COMMAND_hipopenindex)
+    // Indices around a short list, now and then a negative one or any 32-bit value.
+    uint8_t pick = fuzz::Byte();
+    double index = pick < 240 ? pick % 8 : pick < 248 ? -1.0 - pick % 4 : fuzz::Word32();
+    const mxArray *prhs[1] = {fuzz::DoubleScalar(index)};
+    mexFunction(3, plhs, 1, prhs);
+    CheckOpen(plhs);
 #else
 #error "FUZZ_COMMAND_<command> names the command to fuzz"
 #endif
@@ -103,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const fuzz::HostError &) {
         // An argument error: none of these calls should raise one.
         std::abort();
+    } catch (const fuzz::HostOutOfMemory &) {
+        // A driver that reports millions of devices, made into as many list elements.
     }
     fuzz::ReclaimHostMemory();
     return 0;
