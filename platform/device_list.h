@@ -182,7 +182,7 @@ void ReturnOpenedByIndex(const char *command, Build build, Fetch fetch,
     PrintDeviceListFailure(command, read);
     bool opened = false;
     void *handle = nullptr;
-    char description[sizeof(Record::Description) + 1] = "<none>";
+    char description[sizeof(Record::Description) + 1] = "";
     if (read.step == kListRead) {
         if (index < 0 || index >= static_cast<int64_t>(read.count)) {
             mexPrintf("%s: no bridge at index %lld; %u attached.\n", command,
@@ -195,11 +195,7 @@ void ReturnOpenedByIndex(const char *command, Build build, Fetch fetch,
             }
         }
     }
-    double *ok = CreateDoubleRow(&plhs[0], 1);
-    double *handleOut = CreateDoubleRow(&plhs[1], 1);
-    ok[0] = opened ? 1.0 : 0.0;
-    handleOut[0] = opened ? HandleToDouble(DriverHandleValue(handle)) : 0.0;
-    plhs[2] = mxCreateString(description);
+    SetOpenOutputs(plhs, opened, DriverHandleValue(handle), description);
     if (records != nullptr) {
         mxFree(records);
     }

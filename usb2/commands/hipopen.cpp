@@ -14,7 +14,6 @@
 #include "device_menu.h"
 #include "host.h"
 #include "host_input.h"
-#include "host_output.h"
 #include "host_text_input.h"
 #include "usb2_connection.h"
 
@@ -61,7 +60,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
                                                    kDescriptionSize, count, text);
     bool opened = false;
     FT_HANDLE ftHandle = nullptr;
-    char description[kDescriptionSize + 1] = "<none>";
+    char description[kDescriptionSize + 1] = "";
 
     if (choice == 0) {
         if (askAllowed) {
@@ -77,11 +76,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         }
     }
 
-    double *ok = CreateDoubleRow(&plhs[0], 1);
-    double *handleOut = CreateDoubleRow(&plhs[1], 1);
-    ok[0] = opened ? 1.0 : 0.0;
-    handleOut[0] = opened ? HandleToDouble(DriverHandleValue(ftHandle)) : 0.0;
-    plhs[2] = mxCreateString(description);
+    SetOpenOutputs(plhs, opened, DriverHandleValue(ftHandle), description);
 
     if (records != nullptr) {
         mxFree(records);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char *kNoDevice = "<none>";
 constexpr size_t kSerialNumberBytes = sizeof(D3xxDeviceRecord::SerialNumber);
 constexpr size_t kDescriptionBytes = sizeof(D3xxDeviceRecord::Description);
 
@@ -120,9 +119,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         CopyTextField(description, list.records[choice - 1].Description, kDescriptionBytes);
     }
 
-    plhs[0] = mxCreateDoubleScalar(opened ? 1.0 : 0.0);
-    plhs[1] = mxCreateDoubleScalar(opened ? HandleToDouble(DriverHandleValue(ftHandle)) : 0.0);
-    plhs[2] = mxCreateString(opened ? description : kNoDevice);
+    SetOpenOutputs(plhs, opened, DriverHandleValue(ftHandle), description);
     mxFree(text);
     if (list.records != nullptr) {
         mxFree(list.records);
