@@ -123,16 +123,16 @@ classdef FtdiBridge < handle
       results = cell(1, 2);
       listed = evalc(['[results{:}] = ' family.list '();']);
       if ~isequal(results{1}, 1)
-        error(['ftbridge:' family.list 'Failed'], '%s: the driver''s device list could not be read.\n%s', ...
-              class(obj), listed);
+        error(['ftbridge:' family.list 'Failed'], ...
+              '%s: the driver''s device list could not be read.\n%s', class(obj), listed);
       end
       list = results{2};
       index = FtdiBridge.choose(list, how, value, family.bridge, class(obj));
       results = cell(1, 3);
       obj.Output = evalc(['[results{:}] = ' family.open '(index);']);
       if ~isequal(results{1}, 1)
-        error(['ftbridge:' family.opener 'Failed'], '%s: the bridge at index %d was not opened.\n%s', ...
-              class(obj), index, obj.Output);
+        error(['ftbridge:' family.opener 'Failed'], ...
+              '%s: the bridge at index %d was not opened.\n%s', class(obj), index, obj.Output);
       end
       obj.Handle = results{2};
       obj.Description = results{3};
@@ -159,7 +159,8 @@ classdef FtdiBridge < handle
       if numel(args) == 1
         value = args{1};
         if FtdiBridge.isText(value) && any(strcmpi(char(value), names))
-          error('ftbridge:badArgument', '%s: ''%s'' needs a value after it.', className, char(value));
+          error('ftbridge:badArgument', '%s: ''%s'' needs a value after it.', className, ...
+                char(value));
         elseif FtdiBridge.isText(value)
           how = 'last description';
           value = FtdiBridge.checkedText(value, 'Description', descriptionBytes, className);
@@ -185,7 +186,8 @@ classdef FtdiBridge < handle
         case 'index'
           how = 'index';
           if ~FtdiBridge.isWholeFrom(value, 0)
-            error('ftbridge:badArgument', '%s: the index must be a whole number from 0.', className);
+            error('ftbridge:badArgument', '%s: the index must be a whole number from 0.', ...
+                  className);
           end
           value = double(value);
         otherwise
@@ -248,8 +250,8 @@ classdef FtdiBridge < handle
       end
       text = char(value);
       if isempty(text) || any(text == char(0))
-        error('ftbridge:badArgument', '%s: the %s must be a text that is not empty and holds no NUL.', ...
-              className, what);
+        error('ftbridge:badArgument', ...
+              '%s: the %s must be a text that is not empty and holds no NUL.', className, what);
       end
       if numel(text) > longest
         error('ftbridge:badArgument', '%s: a %s has at most %d characters; ''%s'' has %d.', ...

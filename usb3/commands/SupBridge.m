@@ -6,17 +6,17 @@ classdef SupBridge < FtdiBridge
   %   b = SupBridge(description)
   %   b = SupBridge(number)
   %
-  %   Opens a USB 3 bridge chosen from the driver's device list (suplist) and keeps its handle.
-  %   The bridge is chosen by its serial number (the way to tell identical boards apart), by
-  %   its Description (which must then be unique), by the driver's 0-based Index (suplist's
-  %   Index), or, in the short forms, by its exact Description (the last match, as supopen
-  %   chooses) or by its number in supopen's menu (1 is the first bridge). It is opened by its
-  %   index with supopenindex: no menu, no prompt, nothing that waits for a person. The names
-  %   'Serial', 'Description' and 'Index' may be written in any case. The bridge is closed once, by b.close() or when the object goes
-  %   away: on clear, when the function that holds it returns, or when that function stops
-  %   with an error. Failures raise errors (identifiers below) whose message carries the
-  %   command's console text, instead of returning ok 0; on success the methods print nothing
-  %   (the console text of the last call is in b.Output). The plain commands are unchanged.
+  %   Opens a USB 3 bridge chosen from the driver's device list (suplist) and keeps its handle. The
+  %   bridge is chosen by its serial number (the way to tell identical boards apart), by its
+  %   Description (which must then be unique), by the driver's 0-based Index (suplist's Index), or,
+  %   in the short forms, by its exact Description (the last match, as supopen chooses) or by its
+  %   number in supopen's menu (1 is the first bridge). It is opened by its index with supopenindex:
+  %   no menu, no prompt, nothing that waits for a person. The names 'Serial', 'Description' and
+  %   'Index' may be written in any case. The bridge is closed once, by b.close() or when the object
+  %   goes away: on clear, when the function that holds it returns, or when that function stops with
+  %   an error. Failures raise errors (identifiers below) whose message carries the command's
+  %   console text, instead of returning ok 0; on success the methods print nothing (the console
+  %   text of the last call is in b.Output). The plain commands are unchanged.
   %
   %   Properties (read-only)
   %     IsOpen        true while the bridge is open
