@@ -21,8 +21,8 @@ set(carried
     "ReadStream=supflow"
     "SettleReceiveQueue=hipfifo,hipblock"
     "OsWaitMicrosecondsPlain=")
-foreach(command supopen supshut supget supput supfifo supflow supblock suplist supopenindex supholds
-                hipopen hipshut hippins hipget hipput hipfifo hipblock hiplist hipopenindex hipholds)
+ftbridge_read_command_table()
+foreach(command ${FTBRIDGE_COMMANDS})
   execute_process(COMMAND "${NM}" -C "${MEX_DIR}/${command}.mex" OUTPUT_VARIABLE symbols)
   foreach(entry ${carried})
     string(REGEX REPLACE "=.*$" "" symbol "${entry}")

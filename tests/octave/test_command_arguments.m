@@ -48,6 +48,15 @@
 %!   @hipblock, {1, 0, 7, 0},     2
 %! };
 
+%!test
+%! % The tables cover every command of commands.tsv, and every command that takes a handle back
+%! % has its call on the bench, so a command added to the table cannot skip these checks.
+%! named = cellfun(@func2str, commands(:, 1)', 'UniformOutput', false);
+%! expect_equal(sort(named), sort({command_table().name}), 'commands with a row');
+%! takes_handle = cellfun(@(names) strcmp(names{1}, 'handle'), commands(:, 2)');
+%! expect_equal(sort(cellfun(@func2str, handle_calls(:, 1)', 'UniformOutput', false)), ...
+%!              sort(named(takes_handle)), 'commands with a handle call');
+
 %!function args = valid_inputs(names)
 %!  % Inputs of the right kinds: text where the command takes text, small numbers elsewhere.
 %!  args = num2cell(1:numel(names));
