@@ -46,6 +46,8 @@
 %!   @hipput,   {5, 42},          1
 %!   @hipfifo,  {5, 4},           5
 %!   @hipblock, {1, 0, 7, 0},     2
+%!   @supholds, {},               2
+%!   @hipholds, {},               2
 %! };
 
 %!test
@@ -53,7 +55,7 @@
 %! % has its call on the bench, so a command added to the table cannot skip these checks.
 %! named = cellfun(@func2str, commands(:, 1)', 'UniformOutput', false);
 %! expect_equal(sort(named), sort({command_table().name}), 'commands with a row');
-%! takes_handle = cellfun(@(names) strcmp(names{1}, 'handle'), commands(:, 2)');
+%! takes_handle = cellfun(@(names) ! isempty(names) && strcmp(names{1}, 'handle'), commands(:, 2)');
 %! expect_equal(sort(cellfun(@func2str, handle_calls(:, 1)', 'UniformOutput', false)), ...
 %!              sort(named(takes_handle)), 'commands with a handle call');
 
@@ -178,7 +180,8 @@
 %!test
 %! % The open commands hand back handles of 2^63 and above exactly, and every command that takes
 %! % a handle passes it to the driver whole, whatever numeric class carries it; a fraction is
-%! % truncated. Each row: the bench's first handle, and the value the command is given.
+%! % truncated. The handle checks, which never pass the handle on, find it whole among the
+%! % driver's list. Each row: the bench's first handle, and the value the command is given.
 %! forms = {
 %!   2^63,          @(h) h
 %!   2^63 + 2^62,   @(h) h
@@ -208,7 +211,11 @@
 %!     expect_equal(outputs{1}, 1, label);
 %!     T = simbench('transcript', family);
 %!     expect_equal(isempty(T), false, label);
-%!     expect_equal(unique([T.handle]), base, label);
+%!     if any(strcmp(name, {'supholds', 'hipholds'}))
+%!       expect_equal(outputs{2}, true, label);
+%!     else
+%!       expect_equal(unique([T.handle]), base, label);
+%!     end
 %!   end
 %! end
 
