@@ -21,8 +21,10 @@ struct FakeArray {
     std::vector<double> reals;    // double arrays
     std::vector<uint16_t> words;  // uint16 arrays
     std::string text;             // char arrays
-    // struct arrays: the field names, and each element's values field by field (element k's
-    // field f at k * fieldNames.size() + f), owned by the struct; nullptr for a field not set.
+    // The same characters as the host's mxGetChars gives them: 16-bit code units where the host is
+    // MATLAB (FTBRIDGE_HOST_CHAR16), the bytes of text otherwise.
+    std::vector<uint16_t> units;
+    // Struct arrays: the field names, and each element's values, field by field.
     std::vector<std::string> fieldNames;
     std::vector<FakeArray *> fieldValues;
 };
@@ -85,15 +87,29 @@ FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
     return array;
 }
 
+// An array goes with the values of its fields, which it owns.
 void Destroy(FakeArray *array)
 {
+    session.arrays.erase(array);
     for (FakeArray *value : array->fieldValues) {
         if (value != nullptr) {
             Destroy(value);
         }
     }
-    session.arrays.erase(array);
     delete array;
+}
+
+// The slot of a struct element's field, or nullptr when the array has no such field.
+FakeArray **FieldSlot(const mxArray *array, size_t index, const char *name)
+{
+    FakeArray *fake = Of(array);
+    size_t fields = fake->fieldNames.size();
+    for (size_t f = 0; f < fields && index < fake->rows * fake->columns; ++f) {
+        if (fake->fieldNames[f] == name) {
+            return &fake->fieldValues[index * fields + f];
+        }
+    }
+    return nullptr;
 }
 
 void *Remember(void *block)
@@ -145,6 +161,9 @@ mxArray *Text(const std::string &text)
 {
     FakeArray *array = NewArray(mxCHAR_CLASS, 1, text.size());
     array->text = text;
+    for (char c : text) {
+        array->units.push_back(static_cast<unsigned char>(c));
+    }
     return array;
 }
 
@@ -391,29 +410,64 @@ mxArray *mxCreateLogicalScalar(mxLogical value)
     return array;
 }
 
-mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **fieldNames)
+mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fields, const char **names)
 {
-    FakeArray *array = fakehost::NewArray(mxSTRUCT_CLASS, rows, columns);
-    array->fieldNames.assign(fieldNames, fieldNames + fieldCount);
-    array->fieldValues.assign(rows * columns * static_cast<size_t>(fieldCount), nullptr);
+    FakeArray *array =
+        fakehost::NewArray(mxSTRUCT_CLASS, static_cast<size_t>(rows), static_cast<size_t>(columns));
+    for (int f = 0; f < fields; ++f) {
+        array->fieldNames.emplace_back(names[f]);
+    }
+    array->fieldValues.assign(array->rows * array->columns * array->fieldNames.size(), nullptr);
     return array;
 }
 
-// The struct takes the value over: the host no longer reclaims it on its own.
-void mxSetField(mxArray *array, mwIndex index, const char *field, mxArray *value)
+// The struct takes the value over: it is no longer the command's to return or destroy.
+void mxSetField(mxArray *array, mwIndex index, const char *name, mxArray *value)
+{
+    FakeArray **slot = fakehost::FieldSlot(array, static_cast<size_t>(index), name);
+    if (slot == nullptr) {
+        return;
+    }
+    if (*slot != nullptr) {
+        fakehost::Destroy(*slot);
+    }
+    *slot = Of(value);
+    if (value != nullptr) {
+        session.arrays.erase(Of(value));
+    }
+}
+
+mxArray *mxGetField(const mxArray *array, mwIndex index, const char *name)
+{
+    FakeArray **slot = fakehost::FieldSlot(array, static_cast<size_t>(index), name);
+    return slot == nullptr ? nullptr : *slot;
+}
+
+int mxGetNumberOfFields(const mxArray *array)
+{
+    return static_cast<int>(Of(array)->fieldNames.size());
+}
+
+const char *mxGetFieldNameByNumber(const mxArray *array, int field)
+{
+    const FakeArray *fake = Of(array);
+    if (field < 0 || static_cast<size_t>(field) >= fake->fieldNames.size()) {
+        return nullptr;
+    }
+    return fake->fieldNames[static_cast<size_t>(field)].c_str();
+}
+
+mxChar *mxGetChars(const mxArray *array)
 {
     FakeArray *fake = Of(array);
-    for (size_t f = 0; f < fake->fieldNames.size(); ++f) {
-        size_t slot = index * fake->fieldNames.size() + f;
-        if (fake->fieldNames[f] == field && slot < fake->fieldValues.size()) {
-            if (fake->fieldValues[slot] != nullptr) {
-                fakehost::Destroy(fake->fieldValues[slot]);
-            }
-            fake->fieldValues[slot] = Of(value);
-            session.arrays.erase(Of(value));
-            return;
-        }
+    if (fake->classId != mxCHAR_CLASS) {
+        return nullptr;
     }
+#ifdef FTBRIDGE_HOST_CHAR16
+    return reinterpret_cast<mxChar *>(fake->units.data());
+#else
+    return fake->text.data();
+#endif
 }
 
 void mxDestroyArray(mxArray *array)
@@ -442,7 +496,7 @@ void *mxGetData(const mxArray *array)
         return fake->words.data();
     }
     if (fake->classId == mxCHAR_CLASS) {
-        return fake->text.data();
+        return mxGetChars(array);
     }
     return fake->reals.data();
 }
@@ -461,13 +515,17 @@ size_t mxGetNumberOfElements(const mxArray *array) { return Of(array)->rows * Of
 double mxGetScalar(const mxArray *array)
 {
     const FakeArray *fake = Of(array);
-    if (fake->classId == mxDOUBLE_CLASS && !fake->reals.empty()) {
+    bool real = fake->classId == mxDOUBLE_CLASS || fake->classId == mxLOGICAL_CLASS;
+    if (real && !fake->reals.empty()) {
         return fake->reals[0];
     }
     return 0.0;
 }
 
 bool mxIsChar(const mxArray *array) { return Of(array)->classId == mxCHAR_CLASS; }
+bool mxIsDouble(const mxArray *array) { return Of(array)->classId == mxDOUBLE_CLASS; }
+bool mxIsUint8(const mxArray *array) { return Of(array)->classId == mxUINT8_CLASS; }
+bool mxIsStruct(const mxArray *array) { return Of(array)->classId == mxSTRUCT_CLASS; }
 // Only real arrays are modelled.
 bool mxIsComplex(const mxArray *) { return false; }
 bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }
