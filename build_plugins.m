@@ -133,14 +133,6 @@ function copy_toolbox_files(root, output)
   for k = 1:numel(classes)
     copyfile(classes{k}, output);
   end
-  % The answer to the open commands' prompt that the objects use, where the tree still has it.
-  answer = fullfile(root, 'toolbox', 'prompt_answer');
-  if exist(answer, 'dir')
-    if ~exist(fullfile(output, 'prompt_answer'), 'dir')
-      mkdir(fullfile(output, 'prompt_answer'));
-    end
-    copyfile(fullfile(answer, '*.m'), fullfile(output, 'prompt_answer'));
-  end
 end
 
 % Contents.m from toolbox/Contents.m.in, as the CMake build writes it: the version of

@@ -306,8 +306,7 @@ function(ftbridge_octave_package)
        "${CMAKE_BINARY_DIR}/toolbox/Contents.m=inst/Contents.m"
        "${CMAKE_BINARY_DIR}/toolbox/ftbridge.m=inst/ftbridge.m"
        "${CMAKE_SOURCE_DIR}/toolbox/package/PKG_ADD=inst/PKG_ADD"
-       "${CMAKE_SOURCE_DIR}/toolbox/package/PKG_DEL=inst/PKG_DEL"
-       "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m=inst/prompt_answer/input.m")
+       "${CMAKE_SOURCE_DIR}/toolbox/package/PKG_DEL=inst/PKG_DEL")
   # The documents, as the toolbox folder carries them (Toolbox.cmake): pkg installs doc/ into the
   # package's folder, where Contents.m is, so the paths the help texts name hold there too. The
   # licence is the package's COPYING, and LICENSE in its folder as well, where the documents'

@@ -103,10 +103,6 @@ _ftbridge_contents_entries(FTBRIDGE_CONTENTS_BENCH "${CMAKE_SOURCE_DIR}/sim/simb
 string(TIMESTAMP FTBRIDGE_RELEASE_DATE "%d-%b-%Y" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in" "${CMAKE_BINARY_DIR}/toolbox/Contents.m" @ONLY)
 
-# The classes open a bridge by its menu number through this answer to the open commands' prompt.
-configure_file("${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m" "${MEX_OUTPUT_DIR}/prompt_answer/input.m" COPYONLY)
-ftbridge_install_toolbox(FILES "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m" DESTINATION prompt_answer)
-
 ftbridge_install_toolbox(FILES ${FTBRIDGE_TOOLBOX_CLASSES} "${CMAKE_BINARY_DIR}/toolbox/Contents.m")
 # `help ftbridge` finds Contents.m only in a folder named ftbridge; where the folder has another
 # name (the package's, the bench's on Windows) the same text comes as ftbridge.m, a script of

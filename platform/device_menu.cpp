@@ -68,3 +68,10 @@ uint32_t AskForDeviceNumber()
     mxDestroyArray(prompt);
     return choice;
 }
+
+void SetOpenOutputs(mxArray *plhs[], bool opened, uint64_t handle, const char *description)
+{
+    plhs[0] = mxCreateDoubleScalar(opened ? 1.0 : 0.0);
+    plhs[1] = mxCreateDoubleScalar(opened ? HandleToDouble(handle) : 0.0);
+    plhs[2] = mxCreateString(opened ? description : "<none>");
+}

@@ -1,10 +1,13 @@
-// What the two open commands (supopen, hipopen) share once they hold the driver's device list:
-// bounded copies of the records' text fields, the numbered menu that recognises a device by its
-// Description, and the prompt through the host's input function.
+// What the commands that open a bridge (supopen, hipopen, supopenindex, hipopenindex) share
+// once they hold the driver's device list: bounded copies of the records' text fields (the list
+// commands use them too), the numbered menu that recognises a device by its Description and the
+// prompt through the host's input function (supopen and hipopen only), and their three outputs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "host.h"
 
 // A record's text field up to its first zero byte. The driver may fill the whole field with no
 // terminating zero, so the copy never reads past the field; copy holds fieldBytes + 1 bytes.
@@ -22,3 +25,7 @@ uint32_t RecogniseByDescription(const char *firstDescription, size_t recordBytes
 // empty or not a number, and a negative answer or one past the 32-bit range all give 0, the
 // answer that quits: taken modulo 2^32 such an answer could land on a list number.
 uint32_t AskForDeviceNumber();
+
+// The open commands' outputs: ok, the handle as a double and the Description when opened; 0, 0
+// and "<none>" otherwise.
+void SetOpenOutputs(mxArray *plhs[], bool opened, uint64_t handle, const char *description);

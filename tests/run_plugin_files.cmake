@@ -9,13 +9,14 @@ check_plugin_files(FOLDER "${MEX_DIR}" EXTENSION ".mex" D3XX "${D3XX_LIBRARY}" D
                    HOST_LIBRARIES "^liboctinterp\\.so" HOST_LIBRARY_DIRS "${HOST_LIBRARY_DIR}"
                    RUN_PATH "$ORIGIN/../lib" RESULT failures)
 
-# Called with no inputs, every command refuses the count: proof that it loaded and ran.
+# Called with more inputs than any command takes, every command refuses the count: proof that it
+# loaded and ran (with none, a command that takes no inputs would refuse the output count).
 ftbridge_read_command_table()
 foreach(command ${FTBRIDGE_COMMANDS})
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env LD_BIND_NOW=1
             "${OCTAVE}" --norc --no-history --no-window-system --eval
-            "addpath('${MEX_DIR}'); try, ${command}(); catch err, disp(err.identifier); end"
+            "addpath('${MEX_DIR}'); try, ${command}(1, 2, 3, 4, 5, 6, 7); catch err, disp(err.identifier); end"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(NOT result EQUAL 0 OR NOT output MATCHES "MATLAB:yprime:invalidNumInputs")
     string(APPEND failures "${command}: does not load and run alone (exit ${result}): ${output}${errors}\n")

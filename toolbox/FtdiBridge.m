@@ -1,15 +1,20 @@
 classdef FtdiBridge < handle
   %FTDIBRIDGE  What SupBridge and HipBridge share: an open bridge's handle, closed once.
-  %   Not used on its own. Holds the handle a family's open command returned, runs the family's
-  %   commands on it with their console text captured, turns ok 0 into an error that carries
-  %   that text, and closes the handle once: on close() or when the object is deleted (clear,
-  %   the end of the function that holds it, an error that unwinds that function).
+  %   Not used on its own. Chooses a bridge from the family's device list (by serial number,
+  %   Description, driver index or menu number) and opens it by its driver index, never through
+  %   a prompt; holds the handle, runs the family's commands on it with their console text
+  %   captured, turns ok 0 into an error that carries that text, and closes the handle once: on
+  %   close() or when the object is deleted (clear, the end of the function that holds it, an
+  %   error that unwinds that function). Once a call fails, the object asks the driver whether
+  %   it still holds the handle: a bridge that was closed or opened again elsewhere leaves the
+  %   object closed (IsOpen false), and its close() then has nothing to do.
   %
   %   See also SUPBRIDGE, HIPBRIDGE.
 
   properties (SetAccess = protected)
     Handle = 0;
     Description = '';
+    SerialNumber = '';
     Output = '';
   end
 
@@ -18,11 +23,18 @@ classdef FtdiBridge < handle
     IsOpen
   end
 
-  % Each family names its close command (Octave 7 has no abstract method declarations outside
-  % @-folders, so the default here only says that a family forgot it).
+  % Each family names its commands (Octave 7 has no abstract method declarations outside
+  % @-folders, so the defaults here only say that a family forgot them).
   methods (Access = protected)
     function command = closeCommand(obj)
       error('ftbridge:notAFamily', '%s does not name its close command.', class(obj));
+    end
+
+    function family = familyCommands(obj)
+      % A struct: list, open (by index) and holds, the family's commands; opener, the open
+      % command whose name a refused open's error carries; descriptionBytes, the driver's
+      % Description field; bridge, the family's name in messages.
+      error('ftbridge:notAFamily', '%s does not name its commands.', class(obj));
     end
   end
 
@@ -31,16 +43,21 @@ classdef FtdiBridge < handle
       value = obj.Handle ~= 0;
     end
 
-    function close(obj)
+    function close(obj, varargin)
       % The handle is forgotten before the close is reported, so a close the driver refuses is
       % not tried again: the driver no longer knows that handle, and might give it to the next
-      % bridge opened.
+      % bridge opened. A handle the driver no longer holds (its bridge was opened again
+      % elsewhere) is not passed to the driver at all.
+      obj.takeInputs('close', {}, varargin);
       if ~obj.IsOpen
         return;
       end
       command = obj.closeCommand();
       handle = obj.Handle;
       obj.Handle = 0;
+      if ~obj.driverHolds(handle)
+        return;
+      end
       results = {0};
       obj.Output = evalc('results{1} = feval(command, handle);');
       obj.requireSuccess(results{1}, command);
@@ -69,74 +86,182 @@ classdef FtdiBridge < handle
       end
     end
 
+    function takeInputs(obj, method, names, given)
+      % A method's inputs (given, its varargin) must be exactly those named.
+      if numel(given) ~= numel(names)
+        wanted = 'no inputs';
+        if ~isempty(names)
+          wanted = sprintf('%d inputs (%s)', numel(names), strjoin(names, ', '));
+        end
+        error('ftbridge:badArgument', '%s.%s takes %s; %d given.', class(obj), method, wanted, ...
+              numel(given));
+      end
+    end
+
     function varargout = run(obj, command, outputs, varargin)
       % Runs command(handle, varargin{:}) with outputs outputs, the first of them ok; raises
-      % ftbridge:<command>Failed when ok is 0 and returns the others.
+      % ftbridge:<command>Failed when ok is 0 and returns the others. After a failure, a handle
+      % the driver no longer holds is forgotten, so the object reports IsOpen false.
       obj.requireOpen();
       handle = obj.Handle;
       results = cell(1, outputs);
       obj.Output = evalc('[results{:}] = feval(command, handle, varargin{:});');
+      if ~isequal(results{1}, 1) && ~obj.driverHolds(handle)
+        obj.Handle = 0;
+        obj.Output = sprintf(['%sThe driver no longer holds this handle: the bridge was closed ' ...
+                              'or opened again elsewhere, and this %s is closed.\n'], ...
+                             obj.Output, class(obj));
+      end
       obj.requireSuccess(results{1}, command);
       varargout = results(2:end);
     end
 
-    function open(obj, command, text, ask, number)
-      % Runs the family's open command with text (and ask, when not empty). The command's prompt
-      % is answered with number, so a bridge is opened by its menu number without asking the
-      % user, and a Description that matches nothing ends with the answer 0 (quit) instead of a
-      % prompt.
-      answer = FtdiBridge.offerAnswer(number); %#ok<NASGU> removes the answer when cleared
-      arguments = {text};
-      if ~isempty(ask)
-        arguments{end + 1} = ask;
-      end
-      results = cell(1, 3);
-      obj.Output = evalc('[results{:}] = feval(command, arguments{:});');
-      clear answer
+    function openChosen(obj, args)
+      % Opens the bridge the constructor's arguments choose, by its driver index.
+      family = obj.familyCommands();
+      [how, value] = FtdiBridge.parseChoice(args, family.descriptionBytes, class(obj));
+      results = cell(1, 2);
+      listed = evalc(['[results{:}] = ' family.list '();']);
       if ~isequal(results{1}, 1)
-        error(['ftbridge:' command 'Failed'], '%s: no bridge was opened.\n%s', class(obj), obj.Output);
+        error(['ftbridge:' family.list 'Failed'], ...
+              '%s: the driver''s device list could not be read.\n%s', class(obj), listed);
+      end
+      list = results{2};
+      index = FtdiBridge.choose(list, how, value, family.bridge, class(obj));
+      results = cell(1, 3);
+      obj.Output = evalc(['[results{:}] = ' family.open '(index);']);
+      if ~isequal(results{1}, 1)
+        error(['ftbridge:' family.opener 'Failed'], ...
+              '%s: the bridge at index %d was not opened.\n%s', class(obj), index, obj.Output);
       end
       obj.Handle = results{2};
       obj.Description = results{3};
+      obj.SerialNumber = list([list.Index] == index).SerialNumber;
     end
-  end
 
-  methods (Static, Access = protected)
-    function [text, number] = parseWhich(which, longestDescription, className)
-      % A Description (character row) or a menu number (1, 2, ...). For a number, a text longer
-      % than any Description, which matches none and so leads the command to its prompt.
-      if ischar(which) && (isrow(which) || isempty(which))
-        text = which;
-        number = 0;
-      elseif isnumeric(which) && isscalar(which) && isreal(which) && which >= 1 && which == fix(which)
-        text = repmat('?', 1, longestDescription + 1);
-        number = double(which);
-      else
-        error('ftbridge:badArgument', ...
-              '%s: give a Description (character row) or a device number (1, 2, ...).', className);
-      end
+    function held = driverHolds(obj, handle)
+      % False only when the driver's list was read and shows no bridge under handle; a list that
+      % cannot be read leaves the handle to the object (true).
+      family = obj.familyCommands();
+      results = cell(1, 2);
+      evalc(['[results{:}] = ' family.holds '(handle);']);
+      held = ~isequal(results{1}, 1) || isequal(results{2}, true);
     end
   end
 
   methods (Static, Access = private)
-    function cleanup = offerAnswer(number)
-      % The number reaches the prompt through an input() that shadows the host's while the open
-      % runs: its folder is on the path until cleanup is cleared.
-      folder = fullfile(fileparts(mfilename('fullpath')), 'prompt_answer');
-      warnings = warning('off', 'all');
-      addpath(folder);
-      warning(warnings);
-      setappdata(0, 'ftbridge_device_number', number);
-      cleanup = onCleanup(@() FtdiBridge.removeAnswer(folder));
+    function [how, value] = parseChoice(args, descriptionBytes, className)
+      % The constructor's forms: (text) and (number), the Description's last match and the
+      % menu number from 1; ('Serial', s), ('Description', d), ('Index', k).
+      usage = sprintf(['%s: give a Description or a menu number (1, 2, ...), or ''Serial'', ' ...
+                       '''Description'' or ''Index'' and its value.'], className);
+      names = {'serial', 'description', 'index'};
+      if numel(args) == 1
+        value = args{1};
+        if FtdiBridge.isText(value) && any(strcmpi(char(value), names))
+          error('ftbridge:badArgument', '%s: ''%s'' needs a value after it.', className, ...
+                char(value));
+        elseif FtdiBridge.isText(value)
+          how = 'last description';
+          value = FtdiBridge.checkedText(value, 'Description', descriptionBytes, className);
+        elseif FtdiBridge.isWholeFrom(value, 1)
+          how = 'menu number';
+          value = double(value);
+        else
+          error('ftbridge:badArgument', '%s', usage);
+        end
+        return;
+      end
+      if numel(args) ~= 2 || ~FtdiBridge.isText(args{1})
+        error('ftbridge:badArgument', '%s', usage);
+      end
+      [name, value] = args{:};
+      switch lower(char(name))
+        case 'serial'
+          how = 'serial';
+          value = FtdiBridge.checkedText(value, 'serial number', 16, className);
+        case 'description'
+          how = 'description';
+          value = FtdiBridge.checkedText(value, 'Description', descriptionBytes, className);
+        case 'index'
+          how = 'index';
+          if ~FtdiBridge.isWholeFrom(value, 0)
+            error('ftbridge:badArgument', '%s: the index must be a whole number from 0.', ...
+                  className);
+          end
+          value = double(value);
+        otherwise
+          error('ftbridge:badArgument', '%s', usage);
+      end
     end
 
-    function removeAnswer(folder)
-      if isappdata(0, 'ftbridge_device_number')
-        rmappdata(0, 'ftbridge_device_number');
+    function index = choose(list, how, value, bridge, className)
+      % The driver index of the one listed bridge the choice names.
+      switch how
+        case 'serial'
+          matches = find(strcmp({list.SerialNumber}, value));
+          what = sprintf('the serial number ''%s''', value);
+        case {'description', 'last description'}
+          matches = find(strcmp({list.Description}, value));
+          what = sprintf('the Description ''%s''', value);
+          if strcmp(how, 'last description') && ~isempty(matches)
+            matches = matches(end);
+          end
+        case 'index'
+          matches = find([list.Index] == value);
+          what = sprintf('the index %d', value);
+        case 'menu number'
+          matches = find([list.Index] == value - 1);
+          what = sprintf('the menu number %d', value);
       end
-      warnings = warning('off', 'all');
-      rmpath(folder);
-      warning(warnings);
+      if isempty(matches)
+        error('ftbridge:noSuchBridge', '%s: no %s bridge has %s. Attached: %s.', className, ...
+              bridge, what, FtdiBridge.describe(list));
+      end
+      if numel(matches) > 1
+        error('ftbridge:ambiguousBridge', ['%s: %d %s bridges have %s: %s. Open one by its ' ...
+              'serial number, %s(''Serial'', ...).'], className, numel(matches), bridge, what, ...
+              FtdiBridge.describe(list(matches)), className);
+      end
+      index = list(matches).Index;
+    end
+
+    function text = describe(list)
+      % The listed bridges as "serial number 'Description'", or "none".
+      if isempty(list)
+        text = 'none';
+        return;
+      end
+      entries = arrayfun(@(b) sprintf('%s ''%s''', b.SerialNumber, b.Description), list, ...
+                         'UniformOutput', false);
+      text = strjoin(entries, ', ');
+    end
+
+    function yes = isText(value)
+      yes = (ischar(value) && (isrow(value) || isempty(value))) || ...
+            (isa(value, 'string') && isscalar(value));
+    end
+
+    function text = checkedText(value, what, longest, className)
+      % A Serial or Description value: text that is not empty, holds no NUL and fits the
+      % driver's field of longest bytes.
+      if ~FtdiBridge.isText(value)
+        error('ftbridge:badArgument', '%s: the %s must be text.', className, what);
+      end
+      text = char(value);
+      if isempty(text) || any(text == char(0))
+        error('ftbridge:badArgument', ...
+              '%s: the %s must be a text that is not empty and holds no NUL.', className, what);
+      end
+      if numel(text) > longest
+        error('ftbridge:badArgument', '%s: a %s has at most %d characters; ''%s'' has %d.', ...
+              className, what, longest, text, numel(text));
+      end
+    end
+
+    function yes = isWholeFrom(value, first)
+      yes = isnumeric(value) && isscalar(value) && isreal(value) && isfinite(value) && ...
+            value >= first && value == fix(value);
     end
   end
 end

@@ -1,10 +1,13 @@
 // Fuzzes one command's whole call (its mexFunction, built in with FUZZ_COMMAND_<name>) through
-// the fake host over the scripted driver answering from fuzzer input: the device lists of both
-// open commands, and the FIFO and block data of the acquisitions, with every status, count and
+// the fake host over the scripted driver answering from fuzzer input: the device lists of the
+// open, list and open-by-index commands, and the FIFO and block data of the acquisitions, with every status, count and
 // byte the driver may hand back, and any answer at the open commands' prompt. Beyond the
 // sanitizers, the command's promises are checked: no host error; ok is 0 or 1; every output has
-// its documented size; a failed call returns no data (zero rows, handle 0 and "<none>"); data
-// words are 0 to 65535; a successful open returns a handle; no array is destroyed twice.
+// its documented size; a failed call returns no data (zero rows, handle 0 and "<none>", an empty
+// list); data words are 0 to 65535; a successful open returns a handle; a list's elements hold
+// texts no longer than their record fields; no array is destroyed twice. A driver that reports
+// millions of devices may exhaust the host with as many list elements: the host's own
+// out-of-memory error then ends the list command, as it would in MATLAB.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,6 +97,20 @@ void ExpectOk(const Outcome &out)
     }
 }
 
+// A list command's 1 x n struct array, empty unless ok: each element's two text fields,
+// SerialNumber and Description, within their record fields.
+[[maybe_unused]] void CheckList(const Outcome &out, size_t descriptionBytes)
+{
+    ExpectOk(out);
+    Require(out.filled.at(1) && out.classes[1] == mxSTRUCT_CLASS && out.rows[1] == 1);
+    Require(out.Value(0) == 1 || out.columns[1] == 0);
+    const std::vector<std::string> &texts = out.fieldTexts[1];
+    Require(texts.size() == 2 * out.columns[1]);
+    for (size_t k = 0; k < texts.size(); k += 2) {
+        Require(texts[k].size() <= 16 && texts[k + 1].size() <= descriptionBytes);
+    }
+}
+
 using fakehost::Number;
 
 Outcome Run()
@@ -127,6 +144,22 @@ Outcome Run()
                                  {Number(kHandle), parameter0, Number(first),
                                   Number(static_cast<double>(first) + samples - 1), parameter3});
     CheckRows(out, 1, samples);
+#elif defined(FUZZ_COMMAND_suplist) || defined(FUZZ_COMMAND_hiplist)
+    Outcome out = fakehost::Call(mexFunction, 2, {});
+    if (out.errorId == "MATLAB:nomem") {
+        return Outcome();
+    }
+#if defined(FUZZ_COMMAND_suplist)
+    CheckList(out, 32);
+#else
+    CheckList(out, 64);
+#endif
+#elif defined(FUZZ_COMMAND_supopenindex) || defined(FUZZ_COMMAND_hipopenindex)
+    // Indices around a short list, now and then a negative one or any 32-bit value.
+    uint8_t pick = fuzz::Byte();
+    double index = pick < 240 ? pick % 8 : pick < 248 ? -1.0 - pick % 4 : fuzz::Word32();
+    Outcome out = fakehost::Call(mexFunction, 3, {Number(index)});
+    CheckOpen(out);
 #else
 #error "FUZZ_COMMAND_<command> names the command to fuzz"
 #endif
@@ -138,7 +171,8 @@ Outcome Run()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 #if defined(FUZZ_COMMAND_supopen) || defined(FUZZ_COMMAND_supfifo) ||                              \
-    defined(FUZZ_COMMAND_supflow) || defined(FUZZ_COMMAND_supblock)
+    defined(FUZZ_COMMAND_supflow) || defined(FUZZ_COMMAND_supblock) ||                             \
+    defined(FUZZ_COMMAND_suplist) || defined(FUZZ_COMMAND_supopenindex)
     fuzz::StartRun(data, size, fuzz::D3xxStep, 250);
 #else
     fuzz::StartRun(data, size, fuzz::D2xxStep, 250);

@@ -95,6 +95,17 @@ def main():
     d2 = struct.pack('<IIII16s64sQ', 2, 8, 0x04036014, 1, b'SIM20001', b'Single RS232-HS', 0)
     save('fuzz_hipopen', 'one_device', no_interrupt + b'\x00' + b'\x00' + OK + b'\x01' + OK + d2 + HONEST +
          OK + b'\x40' + words(0x1000, 0x7F2B) + OK + words(0x1228, 0x0002) + OK * 6)
+    # The open by index: index 1 of two records, the second shown open; the list commands: the
+    # same two records.
+    d3_open = struct.pack('<IIII16s32sQ', 5, 600, 0x0403601F, 2, b'SIM30002', b'FTDI SuperSpeed-FIFO Bridge',
+                          0x7F3A00001000)
+    d2_open = struct.pack('<IIII16s64sQ', 3, 8, 0x04036014, 2, b'SIM20002', b'Single RS232-HS', 0x7F2B00001000)
+    save('fuzz_supopenindex', 'second_device_open', no_interrupt + b'\x01' + OK + b'\x02' + OK + d3 + d3_open +
+         HONEST + OK + OK + b'\x40' + words(0x2000, 0x7F3A) + OK + words(0x0004, 0x0103))
+    save('fuzz_hipopenindex', 'second_device_open', no_interrupt + b'\x01' + OK + b'\x02' + OK + d2 + d2_open +
+         HONEST + OK + OK + b'\x40' + words(0x2000, 0x7F2B) + OK + words(0x1228, 0x0002) + OK * 6)
+    save('fuzz_suplist', 'two_devices', no_interrupt + OK + b'\x02' + OK + d3 + d3_open + HONEST)
+    save('fuzz_hiplist', 'two_devices', no_interrupt + OK + b'\x02' + OK + d2 + d2_open + HONEST)
 
     # supfifo: 2 entries, four acknowledged writes, one level read, the block.
     entries = fifo_entries(2)

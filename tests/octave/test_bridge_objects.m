@@ -1,13 +1,67 @@
-## SupBridge and HipBridge on the bench: they open without a prompt, run the family's commands
-## on their handle, turn ok 0 into errors that carry the console text, and close their bridge
-## exactly once, whichever way the object goes (the bench's transcript shows the close).
+## SupBridge and HipBridge on the bench: they choose a bridge from the driver's list and open it
+## by its index without a prompt, run the family's commands on their handle, turn ok 0 into
+## errors that carry the console text, close their bridge exactly once, whichever way the object
+## goes (the bench's transcript shows the close), and let go quietly of a handle that another
+## open took.
 
-%!function [family, make, description, other] = bridge_case(k)
+%!function [family, make, description, opener, bytes] = bridge_case(k)
+%!  % The family, its class, its bench's default Description, its open command, its
+%!  % Description field's size.
 %!  cases = {
-%!    'usb3', @SupBridge, 'FTDI SuperSpeed-FIFO Bridge', 'Second USB 3'
-%!    'usb2', @HipBridge, 'Single RS232-HS',             'Second USB 2'
+%!    'usb3', @SupBridge, 'FTDI SuperSpeed-FIFO Bridge', 'supopen', 32
+%!    'usb2', @HipBridge, 'Single RS232-HS',             'hipopen', 64
 %!  };
-%!  [family, make, description, other] = cases{k, :};
+%!  [family, make, description, opener, bytes] = cases{k, :};
+%!endfunction
+
+%!function lab_bench(family)
+%!  % Two identical boards (one Description, two serial numbers) and a third of its own.
+%!  simbench('reset');
+%!  simbench('devices', family, struct('Description', {'Lab board', 'Lab board', 'Other board'}, ...
+%!                                     'SerialNumber', {'LAB-A', 'LAB-B', 'OTH-1'}));
+%!  simbench('clear_transcript');
+%!endfunction
+
+%!function opens = open_calls(family)
+%!  T = simbench('transcript', family);
+%!  opens = T(ismember({T.fn}, {'FT_Create', 'FT_Open'}));
+%!endfunction
+
+%!function owner = take_bridge(how, family, opener, description, serial)
+%!  % Opens the family's first bridge again, by its open command, by the open by index or as
+%!  % another object (returned, so that it keeps the bridge), keeping its lines off the output.
+%!  owner = [];
+%!  ok = 0;
+%!  switch how
+%!    case 'open command'
+%!      if strcmp(family, 'usb3')
+%!        evalc('[ok, h, d] = supopen(description);');
+%!      else
+%!        evalc('[ok, h, d] = hipopen(description, 0);');
+%!      end
+%!    case 'open by index'
+%!      evalc(sprintf('[ok, h, d] = %sopenindex(0);', opener(1:3)));
+%!    case 'object'
+%!      owner = feval(class_of(family), 'Serial', serial);
+%!      ok = owner.IsOpen;
+%!  end
+%!  assert(ok == 1, '%s: the bridge was not opened again', how);
+%!endfunction
+
+%!function name = class_of(family)
+%!  name = 'HipBridge';
+%!  if strcmp(family, 'usb3')
+%!    name = 'SupBridge';
+%!  end
+%!endfunction
+
+%!function err = caught(fn)
+%!  err = [];
+%!  try
+%!    fn();
+%!  catch err
+%!  end
+%!  assert(! isempty(err), 'no error was raised');
 %!endfunction
 
 %!function n = closes_of(family, handle)
@@ -43,9 +97,8 @@
 %!   expect_equal([by_number.IsOpen, by_text.IsOpen], [true true], family);
 %!   expect_equal(by_text.Handle, opens(2).handle, family);
 %!   expect_equal(by_text.Description, description, family);
-%!   assert(isempty(strfind(path(), 'prompt_answer')));
-%!   assert(! isappdata(0, 'ftbridge_device_number'));
-%!   assert(exist('input'), 5);
+%!   expect_equal(by_text.SerialNumber, ['SIM' family(end) '0002'], family);
+%!   assert(isempty(strfind([by_number.Output by_text.Output], 'Please select')), family);
 %!   clear by_number by_text
 %! end
 
@@ -157,21 +210,10 @@
 %! clear b
 %! expect_equal(closes_of('usb3', handle), 1, 'the bridge closes as usual');
 
-## Failures are errors: a refused open, a command that gives ok 0 (its console text is in the
-## message), a refused close, a constructor input that is neither text nor a number. Argument
-## errors of the commands come through unchanged.
+## Failures are errors: a command that gives ok 0 (its console text is in the message), a refused
+## close. Argument errors of the commands come through unchanged.
 %!test
 %! simbench('reset');
-%! expect_error(@() SupBridge('no such bridge'), 'ftbridge:supopenFailed');
-%! expect_error(@() SupBridge(2), 'ftbridge:supopenFailed');
-%! expect_error(@() HipBridge('no such bridge'), 'ftbridge:hipopenFailed');
-%! expect_error(@() HipBridge(2), 'ftbridge:hipopenFailed');
-%! assert(isempty(strfind(path(), 'prompt_answer')));
-%! assert(isempty(bench_open_handles('usb3')) && isempty(bench_open_handles('usb2')));
-%! for bad = {0, -1, 1.5, [1 2], {1}, 1i}
-%!   expect_error(@() SupBridge(bad{1}), 'ftbridge:badArgument');
-%!   expect_error(@() HipBridge(bad{1}), 'ftbridge:badArgument');
-%! end
 %! b = SupBridge(1);
 %! simbench('fault', 'usb3', 'FT_ReadPipe', 1, 4);
 %! try
@@ -201,3 +243,206 @@
 %! simbench('clear_transcript');
 %! clear h
 %! assert(isempty(simbench('transcript', 'usb2')));
+
+## Every way to choose, on a bench of two identical boards and a third: the serial number and the
+## index name exactly one bridge, a Description only when it is unique, the short forms keep
+## their meaning (the last match, the menu number). What matches nothing lists what is attached;
+## a Description two boards share is refused with both serial numbers. Nothing is opened then.
+%!test
+%! cases = {
+%!   {'Serial', 'LAB-B'},          1, ''
+%!   {'serial', 'LAB-A'},          0, ''
+%!   {'SERIAL', 'OTH-1'},          2, ''
+%!   {'Description', 'Other board'}, 2, ''
+%!   {'Index', 1},                 1, ''
+%!   {'index', uint8(2)},          2, ''
+%!   {'Lab board'},                1, ''
+%!   {2},                          1, ''
+%!   {'Description', 'Lab board'}, [], 'ftbridge:ambiguousBridge'
+%!   {'Serial', 'LAB-C'},          [], 'ftbridge:noSuchBridge'
+%!   {'Serial', 'lab-a'},          [], 'ftbridge:noSuchBridge'
+%!   {'Description', 'Lab'},       [], 'ftbridge:noSuchBridge'
+%!   {'Description', 'lab board'}, [], 'ftbridge:noSuchBridge'
+%!   {'Other'},                    [], 'ftbridge:noSuchBridge'
+%!   {'Index', 3},                 [], 'ftbridge:noSuchBridge'
+%!   {4},                          [], 'ftbridge:noSuchBridge'
+%! };
+%! serials = {'LAB-A', 'LAB-B', 'OTH-1'};
+%! descriptions = {'Lab board', 'Lab board', 'Other board'};
+%! for k = 1:2
+%!   [family, make] = bridge_case(k);
+%!   for c = 1:rows(cases)
+%!     [args, index, id] = cases{c, :};
+%!     label = sprintf('%s %s', family, disp(args));
+%!     lab_bench(family);
+%!     if isempty(id)
+%!       b = make(args{:});
+%!       opens = open_calls(family);
+%!       expect_equal(numel(opens), 1, label);
+%!       expect_equal(opens.args(1), index, label);
+%!       expect_equal({b.SerialNumber, b.Description, b.Handle}, ...
+%!                    {serials{index + 1}, descriptions{index + 1}, opens.handle}, label);
+%!       assert(isempty(strfind(b.Output, 'Please select')), label);
+%!       clear b
+%!     else
+%!       err = caught(@() make(args{:}));
+%!       expect_equal(err.identifier, id, label);
+%!       shown = serials;
+%!       if strcmp(id, 'ftbridge:ambiguousBridge')
+%!         shown = serials(1:2);
+%!       end
+%!       for s = shown
+%!         assert(! isempty(strfind(err.message, s{1})), '%s: %s is not named', label, s{1});
+%!       end
+%!       expect_equal(isempty(strfind(err.message, 'OTH-1')), numel(shown) == 2, label);
+%!       expect_equal(numel(open_calls(family)), 0, label);
+%!     end
+%!   end
+%! end
+
+## With no bridge attached every form ends in ftbridge:noSuchBridge saying so, at once.
+%!test
+%! for k = 1:2
+%!   [family, make, description] = bridge_case(k);
+%!   simbench('reset');
+%!   simbench('devices', family, []);
+%!   for args = {{description}, {1}, {'Serial', 'SIM30001'}, {'Description', description}, {'Index', 0}}
+%!     err = caught(@() make(args{1}{:}));
+%!     expect_equal(err.identifier, 'ftbridge:noSuchBridge', family);
+%!     assert(! isempty(strfind(err.message, 'Attached: none.')), err.message);
+%!   end
+%!   expect_equal(numel(open_calls(family)), 0, family);
+%! end
+
+## A list the driver cannot give, and an open it refuses, are errors that carry the command's
+## lines; nothing is left open.
+%!test
+%! for k = 1:2
+%!   [family, make, description, opener] = bridge_case(k);
+%!   lister = [opener(1:3) 'list'];
+%!   failures = {
+%!     'FT_CreateDeviceInfoList', ['ftbridge:' lister 'Failed'], 'could not be built (FT_CreateDeviceInfoList = 4)'
+%!     'FT_GetDeviceInfoList',    ['ftbridge:' lister 'Failed'], 'could not be fetched (FT_GetDeviceInfoList = 4)'
+%!     'FT_Create',               ['ftbridge:' opener 'Failed'], 'Connection failed!'
+%!   };
+%!   if strcmp(family, 'usb2')
+%!     failures{3, 1} = 'FT_Open';
+%!   end
+%!   for f = 1:rows(failures)
+%!     [fname, id, line] = failures{f, :};
+%!     simbench('reset');
+%!     simbench('fault', family, fname, 1, 4);
+%!     err = caught(@() make('Serial', ['SIM' family(end) '0001']));
+%!     expect_equal(err.identifier, id, [family ' ' fname]);
+%!     assert(! isempty(strfind(err.message, line)), '%s %s: %s', family, fname, err.message);
+%!     assert(isempty(bench_open_handles(family)), '%s %s: a bridge is open', family, fname);
+%!   end
+%! end
+
+## Inputs that choose nothing are refused with ftbridge:badArgument before the driver is asked
+## anything; a serial number of the field's full 16 characters is taken.
+%!test
+%! for k = 1:2
+%!   [family, make, description, opener, bytes] = bridge_case(k);
+%!   bad = {
+%!     {}, {0}, {-1}, {1.5}, {[1 2]}, {{1}}, {1i}, {NaN}, {''}, {['ab' char(0) 'c']}, ...
+%!     {'Serial'}, {'Serial', ''}, {'Serial', ['A' char(0)]}, {'Serial', repmat('x', 1, 17)}, ...
+%!     {'Serial', 5}, {'Serial', {'A'}}, {'Description', ''}, ...
+%!     {'Description', repmat('x', 1, bytes + 1)}, {'Index', -1}, {'Index', 0.5}, ...
+%!     {'Index', NaN}, {'Index', Inf}, {'Index', '1'}, {'Index', [0 1]}, {'Index', 1i}, ...
+%!     {'Index', []}, {'Colour', 'red'}, {5, 1}, {'Serial', 'A', 'B'}
+%!   };
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', 'ABCDEFGHIJKLMNOP'));
+%!   simbench('clear_transcript');
+%!   for c = 1:numel(bad)
+%!     err = caught(@() make(bad{c}{:}));
+%!     expect_equal(err.identifier, 'ftbridge:badArgument', sprintf('%s case %d', family, c));
+%!   end
+%!   assert(isempty(simbench('transcript', family)), family);
+%!   b = make('Serial', 'ABCDEFGHIJKLMNOP');
+%!   expect_equal(b.SerialNumber, 'ABCDEFGHIJKLMNOP', family);
+%!   clear b
+%! end
+
+## A method given too few or too many inputs is refused with ftbridge:badArgument, sends nothing
+## and leaves the bridge open.
+%!test
+%! simbench('reset');
+%! b = SupBridge('Index', 0);
+%! h = HipBridge('Index', 0);
+%! simbench('clear_transcript');
+%! calls = {
+%!   @() b.supget(), @() b.supget(1, 2), @() b.supput(1), @() b.supfifo(0), ...
+%!   @() b.supflow(0, 1, 2), @() b.supblock(0, 0, 3), @() b.close(1), @() b.supshut(1), ...
+%!   @() h.hipget(), @() h.hipput(1, 2, 3), @() h.hipfifo(0), @() h.hipblock(1), ...
+%!   @() h.hippins(1), @() h.close(1), @() h.hipshut(1)
+%! };
+%! for k = 1:numel(calls)
+%!   err = caught(calls{k});
+%!   expect_equal(err.identifier, 'ftbridge:badArgument', func2str(calls{k}));
+%! end
+%! assert(isempty(simbench('transcript', 'usb3')) && isempty(simbench('transcript', 'usb2')));
+%! assert(b.IsOpen && h.IsOpen);
+
+## A bridge opened again elsewhere (by its family's open command, by the open by index, by
+## another object) takes the object's handle: the next method fails and leaves the object closed,
+## close() then raises nothing, twice, and never hands the stale handle to the driver; the new
+## owner's bridge stays open. A close before any failed call is as quiet.
+%!test
+%! for k = 1:2
+%!   [family, make, description, opener] = bridge_case(k);
+%!   serial = ['SIM' family(end) '0001'];
+%!   prefix = opener(1:3);
+%!   for taker_kind = {'open command', 'open by index', 'object'}
+%!     for first = {'method', 'close'}
+%!       label = sprintf('%s, %s, %s first', family, taker_kind{1}, first{1});
+%!       simbench('reset');
+%!       b = make('Serial', serial);
+%!       stale = b.Handle;
+%!       taker = take_bridge(taker_kind{1}, family, opener, description, serial);
+%!       simbench('clear_transcript');
+%!       if strcmp(first{1}, 'method')
+%!         err = caught(@() b.([prefix 'get'])(0));
+%!         expect_equal(err.identifier, ['ftbridge:' prefix 'getFailed'], label);
+%!         assert(! isempty(strfind(err.message, 'no longer holds')), label);
+%!         expect_equal([b.IsOpen, b.Handle], [false, 0], label);
+%!         expect_error(@() b.([prefix 'get'])(0), 'ftbridge:closed');
+%!         simbench('clear_transcript');
+%!       end
+%!       b.close();
+%!       b.close();
+%!       clear b
+%!       T = simbench('transcript', family);
+%!       expect_equal(any(strcmp({T.fn}, 'FT_Close')), false, label);
+%!       expect_equal(any([T.handle] == stale), false, label);
+%!       listed = {};
+%!       evalc(sprintf('[listed{1:2}] = %slist();', prefix));
+%!       expect_equal(listed{2}(1).IsOpen, true, [label ': the new owner''s bridge']);
+%!       clear taker
+%!     end
+%!   end
+%! end
+
+## A failed call whose handle the driver still holds leaves the object open, also when the
+## driver's list cannot be read to tell; the object then closes its bridge as usual.
+%!test
+%! for k = 1:2
+%!   [family, make, description, opener] = bridge_case(k);
+%!   prefix = opener(1:3);
+%!   simbench('reset');
+%!   b = make('Index', 0);
+%!   handle = b.Handle;
+%!   for list_fails = [false true]
+%!     simbench('fault', family, {'FT_ReadPipe', 'FT_Write'}{k}, 1, 4, 'always');
+%!     if list_fails
+%!       simbench('fault', family, 'FT_CreateDeviceInfoList', 1, 4);
+%!     end
+%!     err = caught(@() b.([prefix 'put'])(1, 2));
+%!     expect_equal(err.identifier, ['ftbridge:' prefix 'putFailed'], family);
+%!     expect_equal([b.IsOpen, b.Handle], [true, handle], family);
+%!     simbench('clear_faults');
+%!   end
+%!   clear b
+%!   expect_equal(closes_of(family, handle), 1, family);
+%! end

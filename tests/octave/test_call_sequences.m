@@ -13,6 +13,19 @@
 %!  end
 %!endfunction
 
+%!function calls = opening_calls(family)
+%!  % What opening the first bridge of a fresh bench calls: the list, the open by index, the
+%!  % version, and for the USB 2 bridge its configuration.
+%!  calls = {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'};
+%!  if strcmp(family, 'usb3')
+%!    calls = [calls, {'FT_Create(0, 16)', 'FT_GetDriverVersion(16973828)'}];
+%!  else
+%!    calls = [calls, {'FT_Open(0)', 'FT_GetDriverVersion(135720)', 'FT_SetLatencyTimer(2)', ...
+%!                     'FT_GetLatencyTimer(2)', 'FT_ResetDevice()', 'FT_SetBaudRate(230400)', ...
+%!                     'FT_SetDataCharacteristics(8, 0, 0)'}];
+%!  end
+%!endfunction
+
 %!test
 %! % The open commands from a fresh bench: the list, the open by index, the version, and for the
 %! % USB 2 bridge its configuration.
@@ -20,13 +33,8 @@
 %! evalc('[ok3, h3, name3] = supopen(''FTDI SuperSpeed-FIFO Bridge'');');
 %! evalc('[ok2, h2, name2] = hipopen(''Single RS232-HS'', 0);');
 %! assert([ok3, ok2], [1, 1]);
-%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
-%!                                 'FT_Create(0, 16)', 'FT_GetDriverVersion(16973828)'});
-%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
-%!                                 'FT_Open(0)', 'FT_GetDriverVersion(135720)', ...
-%!                                 'FT_SetLatencyTimer(2)', 'FT_GetLatencyTimer(2)', ...
-%!                                 'FT_ResetDevice()', 'FT_SetBaudRate(230400)', ...
-%!                                 'FT_SetDataCharacteristics(8, 0, 0)'});
+%! assert(recorded_calls('usb3'), opening_calls('usb3'));
+%! assert(recorded_calls('usb2'), opening_calls('usb2'));
 
 %!test
 %! % The commands that take a handle, each on a bridge just opened.
@@ -70,6 +78,37 @@
 %!   expect_equal(outputs{1}, 1, name);
 %!   expect_equal(recorded_calls(family), expected, name);
 %! end
-%! % Every command of commands.tsv is pinned: the open commands in the test above, the rest here.
-%! pinned = [{'supopen', 'hipopen'}, cellfun(@func2str, cases(:, 1)', 'UniformOutput', false)];
+%! % Every command of commands.tsv is pinned: the open commands in the test above, the list,
+%! % open-by-index and handle-check commands in the test below, the rest here.
+%! pinned = [{'supopen', 'hipopen', 'suplist', 'hiplist', 'supopenindex', 'hipopenindex', ...
+%!            'supholds', 'hipholds'}, cellfun(@func2str, cases(:, 1)', 'UniformOutput', false)];
 %! expect_equal(sort(pinned), sort({command_table().name}), 'commands with a pinned sequence');
+
+%!test
+%! % The list commands, the open by index (the same open as the open commands') and the handle
+%! % checks, on a fresh bench; with no bridge attached the list is not fetched.
+%! simbench('reset');
+%! evalc('[ok3, list3] = suplist();');
+%! evalc('[ok2, list2] = hiplist();');
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! simbench('clear_transcript');
+%! evalc('[ok3, h3, name3] = supopenindex(0);');
+%! evalc('[ok2, h2, name2] = hipopenindex(0);');
+%! assert([ok3, ok2], [1, 1]);
+%! assert(recorded_calls('usb3'), opening_calls('usb3'));
+%! assert(recorded_calls('usb2'), opening_calls('usb2'));
+%! simbench('clear_transcript');
+%! evalc('[ok3, held3] = supholds(h3);');
+%! evalc('[ok2, held2] = hipholds(h2);');
+%! assert([ok3, held3, ok2, held2], [1, 1, 1, 1]);
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'});
+%! simbench('reset');
+%! simbench('devices', 'usb3', []);
+%! simbench('devices', 'usb2', []);
+%! evalc('[ok3, list3] = suplist();');
+%! evalc('[ok2, list2] = hiplist();');
+%! assert([ok3, ok2], [1, 1]);
+%! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(0)'});
+%! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(0)'});

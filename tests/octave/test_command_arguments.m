@@ -24,6 +24,12 @@
 %!   @hipput,   {'handle', 'address', 'data'},                        'at most one', 1, '3 input arguments required.',     'Too many output arguments.'
 %!   @hipfifo,  {'handle', 'setup', 'count'},                         'exact', 5, '3 input arguments required.',     '5 output arguments required.'
 %!   @hipblock, {'handle', 'parameter 0', 'first', 'last', 'parameter 3'}, 'exact', 2, '5 input arguments required.', '2 output arguments required.'
+%!   @suplist,  {},                                                   'exact', 2, 'No input arguments allowed.',     '2 output arguments required.'
+%!   @supopenindex, {'index'},                                        'exact', 3, 'One input argument required.',    'Three output arguments required.'
+%!   @supholds, {'handle'},                                           'exact', 2, 'One input argument required.',    '2 output arguments required.'
+%!   @hiplist,  {},                                                   'exact', 2, 'No input arguments allowed.',     '2 output arguments required.'
+%!   @hipopenindex, {'index'},                                        'exact', 3, 'One input argument required.',    'Three output arguments required.'
+%!   @hipholds, {'handle'},                                           'exact', 2, 'One input argument required.',    '2 output arguments required.'
 %! };
 %! % The commands that take a handle back: a call that succeeds on the bench (the inputs after
 %! % the handle) and how many outputs it asks for.
@@ -40,6 +46,8 @@
 %!   @hipput,   {5, 42},          1
 %!   @hipfifo,  {5, 4},           5
 %!   @hipblock, {1, 0, 7, 0},     2
+%!   @supholds, {},               2
+%!   @hipholds, {},               2
 %! };
 
 %!test
@@ -47,7 +55,7 @@
 %! % has its call on the bench, so a command added to the table cannot skip these checks.
 %! named = cellfun(@func2str, commands(:, 1)', 'UniformOutput', false);
 %! expect_equal(sort(named), sort({command_table().name}), 'commands with a row');
-%! takes_handle = cellfun(@(names) strcmp(names{1}, 'handle'), commands(:, 2)');
+%! takes_handle = cellfun(@(names) ! isempty(names) && strcmp(names{1}, 'handle'), commands(:, 2)');
 %! expect_equal(sort(cellfun(@func2str, handle_calls(:, 1)', 'UniformOutput', false)), ...
 %!              sort(named(takes_handle)), 'commands with a handle call');
 
@@ -93,11 +101,18 @@
 %!     wrong = 2;
 %!   end
 %!   cases = {
-%!     nout,     args(1:end - 1), inputs, inputText
 %!     nout,     [args, {6}],     inputs, inputText
-%!     nout,     {},              inputs, inputText
-%!     wrong(end), args(1:end - 1), inputs, inputText
+%!     nout,     [args, {6, 7}],  inputs, inputText
 %!   };
+%!   if ! isempty(args)
+%!     cases(end + 1:end + 3, :) = {
+%!       nout,     args(1:end - 1), inputs, inputText
+%!       nout,     {},              inputs, inputText
+%!       wrong(end), args(1:end - 1), inputs, inputText
+%!     };
+%!   else
+%!     cases(end + 1, :) = {wrong(end), {6}, inputs, inputText};
+%!   end
 %!   for w = wrong
 %!     cases(end + 1, :) = {w, args, outputs, outputText};
 %!   end
@@ -168,7 +183,8 @@
 %!test
 %! % The open commands hand back handles of 2^63 and above exactly, and every command that takes
 %! % a handle passes it to the driver whole, whatever numeric class carries it; a fraction is
-%! % truncated. Each row: the bench's first handle, and the value the command is given.
+%! % truncated. The handle checks, which never pass the handle on, find it whole among the
+%! % driver's list. Each row: the bench's first handle, and the value the command is given.
 %! forms = {
 %!   2^63,          @(h) h
 %!   2^63 + 2^62,   @(h) h
@@ -198,7 +214,11 @@
 %!     expect_equal(outputs{1}, 1, label);
 %!     T = simbench('transcript', family);
 %!     expect_equal(isempty(T), false, label);
-%!     expect_equal(unique([T.handle]), base, label);
+%!     if any(strcmp(name, {'supholds', 'hipholds'}))
+%!       expect_equal(outputs{2}, true, label);
+%!     else
+%!       expect_equal(unique([T.handle]), base, label);
+%!     end
 %!   end
 %! end
 

@@ -1,5 +1,5 @@
 ## The user guide lists every console line the commands print: each format string the sources
-## of the commands, their links and platform/ hand to the console (or to a helper that prints
+## of the commands, their links and platform/ (its headers too) hand to the console (or to a helper that prints
 ## it) must appear in docs/user-guide.md. Conversions (%d, %s, ...) match any text, so a line
 ## may be shown with its values filled in.
 
@@ -11,7 +11,8 @@
 %!  % String literals (adjacent ones joined) passed to mexPrintf or PrintIfFailed, and the prompt.
 %!  formats = {};
 %!  for folder = {'usb3', 'usb2', 'platform'}
-%!    files = [glob(fullfile(root, folder{1}, '*', '*.cpp')); glob(fullfile(root, folder{1}, '*.cpp'))];
+%!    files = [glob(fullfile(root, folder{1}, '*', '*.cpp')); glob(fullfile(root, folder{1}, '*.cpp'));
+%!             glob(fullfile(root, folder{1}, '*.h'))];
 %!    for k = 1:numel(files)
 %!      text = fileread(files{k});
 %!      calls = regexp(text, '(?:mexPrintf|PrintIfFailed)\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)', 'tokens');

@@ -56,6 +56,9 @@ Session session;
 
 // A host that runs out of memory: far beyond what any test or fuzz case should ask for.
 constexpr size_t kHostMemoryLimit = size_t{256} << 20;
+// So many live arrays (a struct of millions of elements, say) exhaust the host: MATLAB then ends
+// the plug-in with its out-of-memory error, which Call reports.
+constexpr size_t kHostArrayLimit = size_t{1} << 20;
 
 FakeArray *Of(const mxArray *array)
 {
@@ -66,6 +69,9 @@ FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
 {
     if (columns != 0 && rows > kHostMemoryLimit / sizeof(double) / columns) {
         return nullptr;
+    }
+    if (session.arrays.size() >= kHostArrayLimit) {
+        throw HostError{"MATLAB:nomem"};
     }
     FakeArray *array = new FakeArray;
     array->classId = classId;
@@ -132,6 +138,34 @@ void *Remember(void *block)
         session.memory.insert(block);
     }
     return block;
+}
+
+// A char array's text; for a struct, "Field=text;" for each char field of each element.
+std::vector<std::string> FieldTexts(const FakeArray *array)
+{
+    std::vector<std::string> texts;
+    for (const FakeArray *value : array->fieldValues) {
+        if (value != nullptr && value->classId == mxCHAR_CLASS) {
+            texts.push_back(value->text);
+        }
+    }
+    return texts;
+}
+
+std::string OutputText(const FakeArray *array)
+{
+    if (array->classId != mxSTRUCT_CLASS) {
+        return array->text;
+    }
+    std::string text;
+    size_t fields = array->fieldNames.size();
+    for (size_t slot = 0; slot < array->fieldValues.size(); ++slot) {
+        const FakeArray *value = array->fieldValues[slot];
+        if (value != nullptr && value->classId == mxCHAR_CLASS) {
+            text += array->fieldNames[slot % fields] + "=" + value->text + ";";
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -223,7 +257,9 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         bool live = array != nullptr && session.arrays.count(array) != 0;
         outcome.filled.push_back(live);
         outcome.outputs.push_back(live ? array->reals : std::vector<double>{});
-        outcome.texts.push_back(live ? array->text : std::string{});
+        outcome.texts.push_back(live ? OutputText(array) : std::string{});
+        outcome.elements.push_back(live ? array->rows * array->columns : 0);
+        outcome.fieldTexts.push_back(live ? FieldTexts(array) : std::vector<std::string>{});
         outcome.classes.push_back(live ? array->classId : mxUNKNOWN_CLASS);
         outcome.rows.push_back(live ? array->rows : 0);
         outcome.columns.push_back(live ? array->columns : 0);

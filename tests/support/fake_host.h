@@ -10,7 +10,8 @@
 //   - arrays created uninitialised hold garbage (every byte 0xA5), not zeros;
 //   - memory from mxCalloc, and arrays neither returned nor destroyed, are reclaimed when the call
 //     ends, as the host does, and reported; so is a destroy of an array the command does not own.
-//     A request beyond 256 MB gets no memory (a null pointer), as a host out of memory;
+//     A request beyond 256 MB gets no memory (a null pointer), as a host out of memory; more than
+//     a million live arrays end the command with the host's error "MATLAB:nomem";
 //   - mxFree of a block the host never handed out, or one made persistent, is a fault (faults.h).
 #pragma once
 
@@ -31,10 +32,15 @@ mxArray *Empty();                        // 0x0 real double
 
 struct Outcome {
     std::vector<std::vector<double>> outputs;  // numeric outputs' values, by output slot
-    std::vector<std::string> texts;            // char outputs' text, by output slot ("" otherwise)
-    std::vector<bool> filled;                  // whether the command set each output slot
-    std::vector<mxClassID> classes;            // each filled slot's class, by output slot
-    std::vector<size_t> rows;                  // each filled slot's size, by output slot
+    std::vector<std::string> texts;            // char outputs' text, by output slot ("" otherwise);
+                                               // for a struct output "Field=text;" for each char
+                                               // field of each element, in order
+    std::vector<size_t> elements;              // each output's number of elements
+    // for a struct output, the text of each char field, element by element, field by field
+    std::vector<std::vector<std::string>> fieldTexts;
+    std::vector<bool> filled;        // whether the command set each output slot
+    std::vector<mxClassID> classes;  // each filled slot's class, by output slot
+    std::vector<size_t> rows;        // each filled slot's size, by output slot
     std::vector<size_t> columns;
     std::string console;               // everything printed with mexPrintf
     std::string errorId;               // the identifier of a host error, "" when none

@@ -25,9 +25,6 @@ foreach(command ${FTBRIDGE_COMMANDS})
 endforeach()
 file(GLOB_RECURSE examples RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/examples/*.m")
 list(APPEND common ${examples})
-if(EXISTS "${SOURCE_DIR}/toolbox/prompt_answer/input.m")
-  list(APPEND common prompt_answer/input.m)
-endif()
 # The bench's folder adds the bench: its control plug-in, the stand-in driver DLLs, the bench core
 # and the C++ runtime those share, and ftbridge.m for `help ftbridge` in a folder of another name.
 set(bench_files simbench.mexw64 simbench.m ftbridge.m FTD3XX.dll FTD2XX.dll libsimbench.dll

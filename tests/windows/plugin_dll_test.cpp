@@ -129,4 +129,41 @@ TEST(PluginDlls, Usb2SessionThroughThePlugins)
     EXPECT_EQ(Call(Load("hipshut").entry, 1, {Number(handle)}).Value(0), 1);
 }
 
+// The list, the open by index and the handle check of each family, through the exported entry
+// points: the list's struct array (serial numbers and Descriptions in the driver's order), the
+// bridge opened at index 1, the handle held until it is closed.
+TEST(PluginDlls, ListOpenByIndexAndHandleCheckThroughThePlugins)
+{
+    struct Family {
+        const char *list, *open, *holds, *shut;
+        int family;
+    };
+    for (const Family &f :
+         {Family{"suplist", "supopenindex", "supholds", "supshut", SIMBENCH_USB3},
+          Family{"hiplist", "hipopenindex", "hipholds", "hipshut", SIMBENCH_USB2}}) {
+        simbench_reset();
+        simbench_device devices[2];
+        for (size_t k = 0; k < 2; ++k) {
+            simbench_device_defaults(f.family, k + 1, &devices[k]);
+        }
+        ASSERT_EQ(simbench_devices(f.family, devices, 2), 0) << f.list;
+        Outcome listed = Call(Load(f.list).entry, 2, {});
+        EXPECT_EQ(listed.Value(0), 1) << f.list << listed.console;
+        EXPECT_EQ(listed.console, "") << f.list;
+        ASSERT_EQ(listed.elements.at(1), 2u) << f.list;
+        std::string serials = std::string("SerialNumber=") + devices[0].serial_number + ";" +
+                              "Description=" + devices[0].description + ";" +
+                              "SerialNumber=" + devices[1].serial_number + ";";
+        EXPECT_EQ(listed.texts[1].substr(0, serials.size()), serials) << f.list;
+        Outcome opened = Call(Load(f.open).entry, 3, {Number(1)});
+        ASSERT_EQ(opened.Value(0), 1) << f.open << opened.console;
+        double handle = opened.Value(1);
+        Outcome held = Call(Load(f.holds).entry, 2, {Number(handle)});
+        EXPECT_EQ(held.Value(0), 1) << f.holds;
+        EXPECT_EQ(held.Value(1), 1) << f.holds;
+        EXPECT_EQ(Call(Load(f.shut).entry, 1, {Number(handle)}).Value(0), 1) << f.shut;
+        EXPECT_EQ(Call(Load(f.holds).entry, 2, {Number(handle)}).Value(1), 0) << f.holds;
+    }
+}
+
 }  // namespace

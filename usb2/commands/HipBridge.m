@@ -1,21 +1,30 @@
 classdef HipBridge < FtdiBridge
-  %HIPBRIDGE  A USB 2 bridge that closes itself when the last reference goes.
+  %HIPBRIDGE  A USB 2 bridge that never prompts and closes itself when the last reference goes.
+  %   b = HipBridge('Serial', serialNumber)
+  %   b = HipBridge('Description', description)
+  %   b = HipBridge('Index', index)
   %   b = HipBridge(description)
   %   b = HipBridge(number)
   %
-  %   Opens and configures a USB 2 bridge with hipopen, by its exact Description or by its
-  %   number in hipopen's list (1 is the first bridge), without ever prompting, and keeps its
-  %   handle. The bridge is closed once, by b.close() or when the object goes away: on clear,
-  %   when the function that holds it returns, or when that function stops with an error.
-  %   Failures raise errors (identifiers below) whose message carries the command's console
-  %   text, instead of returning ok 0; on success the methods print nothing (the console text
-  %   of the last call is in b.Output). The plain hip* commands are unchanged.
+  %   Opens and configures a USB 2 bridge chosen from the driver's device list (hiplist) and keeps
+  %   its handle. The bridge is chosen by its serial number (the way to tell identical boards
+  %   apart), by its Description (which must then be unique), by the driver's 0-based Index
+  %   (hiplist's Index), or, in the short forms, by its exact Description (the last match, as
+  %   hipopen chooses) or by its number in hipopen's menu (1 is the first bridge). It is opened by
+  %   its index with hipopenindex: no menu, no prompt, nothing that waits for a person. The names
+  %   'Serial', 'Description' and 'Index' may be written in any case. The bridge is closed once, by
+  %   b.close() or when the object goes away: on clear, when the function that holds it returns, or
+  %   when that function stops with an error. Failures raise errors (identifiers below) whose
+  %   message carries the command's console text, instead of returning ok 0; on success the methods
+  %   print nothing (the console text of the last call is in b.Output). The plain commands are
+  %   unchanged.
   %
   %   Properties (read-only)
-  %     IsOpen       true while the bridge is open
-  %     Handle       the driver handle as a double (what hipopen returned); 0 once closed
-  %     Description  the opened bridge's Description
-  %     Output       console text of the last command the object ran
+  %     IsOpen        true while the bridge is open
+  %     Handle        the driver handle as a double (what hipopenindex returned); 0 once closed
+  %     Description   the opened bridge's Description
+  %     SerialNumber  the opened bridge's serial number
+  %     Output        console text of the last command the object ran
   %
   %   Methods: the hip* commands without the handle and without ok
   %     value = b.hipget(address)
@@ -26,66 +35,82 @@ classdef HipBridge < FtdiBridge
   %     b.close()    (also b.hipshut()): closes the bridge; a second close does nothing
   %   Inputs are converted and checked as the commands do (see their help).
   %
-  %   Opening the same bridge again (another HipBridge, or hipopen) closes this object's
-  %   handle in the driver: its methods then fail with the driver's status.
+  %   Opening the same bridge again (another HipBridge, hipopen or hipopenindex) closes this
+  %   object's handle in the driver. The first method that then fails finds the handle no
+  %   longer held (hipholds): the object reports IsOpen false, and close() has nothing to
+  %   do and raises nothing. A second close() does nothing either.
   %
   %   Errors
-  %     ftbridge:badArgument    the constructor's input is neither a character row nor a
-  %                             positive whole number
-  %     ftbridge:hipopenFailed  no bridge was opened (no match, number beyond the list, driver
-  %                             refusal)
-  %     ftbridge:closed         a method was called after close
+  %     ftbridge:badArgument      a constructor input that is no choice above: no input or an
+  %                               unknown name; a text that is empty, holds a NUL or is longer
+  %                               than the driver's field (serial number 16 characters,
+  %                               Description 64); an index that is not a whole number from 0,
+  %                               a menu number that is not one from 1; a method given too few or
+  %                               too many inputs
+  %     ftbridge:noSuchBridge     no attached bridge matches; the message lists the serial
+  %                               numbers and Descriptions of those attached ("none")
+  %     ftbridge:ambiguousBridge  several attached bridges have the serial number or the
+  %                               Description asked for (open one by its serial number)
+  %     ftbridge:hiplistFailed    the driver's device list could not be read
+  %     ftbridge:hipopenFailed    the driver refused the open
+  %     ftbridge:closed           a method was called after close, or after the bridge was
+  %                               opened again elsewhere
   %     ftbridge:<command>Failed  the command gave ok 0, for example ftbridge:hipfifoFailed
-  %     MATLAB:..., hipget:...  argument errors of the commands, unchanged
+  %     hipget:notNumeric, ...    the commands' errors for a method's inputs, unchanged
   %
   %   Example
-  %     b = HipBridge('Single RS232-HS');
+  %     [ok, list] = hiplist();
+  %     b = HipBridge('Serial', 'SIM20001');
   %     b.hipput(1, 4660);
   %     value = b.hipget(1);
   %     [w0, w1, w2, w3] = b.hipfifo(65539, 100);
   %     clear b
   %
-  %   See also HIPOPEN, HIPSHUT, SUPBRIDGE.
+  %   See also HIPLIST, HIPOPENINDEX, HIPOPEN, HIPSHUT, SUPBRIDGE.
 
   methods
-    function obj = HipBridge(which)
-      if nargin ~= 1
-        error('ftbridge:badArgument', 'HipBridge: give a Description or a device number.');
-      end
-      % USB 2 Descriptions are at most 64 bytes. A Description is opened without a prompt (ask
-      % 0); a number is given to the prompt.
-      [text, number] = FtdiBridge.parseWhich(which, 64, 'HipBridge');
-      obj.open('hipopen', text, double(number > 0), number);
+    function obj = HipBridge(varargin)
+      obj.openChosen(varargin);
     end
 
-    function value = hipget(obj, address)
-      value = obj.run('hipget', 2, address);
+    function value = hipget(obj, varargin)
+      obj.takeInputs('hipget', {'address'}, varargin);
+      value = obj.run('hipget', 2, varargin{:});
     end
 
-    function hipput(obj, address, data)
-      obj.run('hipput', 1, address, data);
+    function hipput(obj, varargin)
+      obj.takeInputs('hipput', {'address', 'data'}, varargin);
+      obj.run('hipput', 1, varargin{:});
     end
 
-    function [w0, w1, w2, w3] = hipfifo(obj, setup, count)
-      [w0, w1, w2, w3] = obj.run('hipfifo', 5, setup, count);
+    function [w0, w1, w2, w3] = hipfifo(obj, varargin)
+      obj.takeInputs('hipfifo', {'setup', 'count'}, varargin);
+      [w0, w1, w2, w3] = obj.run('hipfifo', 5, varargin{:});
     end
 
-    function samples = hipblock(obj, parameter0, first, last, parameter3)
-      samples = obj.run('hipblock', 2, parameter0, first, last, parameter3);
+    function samples = hipblock(obj, varargin)
+      obj.takeInputs('hipblock', {'parameter0', 'first', 'last', 'parameter3'}, varargin);
+      samples = obj.run('hipblock', 2, varargin{:});
     end
 
-    function hippins(obj, mask, mode)
-      obj.run('hippins', 1, mask, mode);
+    function hippins(obj, varargin)
+      obj.takeInputs('hippins', {'mask', 'mode'}, varargin);
+      obj.run('hippins', 1, varargin{:});
     end
 
-    function hipshut(obj)
-      obj.close();
+    function hipshut(obj, varargin)
+      obj.close(varargin{:});
     end
   end
 
   methods (Access = protected)
     function command = closeCommand(~)
       command = 'hipshut';
+    end
+
+    function family = familyCommands(~)
+      family = struct('list', 'hiplist', 'open', 'hipopenindex', 'holds', 'hipholds', ...
+                      'opener', 'hipopen', 'descriptionBytes', 64, 'bridge', 'USB 2');
     end
   end
 end

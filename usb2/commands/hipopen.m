@@ -51,4 +51,9 @@
 %       ok = hipshut(h);
 %     end
 %
-%   See also HIPSHUT, HIPGET, HIPPUT, HIPFIFO, HIPBLOCK, HIPPINS, HIPBRIDGE, SUPOPEN.
+%   A script that runs unattended, or that must tell identical boards apart, chooses with
+%   HIPLIST (the list as data) and opens with HIPOPENINDEX, or uses HIPBRIDGE('Serial', ...):
+%   neither prints a menu or prompts.
+%
+%   See also HIPLIST, HIPOPENINDEX, HIPSHUT, HIPGET, HIPPUT, HIPFIFO, HIPBLOCK, HIPPINS, HIPBRIDGE,
+%            SUPOPEN.

@@ -1,21 +1,29 @@
 classdef SupBridge < FtdiBridge
-  %SUPBRIDGE  A USB 3 bridge that closes itself when the last reference goes.
+  %SUPBRIDGE  A USB 3 bridge that never prompts and closes itself when the last reference goes.
+  %   b = SupBridge('Serial', serialNumber)
+  %   b = SupBridge('Description', description)
+  %   b = SupBridge('Index', index)
   %   b = SupBridge(description)
   %   b = SupBridge(number)
   %
-  %   Opens a USB 3 bridge with supopen, by its exact Description or by its number in supopen's
-  %   menu (1 is the first bridge), without ever prompting, and keeps its handle. The bridge is
-  %   closed once, by b.close() or when the object goes away: on clear, when the function that
-  %   holds it returns, or when that function stops with an error. Failures raise errors
-  %   (identifiers below) whose message carries the command's console text, instead of
-  %   returning ok 0; on success the methods print nothing (the console text of the last call is
-  %   in b.Output). The plain sup* commands are unchanged.
+  %   Opens a USB 3 bridge chosen from the driver's device list (suplist) and keeps its handle. The
+  %   bridge is chosen by its serial number (the way to tell identical boards apart), by its
+  %   Description (which must then be unique), by the driver's 0-based Index (suplist's Index), or,
+  %   in the short forms, by its exact Description (the last match, as supopen chooses) or by its
+  %   number in supopen's menu (1 is the first bridge). It is opened by its index with supopenindex:
+  %   no menu, no prompt, nothing that waits for a person. The names 'Serial', 'Description' and
+  %   'Index' may be written in any case. The bridge is closed once, by b.close() or when the object
+  %   goes away: on clear, when the function that holds it returns, or when that function stops with
+  %   an error. Failures raise errors (identifiers below) whose message carries the command's
+  %   console text, instead of returning ok 0; on success the methods print nothing (the console
+  %   text of the last call is in b.Output). The plain commands are unchanged.
   %
   %   Properties (read-only)
-  %     IsOpen       true while the bridge is open
-  %     Handle       the driver handle as a double (what supopen returned); 0 once closed
-  %     Description  the opened bridge's Description
-  %     Output       console text of the last command the object ran
+  %     IsOpen        true while the bridge is open
+  %     Handle        the driver handle as a double (what supopenindex returned); 0 once closed
+  %     Description   the opened bridge's Description
+  %     SerialNumber  the opened bridge's serial number
+  %     Output        console text of the last command the object ran
   %
   %   Methods: the sup* commands without the handle and without ok
   %     value = b.supget(address)
@@ -26,65 +34,82 @@ classdef SupBridge < FtdiBridge
   %     b.close()    (also b.supshut()): closes the bridge; a second close does nothing
   %   Inputs are converted and checked as the commands do (see their help).
   %
-  %   Opening the same bridge again (another SupBridge, or supopen) closes this object's
-  %   handle in the driver: its methods then fail with the driver's status.
+  %   Opening the same bridge again (another SupBridge, supopen or supopenindex) closes this
+  %   object's handle in the driver. The first method that then fails finds the handle no
+  %   longer held (supholds): the object reports IsOpen false, and close() has nothing to
+  %   do and raises nothing. A second close() does nothing either.
   %
   %   Errors
-  %     ftbridge:badArgument    the constructor's input is neither a character row nor a
-  %                             positive whole number
-  %     ftbridge:supopenFailed  no bridge was opened (no match, number beyond the menu, driver
-  %                             refusal)
-  %     ftbridge:closed         a method was called after close
+  %     ftbridge:badArgument      a constructor input that is no choice above: no input or an
+  %                               unknown name; a text that is empty, holds a NUL or is longer
+  %                               than the driver's field (serial number 16 characters,
+  %                               Description 32); an index that is not a whole number from 0,
+  %                               a menu number that is not one from 1; a method given too few or
+  %                               too many inputs
+  %     ftbridge:noSuchBridge     no attached bridge matches; the message lists the serial
+  %                               numbers and Descriptions of those attached ("none")
+  %     ftbridge:ambiguousBridge  several attached bridges have the serial number or the
+  %                               Description asked for (open one by its serial number)
+  %     ftbridge:suplistFailed    the driver's device list could not be read
+  %     ftbridge:supopenFailed    the driver refused the open
+  %     ftbridge:closed           a method was called after close, or after the bridge was
+  %                               opened again elsewhere
   %     ftbridge:<command>Failed  the command gave ok 0, for example ftbridge:supfifoFailed
-  %     MATLAB:..., supget:...  argument errors of the commands, unchanged
+  %     supget:notNumeric, ...    the commands' errors for a method's inputs, unchanged
   %
   %   Example
-  %     b = SupBridge('FTDI SuperSpeed-FIFO Bridge');
+  %     [ok, list] = suplist();
+  %     b = SupBridge('Serial', 'SIM30001');
   %     b.supput(1, 4660);
   %     value = b.supget(1);
   %     [w0, w1, w2, w3] = b.supfifo(3932160, 1000);
   %     clear b
   %
-  %   See also SUPOPEN, SUPSHUT, HIPBRIDGE.
+  %   See also SUPLIST, SUPOPENINDEX, SUPOPEN, SUPSHUT, HIPBRIDGE.
 
   methods
-    function obj = SupBridge(which)
-      if nargin ~= 1
-        error('ftbridge:badArgument', 'SupBridge: give a Description or a device number.');
-      end
-      % USB 3 Descriptions are at most 32 bytes.
-      [text, number] = FtdiBridge.parseWhich(which, 32, 'SupBridge');
-      obj.open('supopen', text, [], number);
+    function obj = SupBridge(varargin)
+      obj.openChosen(varargin);
     end
 
-    function value = supget(obj, address)
-      value = obj.run('supget', 2, address);
+    function value = supget(obj, varargin)
+      obj.takeInputs('supget', {'address'}, varargin);
+      value = obj.run('supget', 2, varargin{:});
     end
 
-    function supput(obj, address, data)
-      obj.run('supput', 1, address, data);
+    function supput(obj, varargin)
+      obj.takeInputs('supput', {'address', 'data'}, varargin);
+      obj.run('supput', 1, varargin{:});
     end
 
-    function [w0, w1, w2, w3] = supfifo(obj, setup, count)
-      [w0, w1, w2, w3] = obj.run('supfifo', 5, setup, count);
+    function [w0, w1, w2, w3] = supfifo(obj, varargin)
+      obj.takeInputs('supfifo', {'setup', 'count'}, varargin);
+      [w0, w1, w2, w3] = obj.run('supfifo', 5, varargin{:});
     end
 
-    function [w0, w1, w2, w3] = supflow(obj, setup, count)
-      [w0, w1, w2, w3] = obj.run('supflow', 5, setup, count);
+    function [w0, w1, w2, w3] = supflow(obj, varargin)
+      obj.takeInputs('supflow', {'setup', 'count'}, varargin);
+      [w0, w1, w2, w3] = obj.run('supflow', 5, varargin{:});
     end
 
-    function samples = supblock(obj, parameter0, first, last, parameter3)
-      samples = obj.run('supblock', 2, parameter0, first, last, parameter3);
+    function samples = supblock(obj, varargin)
+      obj.takeInputs('supblock', {'parameter0', 'first', 'last', 'parameter3'}, varargin);
+      samples = obj.run('supblock', 2, varargin{:});
     end
 
-    function supshut(obj)
-      obj.close();
+    function supshut(obj, varargin)
+      obj.close(varargin{:});
     end
   end
 
   methods (Access = protected)
     function command = closeCommand(~)
       command = 'supshut';
+    end
+
+    function family = familyCommands(~)
+      family = struct('list', 'suplist', 'open', 'supopenindex', 'holds', 'supholds', ...
+                      'opener', 'supopen', 'descriptionBytes', 32, 'bridge', 'USB 3');
     end
   end
 end

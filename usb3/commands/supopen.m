@@ -44,4 +44,8 @@
 %       ok = supshut(h);
 %     end
 %
-%   See also SUPSHUT, SUPGET, SUPPUT, SUPFIFO, SUPBLOCK, SUPBRIDGE, HIPOPEN.
+%   A script that runs unattended, or that must tell identical boards apart, chooses with
+%   SUPLIST (the list as data) and opens with SUPOPENINDEX, or uses SUPBRIDGE('Serial', ...):
+%   neither prints a menu or prompts.
+%
+%   See also SUPLIST, SUPOPENINDEX, SUPSHUT, SUPGET, SUPPUT, SUPFIFO, SUPBLOCK, SUPBRIDGE, HIPOPEN.

@@ -1,4 +1,4 @@
-// The seven USB 2 commands, built from their real sources, run through the fake host against the
+// The USB 2 commands, built from their real sources, run through the fake host against the
 // simulated bench's stand-in D2XX library: each command's main paths and a failure path, checked
 // on the host side (outputs, console) and on the device side (registers, bridge set-up, wire
 // lines). The same program runs on Linux and, cross-built, under wine.
@@ -11,9 +11,10 @@
 #include "argument_counts.h"
 #include "failure_rows.h"
 #include "fake_host.h"
+#include "list_commands.h"
 #include "simbench.h"
 
-// Each command's entry point, renamed at build time so the seven share one program.
+// Each command's entry point, renamed at build time so they share one program.
 extern "C" {
 void mexFunction_hipopen(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_hipshut(int, mxArray *[], int, const mxArray *[]);
@@ -22,6 +23,9 @@ void mexFunction_hipget(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_hipput(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_hipfifo(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_hipblock(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_hiplist(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_hipopenindex(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_hipholds(int, mxArray *[], int, const mxArray *[]);
 }
 
 namespace {
@@ -241,6 +245,14 @@ TEST_F(Usb2Commands, EveryFailureReturnsZeroRows)
         SetUp();
         return Open();
     });
+}
+
+// The list, the open by index and the handle check release what they take, on every path.
+TEST_F(Usb2Commands, ListCommandsReleaseWhatTheyTake)
+{
+    ExpectListCommandsReleaseWhatTheyTake({SIMBENCH_USB2, mexFunction_hiplist,
+                                           mexFunction_hipopenindex, mexFunction_hipholds,
+                                           mexFunction_hipshut});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The seven USB 3 commands, built from their real sources, run through the fake host against the
+// The USB 3 commands, built from their real sources, run through the fake host against the
 // simulated bench's stand-in D3XX library: each command's main paths and a failure path, checked
 // on the host side (outputs, console) and on the device side (registers, wire bytes). The same
 // program runs on Linux and, cross-built, under wine.
@@ -11,9 +11,10 @@
 #include "argument_counts.h"
 #include "failure_rows.h"
 #include "fake_host.h"
+#include "list_commands.h"
 #include "simbench.h"
 
-// Each command's entry point, renamed at build time so the seven share one program.
+// Each command's entry point, renamed at build time so they share one program.
 extern "C" {
 void mexFunction_supopen(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_supshut(int, mxArray *[], int, const mxArray *[]);
@@ -22,6 +23,9 @@ void mexFunction_supput(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_supfifo(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_supflow(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_supblock(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_suplist(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supopenindex(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supholds(int, mxArray *[], int, const mxArray *[]);
 }
 
 namespace {
@@ -269,6 +273,14 @@ TEST_F(Usb3Commands, EveryFailureReturnsZeroRows)
         SetUp();
         return Open();
     });
+}
+
+// The list, the open by index and the handle check release what they take, on every path.
+TEST_F(Usb3Commands, ListCommandsReleaseWhatTheyTake)
+{
+    ExpectListCommandsReleaseWhatTheyTake({SIMBENCH_USB3, mexFunction_suplist,
+                                           mexFunction_supopenindex, mexFunction_supholds,
+                                           mexFunction_supshut});
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+%HIPHOLDS  Whether the D2XX driver still holds a USB 2 handle for its bridge.
+%   [ok, held] = hipholds(handle)
+%
+%   Reads the driver's device list and tells whether one of its bridges is open under this
+%   handle. A handle stops being held when its bridge was closed, or opened again (hipopen,
+%   hipopenindex or another HipBridge close the handle they find open). HIPBRIDGE asks this
+%   when a call on its handle fails, and before it closes, so that an object whose bridge was
+%   taken reports IsOpen false and closes quietly. The handle is only compared with the
+%   list's, never passed to the driver. Nothing is printed on success.
+%
+%   Input
+%     handle  a handle from hipopen or hipopenindex: a real number of any numeric class,
+%             truncated toward zero; a uint64 keeps all 64 bits
+%
+%   Outputs (both are required)
+%     ok      1 when the list was read, otherwise 0 (one line names the driver call and its
+%             status)
+%     held    logical: the list shows a bridge open under handle; false when ok is 0
+%
+%   Errors (raised before the driver is called)
+%     MATLAB:yprime:invalidNumInputs    not exactly one input
+%     MATLAB:yprime:invalidNumOutputs   not exactly two outputs
+%     hipholds:notNumeric               handle is text, a cell, a struct...
+%     hipholds:complexInput             handle is complex
+%     hipholds:emptyInput               handle is empty
+%
+%   Example
+%     [ok, h, name] = hipopenindex(0);
+%     [ok, held] = hipholds(h);
+%     ok = hipshut(h);
+%
+%   See also HIPLIST, HIPOPENINDEX, HIPBRIDGE.

@@ -1,0 +1,34 @@
+%HIPLIST  The attached USB 2 bridges as data, without printing or prompting.
+%   [ok, list] = hiplist()
+%
+%   Reads the D2XX driver's device list and returns it, one element per bridge in the driver's
+%   order. Nothing is printed on success, and nothing waits for a person: a script chooses the
+%   bridge itself (by serial number, for boards that share a Description) and opens it with
+%   HIPOPENINDEX, or lets HIPBRIDGE do both: HipBridge('Serial', list(k).SerialNumber).
+%
+%   Outputs (both are required)
+%     ok    1 when the list was read (also when no bridge is attached), otherwise 0
+%     list  1 x n struct array with the fields
+%             Index         the driver's 0-based number of the bridge (hipopen's menu shows
+%                           Index + 1), what HIPOPENINDEX takes
+%             Flags         the driver's flags (1: open)
+%             Type, ID, LocId  the driver's device type, vendor and product ID, location
+%             SerialNumber  character row, at most 16 characters
+%             Description   character row, at most 64 characters
+%             IsOpen        logical: the bridge is open (by this or another session)
+%           1 x 0 (with the same fields) when no bridge is attached or ok is 0
+%
+%   ok is 0 when the driver could not build or fetch its list, or no memory was left for it;
+%   one line names the driver call and its status, for example
+%   "hiplist: the driver's device list could not be built (FT_CreateDeviceInfoList = 4)."
+%
+%   Errors (raised before the driver is called)
+%     MATLAB:yprime:invalidNumInputs    any input
+%     MATLAB:yprime:invalidNumOutputs   not exactly two outputs
+%
+%   Example
+%     [ok, list] = hiplist();
+%     serials = {list.SerialNumber};
+%     free = list(~[list.IsOpen]);
+%
+%   See also HIPOPENINDEX, HIPBRIDGE, HIPOPEN, SUPLIST.
