@@ -232,3 +232,10 @@ void OsWaitMicroseconds(uint64_t microseconds)
     call.microseconds = microseconds;
     fake::calls.push_back(call);
 }
+
+// The stream queue's pause while it awaits aborted reads: a real pause, so a bounded wait stays
+// bounded in time.
+void OsSleepMilliseconds(uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
