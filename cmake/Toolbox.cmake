@@ -15,6 +15,7 @@ set(FTBRIDGE_TOOLBOX_DIR "ftbridge" CACHE STRING "Folder under the install prefi
 # Files beside the plug-ins, on the host's path.
 set(FTBRIDGE_TOOLBOX_CLASSES
     "${CMAKE_SOURCE_DIR}/usb3/commands/SupBridge.m"
+    "${CMAKE_SOURCE_DIR}/usb3/commands/supload.m"
     "${CMAKE_SOURCE_DIR}/usb2/commands/HipBridge.m"
     "${CMAKE_SOURCE_DIR}/toolbox/FtdiBridge.m")
 foreach(class_file ${FTBRIDGE_TOOLBOX_CLASSES})
