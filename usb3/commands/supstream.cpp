@@ -30,6 +30,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "acquisition.h"
 #include "conversions.h"
 #include "host.h"
@@ -738,10 +740,15 @@ void Start(int nrhs, const mxArray *prhs[], double *ok, double *id)
         return;
     }
     if (s->toFile) {
-        // Never over an earlier acquisition: a file of that name is refused.
+        // Never over an earlier acquisition: a file of that name is refused (a device or a
+        // pipe that the name leads to is written to as it is).
         FILE *existing = std::fopen(path.c_str(), "rb");
+        struct stat about;
+        bool special = stat(path.c_str(), &about) == 0 && !S_ISREG(about.st_mode);
         if (existing != nullptr) {
             std::fclose(existing);
+        }
+        if (existing != nullptr && !special) {
             mexPrintf("   ---- supstream: %s exists; give a new file name! ----\n", path.c_str());
             AbandonStart(s, false);
             return;
