@@ -1,13 +1,16 @@
 # check_plugin_files(FOLDER <folder> EXTENSION <ext> D3XX <library> D2XX <library>
-#                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] RESULT <variable>)
-# Checks the 14 plug-ins a build route left in <folder>, with nm and readelf (NM and READELF must
+#                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] [MORE_USB3 <command>...]
+#                    RESULT <variable>)
+# Checks the 14 plug-ins a build route left in <folder> (and the further USB 3 ones named in
+# MORE_USB3, such as supstream, which the CMake routes build), with nm and readelf (NM and READELF must
 # name them): each <command><ext> is there with its help file, exports exactly mexFunction and
 # mexfilerequiredapiversion, needs its own family's driver library and not the other's, needs a
 # host library matching each of the regular expressions, and has the run path <entry>, by
 # default its driver library's own folder (the rule for a library named by path). Appends one
 # line per fault to <variable>.
 function(check_plugin_files)
-  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES" ${ARGN})
+  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES;MORE_USB3"
+                        ${ARGN})
   set(folder "${CHECK_FOLDER}")
   set(extension "${CHECK_EXTENSION}")
   set(d3xx_library "${CHECK_D3XX}")
@@ -15,14 +18,16 @@ function(check_plugin_files)
   set(host_libraries ${CHECK_HOST_LIBRARIES})
   set(result "${CHECK_RESULT}")
   set(failures "${${result}}")
-  set(usb3 supopen supshut supget supput supfifo supflow supblock)
+  set(usb3 supopen supshut supget supput supfifo supflow supblock ${CHECK_MORE_USB3})
   set(usb2 hipopen hipshut hippins hipget hipput hipfifo hipblock)
 
   file(GLOB built RELATIVE "${folder}" "${folder}/*${extension}")
   list(REMOVE_ITEM built "simbench${extension}")
   list(LENGTH built built_count)
-  if(NOT built_count EQUAL 14)
-    string(APPEND failures "expected 14 ${extension} plug-ins in ${folder}, found ${built_count}: ${built}\n")
+  list(LENGTH CHECK_MORE_USB3 more_count)
+  math(EXPR expected_count "14 + ${more_count}")
+  if(NOT built_count EQUAL expected_count)
+    string(APPEND failures "expected ${expected_count} ${extension} plug-ins in ${folder}, found ${built_count}: ${built}\n")
   endif()
 
   foreach(command ${usb3} ${usb2})

@@ -21,8 +21,17 @@ function [w0, w1, w2, w3, info] = supload(file, first, count)
   %     supload:noFile       FILE cannot be opened
   %     supload:badSideFile  FILE.json is there but not JSON
   %
-  %   Example (a range of ten entries from entry 1,000,000 on)
-  %     [w0, w1, w2, w3] = supload(file, 1e6, 10);
+  %   Example
+  %     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');
+  %     file = [tempname() '.u16'];
+  %     [ok, id] = supstream('start', h, 3932160, 300000, file);
+  %     s = supstream('status', id);
+  %     while s.running
+  %       pause(0.1);
+  %       s = supstream('status', id);
+  %     end
+  %     [w0, w1, w2, w3, info] = supload(file, 100000, 10);   % entries 100,000 to 100,009
+  %     ok = supshut(h);
   %
   %   See also SUPSTREAM.
   if nargin ~= 1 && nargin ~= 3
