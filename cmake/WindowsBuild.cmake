@@ -216,7 +216,7 @@ function(ftbridge_windows_export_tests)
     endif()
   endforeach()
   set(system_imports KERNEL32.dll,msvcrt.dll,libmex.dll,libmx.dll)
-  foreach(command supopen supshut supget supput supfifo supflow supblock
+  foreach(command supopen supshut supget supput supfifo supflow supblock supstream
                   hipopen hipshut hippins hipget hipput hipfifo hipblock)
     if(NOT TARGET ${command})
       continue()

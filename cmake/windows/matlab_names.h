@@ -8,6 +8,8 @@
 #define mxCreateNumericMatrix mxCreateNumericMatrix_730
 #define mxGetIr mxGetIr_730
 #define mxGetJc mxGetJc_730
+#define mxCreateStructMatrix mxCreateStructMatrix_730
+#define mxSetField mxSetField_730
 #define mexCallMATLABWithTrap mexCallMATLABWithTrapWithObject
 
 /* The host formats mexPrintf's text with the Microsoft C runtime's printf rules (long is 32 bits,

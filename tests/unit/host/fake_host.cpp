@@ -19,6 +19,8 @@ struct FakeArray {
     std::vector<double> reals;    // double arrays
     std::vector<uint16_t> words;  // uint16 arrays
     std::string text;             // char arrays
+    // 1x1 struct arrays: the fields in order, each owning its value (null until set).
+    std::vector<std::pair<std::string, FakeArray *>> fields;
 };
 
 // The host error that mexErrMsgIdAndTxt raises; it unwinds the command back to Call.
@@ -40,6 +42,8 @@ struct Session {
     std::string console;
     std::vector<std::string> prompts;
     size_t strayDestroys = 0;
+    int locks = 0;
+    void (*atExit)() = nullptr;
 };
 
 Session session;
@@ -67,6 +71,11 @@ FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
 
 void Destroy(FakeArray *array)
 {
+    for (auto &field : array->fields) {
+        if (field.second != nullptr) {
+            Destroy(field.second);
+        }
+    }
     session.arrays.erase(array);
     delete array;
 }
@@ -105,6 +114,15 @@ void AnswerPrompts(const std::vector<double> &answers)
 
 void InterruptAfterAnswers() { session.interruptAfterAnswers = true; }
 
+bool Locked() { return session.locks > 0; }
+
+void RunAtExit()
+{
+    if (session.atExit != nullptr) {
+        session.atExit();
+    }
+}
+
 Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
 {
     session.console.clear();
@@ -130,7 +148,23 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         FakeArray *array = Of(slot);
         bool live = array != nullptr && session.arrays.count(array) != 0;
         outcome.filled.push_back(live);
-        outcome.outputs.push_back(live ? array->reals : std::vector<double>{});
+        std::vector<double> values = live ? array->reals : std::vector<double>{};
+        StructOutput fields;
+        if (live) {
+            values.insert(values.end(), array->words.begin(), array->words.end());
+            for (auto &field : array->fields) {
+                if (field.second == nullptr) {
+                    continue;
+                }
+                if (field.second->classId == mxCHAR_CLASS) {
+                    fields.texts[field.first] = field.second->text;
+                } else if (!field.second->reals.empty()) {
+                    fields.numbers[field.first] = field.second->reals[0];
+                }
+            }
+        }
+        outcome.outputs.push_back(values);
+        outcome.structs.push_back(fields);
         outcome.texts.push_back(live ? array->text : std::string{});
         if (live) {
             Destroy(array);
@@ -266,6 +300,54 @@ void mxDestroyArray(mxArray *array)
     session.persistent.erase(fake);
     fakehost::Destroy(fake);
 }
+
+mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **names)
+{
+    if (rows != 1 || columns != 1) {
+        std::fprintf(stderr, "fake host: only 1x1 structs are modelled\n");
+        std::abort();
+    }
+    FakeArray *array = fakehost::NewArray(mxSTRUCT_CLASS, 1, 1);
+    for (int k = 0; k < fieldCount; ++k) {
+        array->fields.emplace_back(names[k], nullptr);
+    }
+    return array;
+}
+
+void mxSetField(mxArray *array, mwIndex index, const char *name, mxArray *value)
+{
+    FakeArray *fake = Of(array);
+    for (auto &field : fake->fields) {
+        if (index == 0 && field.first == name) {
+            if (field.second != nullptr) {
+                fakehost::Destroy(field.second);
+            }
+            // The struct owns its fields from now on.
+            session.arrays.erase(Of(value));
+            field.second = Of(value);
+            return;
+        }
+    }
+    std::fprintf(stderr, "fake host: no field %s\n", name);
+    std::abort();
+}
+
+mxArray *mxCreateLogicalScalar(mxLogical value)
+{
+    FakeArray *array = fakehost::NewArray(mxLOGICAL_CLASS, 1, 1);
+    array->reals.assign(1, value ? 1.0 : 0.0);
+    return array;
+}
+
+void mexLock() { ++session.locks; }
+void mexUnlock() { --session.locks; }
+int mexAtExit(void (*function)())
+{
+    session.atExit = function;
+    return 0;
+}
+
+bool mxIsDouble(const mxArray *array) { return Of(array)->classId == mxDOUBLE_CLASS; }
 
 mxClassID mxGetClassID(const mxArray *array) { return Of(array)->classId; }
 
