@@ -399,6 +399,12 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
             size_t count = QueuedReads(call.bench, call.record.handle, reads);
             for (size_t i = 0; i < count; ++i)
                 reads[i]->aborted = true;
+            // After an abort the driver answers every record of the pipe at once.
+            for (size_t i = 0; i < kMaxOverlapped; ++i) {
+                OverlappedState *state = call.bench.FindOverlappedAt(i);
+                if (state->record && state->handle == call.record.handle && state->reading)
+                    state->pollsLeft = 0;
+            }
             slot->model.PostRead(0, call.now);
             return FT3_OK;
         });
