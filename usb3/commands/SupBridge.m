@@ -102,8 +102,10 @@ classdef SupBridge < FtdiBridge
       id = obj.StreamId;
       finish = onCleanup(@() obj.stopQuietly(id)); %#ok<NASGU> stops the stream on Ctrl-C
       shown = tic;
+      said = '';  % what the status printed (why the stream ended), for the error
       while true
-        status = supstream('status', id);
+        status = [];
+        said = [said evalc('status = supstream(''status'', id);')];
         if ~status.running
           break;
         end
@@ -114,7 +116,7 @@ classdef SupBridge < FtdiBridge
         end
         pause(0.05);
       end
-      s = obj.stopStream();
+      s = obj.stopStream(said);
     end
 
     function startStream(obj, setup, count, file, ringEntries)
@@ -142,14 +144,18 @@ classdef SupBridge < FtdiBridge
       [w0, w1, w2, w3] = results{2:5};
     end
 
-    function s = stopStream(obj)
+    function s = stopStream(obj, said)
       % Stops the stream and returns its final status; an error when it ended by a failure
-      % (ended 'short', 'timeout', 'error' or 'overrun'), the file keeping what arrived.
+      % (ended 'short', 'timeout', 'error' or 'overrun'), the file keeping what arrived. said:
+      % console text of earlier status calls, for the error's message.
       obj.requireStream();
+      if nargin < 2
+        said = '';
+      end
       id = obj.StreamId;
       obj.StreamId = 0;
       s = [];
-      obj.Output = evalc('s = supstream(''stop'', id);');
+      obj.Output = [said evalc('s = supstream(''stop'', id);')];
       if any(strcmp(s.ended, {'short', 'timeout', 'error', 'overrun'}))
         error('ftbridge:streamFailed', '%s: the stream ended with ''%s'' after %d entries.\n%s', ...
               class(obj), s.ended, s.entries, obj.Output);
