@@ -305,6 +305,27 @@
 %! assert(isempty(simbench('transcript', 'usb3')));
 
 %!test
+%! % The host's exit stops a running stream: the file is closed with every entry that arrived,
+%! % and the side file says how many and that the stream was stopped.
+%! file = new_file();
+%! folders = cellfun(@(name) fileparts(which(name)), {'supstream', 'simbench', 'usb3_open_bridge'}, ...
+%!                   'UniformOutput', false);
+%! code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
+%!                 'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', 1e6); ' ...
+%!                 '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); pause(0.4); ' ...
+%!                 'printf(''STARTED=%%d\\n'', ok); exit(0);'], folders{:}, file);
+%! [status, out] = system(sprintf('"%s" --norc --no-history --no-window-system --eval "%s"', ...
+%!                                fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), code));
+%! assert(status, 0, out);
+%! assert(! isempty(strfind(out, 'STARTED=1')), out);
+%! [w0, ~, ~, w3, info] = supload(file);
+%! assert({info.ended, info.entries}, {'stopped', numel(w0)});
+%! assert(numel(w0) >= 262144);
+%! [p0, ~, ~, p3] = simbench('pattern', 70000, 0, numel(w0));
+%! assert(double([w0; w3]), [p0; p3]);
+%! remove_files(file);
+
+%!test
 %! % The plug-in stays loaded while a stream runs: clear all does not end it, and it is let go
 %! % once no stream runs. (Last in the file: clear all also clears the helpers above.)
 %! simbench('reset'); h = usb3_open_bridge();

@@ -318,7 +318,8 @@ void RunWriter(Stream *s)
 // Puts whole entries into the ring. A ring in memory that is full drops them (counted as lost);
 // a file stream's waits for the writer, up to kDiskWaitLimit. Returns false when the stream
 // must end (the writer failed, the disk did not keep up, or a stop came while waiting).
-bool PutInRing(Stream *s, const uint8_t *bytes, uint64_t length, bool *waitedForDisk)
+bool PutInRing(Stream *s, const uint8_t *bytes, uint64_t length, bool *waitedForDisk,
+               bool evenWhenStopping = false)
 {
     std::unique_lock<std::mutex> lock(s->mutex);
     Clock::time_point giveUp = Clock::now() + kDiskWaitLimit;
@@ -329,7 +330,7 @@ bool PutInRing(Stream *s, const uint8_t *bytes, uint64_t length, bool *waitedFor
                 s->lost += length / kEntryBytes;
                 return true;
             }
-            if (s->writerFailed || s->stopRequested) {
+            if (s->writerFailed || (s->stopRequested && !evenWhenStopping)) {
                 return false;
             }
             *waitedForDisk = true;
@@ -361,10 +362,9 @@ bool PutInRing(Stream *s, const uint8_t *bytes, uint64_t length, bool *waitedFor
 // Ends the side file and the data file once every entry is in it (the writer has been joined).
 void FinishFile(Stream *s, double seconds)
 {
-    if (s->writerFailed) {
-        // What the file holds, which is what the side file and the status report from now on.
-        s->entries = s->ringOut / kEntryBytes;
-    }
+    // What the file holds, which the side file and the status report from now on (fewer than
+    // arrived only when writing failed).
+    s->entries = s->ringOut / kEntryBytes;
     if (std::fclose(s->file) != 0 && !s->writerFailed) {
         Note(s, "   ---- supstream: closing %s failed (%s)! ----\n", s->path.c_str(),
              std::strerror(errno));
@@ -379,6 +379,27 @@ void FinishFile(Stream *s, double seconds)
     }
 }
 
+// At a stop: the reads still queued are aborted and collected in order, and the entries they
+// had received go into the ring like any others, so the stream keeps every entry that arrived.
+void KeepWhatArrived(Stream *s, bool *waitedForDisk)
+{
+    AbortStreamReads(&s->queue);
+    Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kAbortWaitMilliseconds);
+    while (s->queue.queued > 0 && Clock::now() < giveUp) {
+        const uint8_t *bytes = nullptr;
+        uint32_t count = 0;
+        if (CollectStreamRead(&s->queue, &bytes, &count) == FT3_IO_INCOMPLETE) {
+            std::this_thread::sleep_for(kPollInterval);
+            continue;
+        }
+        uint64_t whole = count - count % kEntryBytes;
+        if (whole > 0) {
+            s->entries += whole / kEntryBytes;
+            PutInRing(s, bytes, whole, waitedForDisk, true);
+        }
+    }
+}
+
 void RunWorker(Stream *s)
 {
     bool waitedForDisk = false;
@@ -386,6 +407,9 @@ void RunWorker(Stream *s)
     while (s->ended.load() == kRunning) {
         if (s->stopRequested) {
             EndWith(s, s->writerFailed ? kEndedError : kEndedStopped, 0);
+            if (!s->writerFailed) {
+                KeepWhatArrived(s, &waitedForDisk);
+            }
             break;
         }
         const uint8_t *bytes = nullptr;

@@ -411,11 +411,14 @@ uint32_t CollectStreamRead(StreamQueue *queue, const uint8_t **bytes, uint32_t *
     return ftStatus;
 }
 
+uint32_t AbortStreamReads(StreamQueue *queue)
+{
+    return queue->queued > 0 ? FT_AbortPipe(queue->handle, kPipeIn) : FT3_OK;
+}
+
 bool CloseStreamQueue(StreamQueue *queue, uint64_t waitMilliseconds)
 {
-    if (queue->queued > 0) {
-        FT_AbortPipe(queue->handle, kPipeIn);
-    }
+    AbortStreamReads(queue);
     StreamClock::time_point deadline = After(waitMilliseconds);
     while (queue->queued > 0) {
         const uint8_t *bytes = nullptr;

@@ -132,6 +132,10 @@ uint32_t QueueStreamReads(StreamQueue *queue);
 // is its final status.
 uint32_t CollectStreamRead(StreamQueue *queue, const uint8_t **bytes, uint32_t *count);
 
+// Aborts the pipe when reads are queued: each then ends (collected as ever, in order) with the
+// bytes it had received. Returns the abort's status, or 0 when nothing was queued.
+uint32_t AbortStreamReads(StreamQueue *queue);
+
 // Ends the stream's reads: the pipe is aborted when reads are queued, each is awaited for up to
 // waitMilliseconds in all, and the records are released. Returns false when the driver had not
 // ended every read by then: it may still write into the buffers and records, which must then be
