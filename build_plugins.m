@@ -1,5 +1,5 @@
 function build_plugins(varargin)
-% BUILD_PLUGINS  Build the 14 bridge commands with the host's own mex command, no CMake needed.
+% BUILD_PLUGINS  Build the bridge commands with the host's own mex command, no CMake needed.
 %   build_plugins()
 %   build_plugins('D3XX', d3xxLibrary, 'D2XX', d2xxLibrary, 'Output', folder)
 %
@@ -27,24 +27,10 @@ function build_plugins(varargin)
   libraries = struct('D3XX', driver_library(options.D3XX, 'D3XX', 'ftd3xx', root), ...
                      'D2XX', driver_library(options.D2XX, 'D2XX', 'ftd2xx', root));
 
-  % name, family folder, whether the command carries its family's link, driver
-  commands = {
-    'supopen',  'usb3', false, 'D3XX'
-    'supshut',  'usb3', false, 'D3XX'
-    'supget',   'usb3', true,  'D3XX'
-    'supput',   'usb3', true,  'D3XX'
-    'supfifo',  'usb3', true,  'D3XX'
-    'supflow',  'usb3', true,  'D3XX'
-    'supblock', 'usb3', true,  'D3XX'
-    'hipopen',  'usb2', false, 'D2XX'
-    'hipshut',  'usb2', false, 'D2XX'
-    'hippins',  'usb2', false, 'D2XX'
-    'hipget',   'usb2', true,  'D2XX'
-    'hipput',   'usb2', true,  'D2XX'
-    'hipfifo',  'usb2', true,  'D2XX'
-    'hipblock', 'usb2', true,  'D2XX'
-  };
-
+  % The commands to build, one row each in commands.tsv beside this script, and the driver library
+  % each family's plug-ins link (by the option that names it).
+  drivers = struct('usb3', 'D3XX', 'usb2', 'D2XX');
+  commands = read_command_table(root, drivers);
   output = options.Output;
   if ~exist(output, 'dir') && ~mkdir(output)
     error('build_plugins:output', 'build_plugins: cannot create the output folder ''%s''.', output);
@@ -59,36 +45,71 @@ function build_plugins(varargin)
   cleanup = onCleanup(@() remove_folder(scratch));
   restoreFlags = onCleanup(set_octave_flags(isOctave));
 
-  % What several plug-ins share is compiled once.
-  platform = {'acquisition', 'conversions', 'device_menu', 'host_input', 'host_interrupt', 'host_output', ...
-              'host_text_input', 'os_wait', 'transfer_report'};
-  shared = cellfun(@(name) fullfile(root, 'platform', [name '.cpp']), platform, 'UniformOutput', false);
-  if isOctave
-    % MATLAB's mex generates the interface-version query; Octave's does not.
-    shared{end + 1} = fullfile(root, 'platform', 'mex_api_version.cpp');
+  % What several plug-ins share is compiled once: all of platform/ and each family's link.
+  families = fieldnames(drivers)';
+  includes = [{['-I' fullfile(root, 'platform')]}, ...
+              cellfun(@(family) ['-I' fullfile(root, family, 'link')], families, 'UniformOutput', false), ...
+              host_definitions(isOctave)];
+  shared = cpp_sources(fullfile(root, 'platform'));
+  % MATLAB's mex generates the interface-version query; Octave's does not.
+  versionQuery = strcmp(shared, fullfile(root, 'platform', 'mex_api_version.cpp'));
+  if ~isOctave
+    shared(versionQuery) = [];
   end
-  sharedObjects = compile_objects(shared, root, scratch, isOctave);
-  usb3Link = compile_objects({fullfile(root, 'usb3', 'link', 'usb3_link.cpp')}, root, scratch, isOctave);
-  usb2Link = compile_objects({fullfile(root, 'usb2', 'link', 'ascii_line.cpp'), ...
-                              fullfile(root, 'usb2', 'link', 'block_request.cpp'), ...
-                              fullfile(root, 'usb2', 'link', 'receive_queue.cpp'), ...
-                              fullfile(root, 'usb2', 'link', 'usb2_link.cpp')}, root, scratch, isOctave);
+  sharedObjects = compile_objects(shared, includes, scratch, isOctave);
+  links = struct();
+  for f = 1:numel(families)
+    links.(families{f}) = compile_objects(cpp_sources(fullfile(root, families{f}, 'link')), includes, ...
+                                          scratch, isOctave);
+  end
 
-  for k = 1:size(commands, 1)
-    [name, family, carriesLink, driver] = commands{k, :};
+  for k = 1:numel(commands)
+    command = commands(k);
     objects = sharedObjects;
-    if carriesLink && strcmp(family, 'usb3')
-      objects = [usb3Link, objects];
-    elseif carriesLink
-      objects = [usb2Link, objects];
+    if strcmp(command.links, 'link')
+      objects = [links.(command.family), objects];
     end
-    source = fullfile(root, family, 'commands', [name '.cpp']);
-    link_plugin(name, source, objects, libraries.(driver), root, output, isOctave);
-    copyfile(fullfile(root, family, 'commands', [name '.m']), output);
+    driver = drivers.(command.family);
+    link_plugin(command.name, command.sources, objects, libraries.(driver), includes, root, output, isOctave);
+    copyfile(command.help, output);
   end
   copy_driver_dlls(libraries, output);
-  fprintf('build_plugins: %d plug-ins and their help files in %s\n', size(commands, 1), output);
+  fprintf('build_plugins: %d plug-ins and their help files in %s\n', numel(commands), output);
   fprintf('build_plugins: addpath(''%s'') to use them\n', output);
+end
+
+% The rows of commands.tsv (its header says what the columns mean), with the sources and the
+% help file as full paths. A row the build could not follow stops it with one line naming it.
+function commands = read_command_table(root, drivers)
+  file = fullfile(root, 'commands.tsv');
+  if exist(file, 'file') ~= 2
+    error('build_plugins:table', 'build_plugins: no table of the commands at ''%s''.', file);
+  end
+  lines = regexp(fileread(file), '\r?\n', 'split');
+  lines = lines(~cellfun(@isempty, lines) & ~strncmp(lines, '#', 1));
+  commands = struct('name', {}, 'family', {}, 'sources', {}, 'help', {}, 'links', {});
+  if isempty(lines) || ~strcmp(lines{1}, sprintf('name\tfamily\tsources\thelp\tlinks'))
+    error('build_plugins:table', 'build_plugins: %s does not start with the row of column names.', file);
+  end
+  for k = 2:numel(lines)
+    fields = regexp(lines{k}, '\t', 'split');
+    if numel(fields) ~= 5 || any(cellfun(@isempty, fields)) || ~isfield(drivers, fields{2}) ...
+       || ~any(strcmp(fields{5}, {'platform', 'link'}))
+      error('build_plugins:table', 'build_plugins: the row ''%s'' of %s is not one the build can follow.', ...
+            lines{k}, file);
+    end
+    sources = regexp(fields{3}, ' +', 'split');
+    sources = cellfun(@(source) fullfile(root, source), sources(~cellfun(@isempty, sources)), ...
+                      'UniformOutput', false);
+    commands(end + 1) = struct('name', fields{1}, 'family', fields{2}, 'sources', {sources}, ...
+                               'help', fullfile(root, fields{4}), 'links', fields{5});
+  end
+end
+
+% The C++ sources of one folder, by name.
+function sources = cpp_sources(folder)
+  listing = dir(fullfile(folder, '*.cpp'));
+  sources = sort(cellfun(@(name) fullfile(folder, name), {listing.name}, 'UniformOutput', false));
 end
 
 function options = parse_options(arguments, root)
@@ -156,10 +177,8 @@ function path = absolute_path(path)
 end
 
 % Compiles each source once into a folder of its own and returns the object files.
-function objects = compile_objects(sources, root, scratch, isOctave)
+function objects = compile_objects(sources, includes, scratch, isOctave)
   objects = cell(1, numel(sources));
-  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
-               ['-I' fullfile(root, 'usb2', 'link')]}, host_definitions(isOctave)];
   for k = 1:numel(sources)
     [~, name] = fileparts(sources{k});
     folder = fullfile(scratch, name);
@@ -178,9 +197,7 @@ function objects = compile_objects(sources, root, scratch, isOctave)
   end
 end
 
-function link_plugin(name, source, objects, library, root, output, isOctave)
-  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'usb3', 'link')], ...
-               ['-I' fullfile(root, 'usb2', 'link')]}, host_definitions(isOctave)];
+function link_plugin(name, sources, objects, library, includes, root, output, isOctave)
   [libraryFolder, libraryName, libraryExtension] = fileparts(library);
   linkerFlags = {};
   if isunix && ~ismac
@@ -199,7 +216,7 @@ function link_plugin(name, source, objects, library, root, output, isOctave)
     linkerFlags = {['-Wl,-rpath,' libraryFolder]};
   end
   if isOctave
-    arguments = [includes, {source}, objects, ...
+    arguments = [includes, sources, objects, ...
                  {['-L' libraryFolder], ['-l:' libraryName libraryExtension]}, linkerFlags, ...
                  {'-o', fullfile(output, [name '.' mexext()])}];
   else
@@ -208,7 +225,7 @@ function link_plugin(name, source, objects, library, root, output, isOctave)
       linkFlags = {sprintf('LDFLAGS=$LDFLAGS %s', strjoin(linkerFlags, ' '))};
     end
     % libut holds utIsInterruptPending, through which the long waits see a pending Ctrl-C.
-    arguments = [{'-silent'}, includes, matlab_compile_flags(), linkFlags, {source}, objects, ...
+    arguments = [{'-silent'}, includes, matlab_compile_flags(), linkFlags, sources, objects, ...
                  {library, '-lut', '-output', name, '-outdir', output}];
   end
   run_mex(arguments, name);

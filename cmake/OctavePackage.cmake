@@ -204,13 +204,14 @@ function(_ftbridge_package_rules out target kind)
     set(output "$(ARCH_DIR)/${target}.mex")
     # mkoctfile hands its arguments to a shell once more, hence the escaped $ORIGIN.
     string(APPEND rules "${output}: ${objects} |${prerequisites}\n\t@mkdir -p $(@D)\n\t$(MKOCTFILE) --mex -o $@ ${objects}${links} '-Wl,-rpath,\\$$ORIGIN'\n")
-    # The help file beside the plug-in's first source goes beside the plug-in, where help finds it.
-    list(GET PACKAGE_sources 0 first_source)
-    get_filename_component(help_dir "${first_source}" DIRECTORY)
-    if(EXISTS "${CMAKE_SOURCE_DIR}/${help_dir}/${target}.m")
-      string(APPEND rules "$(ARCH_DIR)/${target}.m: ${help_dir}/${target}.m\n\t@mkdir -p $(@D)\n\tcp $< $@\n")
+    # The plug-in's help file (add_mex_plugin records it) goes beside the plug-in, where help
+    # finds it.
+    get_target_property(help_file ${target} FTBRIDGE_HELP_FILE)
+    if(help_file)
+      _ftbridge_package_path(help "${help_file}")
+      string(APPEND rules "$(ARCH_DIR)/${target}.m: ${help}\n\t@mkdir -p $(@D)\n\tcp $< $@\n")
       string(APPEND rules "PLUGINS += $(ARCH_DIR)/${target}.m\n")
-      set_property(GLOBAL APPEND PROPERTY FTBRIDGE_PACKAGE_FILES "${help_dir}/${target}.m")
+      set_property(GLOBAL APPEND PROPERTY FTBRIDGE_PACKAGE_FILES "${help}")
     endif()
     string(APPEND rules "PLUGINS += ${output}\n\n")
   else()
@@ -276,6 +277,12 @@ function(ftbridge_octave_package)
   configure_file("${package_src}/targets.mk.in" "${package_src}/targets.mk" COPYONLY)
   string(TIMESTAMP FTBRIDGE_PACKAGE_DATE "%Y-%m-%d" UTC)
   configure_file("${CMAKE_SOURCE_DIR}/toolbox/package/DESCRIPTION.in" "${package_src}/DESCRIPTION" @ONLY)
+  # The INDEX lists each family's commands (FTBRIDGE_INDEX_<family>) in the order of commands.tsv.
+  foreach(family ${FTBRIDGE_FAMILIES})
+    list(TRANSFORM FTBRIDGE_COMMANDS_${family} PREPEND " " OUTPUT_VARIABLE entries)
+    string(JOIN "\n" FTBRIDGE_INDEX_${family} ${entries})
+  endforeach()
+  configure_file("${CMAKE_SOURCE_DIR}/toolbox/package/INDEX.in" "${package_src}/INDEX" @ONLY)
 
   get_property(files GLOBAL PROPERTY FTBRIDGE_PACKAGE_FILES)
   list(REMOVE_DUPLICATES files)
@@ -288,7 +295,7 @@ function(ftbridge_octave_package)
        "${package_src}/targets.mk=src/targets.mk"
        "${CMAKE_SOURCE_DIR}/toolbox/package/Makefile=src/Makefile"
        "${package_src}/DESCRIPTION=DESCRIPTION"
-       "${CMAKE_SOURCE_DIR}/toolbox/package/INDEX=INDEX"
+       "${package_src}/INDEX=INDEX"
        "${CMAKE_SOURCE_DIR}/LICENSE=COPYING"
        "${CMAKE_BINARY_DIR}/toolbox/Contents.m=inst/Contents.m"
        "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m=inst/prompt_answer/input.m"

@@ -23,7 +23,37 @@ foreach(class_file ${FTBRIDGE_TOOLBOX_CLASSES})
   configure_file("${class_file}" "${MEX_OUTPUT_DIR}/${class_name}" COPYONLY)
 endforeach()
 
-# Contents.m carries the version on its second line, where the host's ver() reads it.
+# Contents.m carries the version on its second line, where the host's ver() reads it. Its entries
+# are the first lines of the help files: each family's commands in the order of commands.tsv
+# (FTBRIDGE_CONTENTS_<family>), the bridge classes and the bench's control.
+function(_ftbridge_contents_entries variable)
+  set(entries "")
+  foreach(help_file ${ARGN})
+    get_filename_component(name "${help_file}" NAME_WE)
+    ftbridge_help_summary(summary "${help_file}")
+    string(LENGTH "${name}" length)
+    set(padding "")
+    if(length LESS 9)
+      math(EXPR pad "9 - ${length}")
+      string(REPEAT " " ${pad} padding)
+    endif()
+    if(entries)
+      string(APPEND entries "\n")
+    endif()
+    string(APPEND entries "%   ${name}${padding} - ${summary}")
+  endforeach()
+  set(${variable} "${entries}" PARENT_SCOPE)
+endfunction()
+foreach(family ${FTBRIDGE_FAMILIES})
+  set(help_files "")
+  foreach(command ${FTBRIDGE_COMMANDS_${family}})
+    list(APPEND help_files "${FTBRIDGE_COMMAND_${command}_HELP}")
+  endforeach()
+  _ftbridge_contents_entries(FTBRIDGE_CONTENTS_${family} ${help_files})
+endforeach()
+_ftbridge_contents_entries(FTBRIDGE_CONTENTS_BRIDGES "${CMAKE_SOURCE_DIR}/usb3/commands/SupBridge.m"
+                           "${CMAKE_SOURCE_DIR}/usb2/commands/HipBridge.m")
+_ftbridge_contents_entries(FTBRIDGE_CONTENTS_BENCH "${CMAKE_SOURCE_DIR}/sim/simbench.m")
 string(TIMESTAMP FTBRIDGE_RELEASE_DATE "%d-%b-%Y" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in" "${CMAKE_BINARY_DIR}/toolbox/Contents.m" @ONLY)
 

@@ -7,10 +7,12 @@
 # MATLAB exports. Each plug-in exports only what windows/plugin_exports.def lists, and each
 # stand-in driver DLL only the calls of its Linux export map, under the vendor's DLL name.
 #
-# Included from the top-level CMakeLists.txt before MexHost; defines add_mex_plugin itself.
+# Included from the top-level CMakeLists.txt in place of MexHost; add_mex_plugin (MexPlugins.cmake)
+# takes its Windows branch on FTBRIDGE_MEX_ROUTE.
 
 set(FTBRIDGE_WINDOWS_DIR "${CMAKE_CURRENT_LIST_DIR}/windows")
 set(MEX_EXTENSION ".mexw64")
+set(FTBRIDGE_MEX_ROUTE "windows")
 
 # ---- the host header: Octave's mex.h, from the build machine ----------------------------------
 find_program(MKOCTFILE_EXECUTABLE NAMES mkoctfile)
@@ -62,36 +64,6 @@ endif()
 # A DLL finds its imports beside itself or on the system path: there is no run path to record.
 function(mex_plugin_run_path folder variable)
   set(${variable} "${folder}" PARENT_SCOPE)
-endfunction()
-
-# add_mex_plugin(<command> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target>): the Windows
-# form of MexHost.cmake's. The plug-in carries its C++ runtime statically, so a host loads it with
-# only its driver DLL, libmex.dll, libmx.dll and the system's own DLLs beside it.
-function(add_mex_plugin name)
-  cmake_parse_arguments(PLUGIN "" "DRIVER" "SOURCES;LIBRARIES" ${ARGN})
-  add_library(${name} SHARED ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>
-              "${FTBRIDGE_WINDOWS_DIR}/plugin_exports.def")
-  target_link_libraries(${name} PRIVATE ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_host)
-  if(MSVC)
-    set_property(TARGET ${name} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-  else()
-    target_link_options(${name} PRIVATE -static)
-  endif()
-  set_target_properties(${name} PROPERTIES
-      PREFIX "" SUFFIX "${MEX_EXTENSION}"
-      LIBRARY_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
-      RUNTIME_OUTPUT_DIRECTORY "${MEX_OUTPUT_DIR}"
-      ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
-  list(GET PLUGIN_SOURCES 0 first_source)
-  get_filename_component(source_dir "${first_source}" DIRECTORY)
-  if(NOT IS_ABSOLUTE "${source_dir}")
-    set(source_dir "${CMAKE_CURRENT_SOURCE_DIR}/${source_dir}")
-  endif()
-  if(EXISTS "${source_dir}/${name}.m")
-    configure_file("${source_dir}/${name}.m" "${MEX_OUTPUT_DIR}/${name}.m" COPYONLY)
-    install(FILES "${source_dir}/${name}.m" DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
-  endif()
-  install(TARGETS ${name} RUNTIME DESTINATION "${FTBRIDGE_TOOLBOX_DIR}" LIBRARY DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
 endfunction()
 
 # ---- the simulated bench under the vendor's DLL names ---------------------------------------------
@@ -216,16 +188,11 @@ function(ftbridge_windows_export_tests)
     endif()
   endforeach()
   set(system_imports KERNEL32.dll,msvcrt.dll,libmex.dll,libmx.dll)
-  foreach(command supopen supshut supget supput supfifo supflow supblock supstream
-                  hipopen hipshut hippins hipget hipput hipfifo hipblock)
+  foreach(command ${FTBRIDGE_COMMANDS})
     if(NOT TARGET ${command})
       continue()
     endif()
-    if(command MATCHES "^sup")
-      set(driver_dll FTD3XX.dll)
-    else()
-      set(driver_dll FTD2XX.dll)
-    endif()
+    set(driver_dll "FT${FTBRIDGE_FAMILY_DRIVER_${FTBRIDGE_COMMAND_${command}_FAMILY}}.dll")
     add_test(NAME windows.exports.${command}
              COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${command}>
                      -DEXPECTED=mexFunction,mexfilerequiredapiversion

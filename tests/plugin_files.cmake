@@ -1,16 +1,16 @@
 # check_plugin_files(FOLDER <folder> EXTENSION <ext> D3XX <library> D2XX <library>
-#                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] [MORE_USB3 <command>...]
-#                    RESULT <variable>)
-# Checks the 14 plug-ins a build route left in <folder> (and the further USB 3 ones named in
-# MORE_USB3, such as supstream, which the CMake routes build), with nm and readelf (NM and READELF must
-# name them): each <command><ext> is there with its help file, exports exactly mexFunction and
+#                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] RESULT <variable>)
+# Checks the plug-ins a build route left in <folder>, with nm and readelf (NM and READELF must
+# name them): one per command of commands.tsv and no other beside the bench's simbench; each
+# <command><ext> is there with its help file, exports exactly mexFunction and
 # mexfilerequiredapiversion, needs its own family's driver library and not the other's, needs a
 # host library matching each of the regular expressions, and has the run path <entry>, by
 # default its driver library's own folder (the rule for a library named by path). Appends one
 # line per fault to <variable>.
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/CommandTable.cmake")
+
 function(check_plugin_files)
-  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES;MORE_USB3"
-                        ${ARGN})
+  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES" ${ARGN})
   set(folder "${CHECK_FOLDER}")
   set(extension "${CHECK_EXTENSION}")
   set(d3xx_library "${CHECK_D3XX}")
@@ -18,26 +18,27 @@ function(check_plugin_files)
   set(host_libraries ${CHECK_HOST_LIBRARIES})
   set(result "${CHECK_RESULT}")
   set(failures "${${result}}")
-  set(usb3 supopen supshut supget supput supfifo supflow supblock ${CHECK_MORE_USB3})
-  set(usb2 hipopen hipshut hippins hipget hipput hipfifo hipblock)
+  ftbridge_read_command_table()
+  set(library_D3XX "${d3xx_library}")
+  set(library_D2XX "${d2xx_library}")
 
   file(GLOB built RELATIVE "${folder}" "${folder}/*${extension}")
   list(REMOVE_ITEM built "simbench${extension}")
-  list(LENGTH built built_count)
-  list(LENGTH CHECK_MORE_USB3 more_count)
-  math(EXPR expected_count "14 + ${more_count}")
-  if(NOT built_count EQUAL expected_count)
-    string(APPEND failures "expected ${expected_count} ${extension} plug-ins in ${folder}, found ${built_count}: ${built}\n")
+  string(REPLACE "." "\\." extension_pattern "${extension}")
+  list(TRANSFORM built REPLACE "${extension_pattern}$" "")
+  list(REMOVE_ITEM built ${FTBRIDGE_COMMANDS})
+  if(built)
+    string(APPEND failures "${folder} holds ${extension} plug-ins of no command: ${built}\n")
   endif()
 
-  foreach(command ${usb3} ${usb2})
-    if(command MATCHES "^sup")
-      set(own "${d3xx_library}")
-      set(other "${d2xx_library}")
-    else()
-      set(own "${d2xx_library}")
-      set(other "${d3xx_library}")
-    endif()
+  foreach(command ${FTBRIDGE_COMMANDS})
+    set(family "${FTBRIDGE_COMMAND_${command}_FAMILY}")
+    set(own "${library_${FTBRIDGE_FAMILY_DRIVER_${family}}}")
+    foreach(other_family ${FTBRIDGE_FAMILIES})
+      if(NOT other_family STREQUAL family)
+        set(other "${library_${FTBRIDGE_FAMILY_DRIVER_${other_family}}}")
+      endif()
+    endforeach()
     get_filename_component(own_name "${own}" NAME)
     get_filename_component(other_name "${other}" NAME)
     get_filename_component(own_dir "${own}" DIRECTORY)

@@ -8,8 +8,7 @@ cmake_minimum_required(VERSION 3.22)
 include("${CMAKE_CURRENT_LIST_DIR}/plugin_files.cmake")
 set(failures "")
 check_plugin_files(FOLDER "${MEX_DIR}" EXTENSION ".mex" D3XX "${D3XX_LIBRARY}" D2XX "${D2XX_LIBRARY}"
-                   HOST_LIBRARIES "^liboctinterp\\.so" RUN_PATH "$ORIGIN/../lib" MORE_USB3 supstream
-                   RESULT failures)
+                   HOST_LIBRARIES "^liboctinterp\\.so" RUN_PATH "$ORIGIN/../lib" RESULT failures)
 
 # symbol=the commands whose plug-in must hold it; every other plug-in must not.
 set(carried
@@ -21,8 +20,8 @@ set(carried
     "CollectStreamRead=supstream"
     "SettleReceiveQueue=hipfifo,hipblock"
     "OsWaitMicrosecondsPlain=")
-foreach(command supopen supshut supget supput supfifo supflow supblock supstream
-                hipopen hipshut hippins hipget hipput hipfifo hipblock)
+ftbridge_read_command_table()
+foreach(command ${FTBRIDGE_COMMANDS})
   execute_process(COMMAND "${NM}" -C "${MEX_DIR}/${command}.mex" OUTPUT_VARIABLE symbols)
   foreach(entry ${carried})
     string(REGEX REPLACE "=.*$" "" symbol "${entry}")

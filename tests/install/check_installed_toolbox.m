@@ -1,15 +1,14 @@
-function check_installed_toolbox(toolbox, under)
+function check_installed_toolbox(toolbox, commands, under)
   % What a user of an installed toolbox (or package) relies on, with nothing but the toolbox on
-  % the path: every command and simbench resolve to plug-ins in the toolbox folder (which must
-  % lie under the folder UNDER, when given) and load their driver library, their help and
-  % lookfor work, the bridge classes are there, a short acquisition runs on the bench with both
-  % families, and the installed demo runs. Raises an error on the first fault.
-  if nargin > 1
+  % the path: every command of COMMANDS (the names of commands.tsv) and simbench resolve to
+  % plug-ins in the toolbox folder (which must lie under the folder UNDER, when given) and load
+  % their driver library, their help and lookfor work, the bridge classes are there, a short
+  % acquisition runs on the bench with both families, and the installed demo runs. Raises an
+  % error on the first fault.
+  if nargin > 2
     check(strncmp(toolbox, under, numel(under)), 'the plug-ins are in %s, not under %s', toolbox, under);
   end
-  commands = {'supopen', 'supshut', 'supget', 'supput', 'supfifo', 'supflow', 'supblock', ...
-              'hipopen', 'hipshut', 'hippins', 'hipget', 'hipput', 'hipfifo', 'hipblock', ...
-              'simbench'};
+  commands = [commands, {'simbench'}];
   for k = 1:numel(commands)
     where = which(commands{k});
     check(strcmp(where, fullfile(toolbox, [commands{k} '.mex'])), ...

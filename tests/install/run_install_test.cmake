@@ -1,7 +1,7 @@
 # Installs the build into a fresh temporary prefix with `cmake --install`, moves the whole prefix
 # somewhere else (an installed tree must not depend on where it was installed), and runs
-# check_installed_toolbox.m in a fresh octave-cli that has only the moved toolbox folder on its
-# path. Inputs: BUILD_DIR, WORK_DIR, OCTAVE, CHECK_DIR, TOOLBOX_DIR.
+# check_installed_toolbox.m, over the commands of commands.tsv, in a fresh octave-cli that has only
+# the moved toolbox folder on its path. Inputs: BUILD_DIR, WORK_DIR, OCTAVE, CHECK_DIR, TOOLBOX_DIR.
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/installed"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -10,9 +10,12 @@ if(NOT result EQUAL 0)
 endif()
 file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved")
 set(toolbox "${WORK_DIR}/moved/${TOOLBOX_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/CommandTable.cmake")
+ftbridge_read_command_table()
+list(JOIN FTBRIDGE_COMMANDS "','" commands)
 execute_process(
   COMMAND "${OCTAVE}" --norc --no-history --no-window-system --eval
-          "addpath('${toolbox}'); cd('${CHECK_DIR}'); check_installed_toolbox('${toolbox}');"
+          "addpath('${toolbox}'); cd('${CHECK_DIR}'); check_installed_toolbox('${toolbox}', {'${commands}'});"
   WORKING_DIRECTORY "${WORK_DIR}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -1,7 +1,7 @@
-% The driver calls each of the 14 commands makes on its main path, in order, with the arguments
-% the transcript records for them (inputs and the values handed back), on a bench that answers at
-% once. One row per command: a change that moves a wire rule between command, link and platform
-% must leave every row as it is. Each command's own tests check the bytes and the failure paths.
+% The driver calls each command of commands.tsv makes on its main path, in order, with the
+% arguments the transcript records for them (inputs and the values handed back), on a bench that
+% answers at once. One row per command: a change that moves a wire rule between command, link and
+% platform must leave every row as it is. Each command's own tests check the bytes and the failure paths.
 
 %!function calls = recorded_calls(family)
 %!  % The transcript as one text per call, 'FT_Name(a, b)', merged repeats written out.
@@ -70,6 +70,10 @@
 %!   expect_equal(outputs{1}, 1, name);
 %!   expect_equal(recorded_calls(family), expected, name);
 %! end
+%! % Every command of commands.tsv is pinned: the open commands in the test above, supstream (a
+%! % stream on a worker thread) in the test below, the rest here.
+%! pinned = [{'supopen', 'hipopen', 'supstream'}, cellfun(@func2str, cases(:, 1)', 'UniformOutput', false)];
+%! expect_equal(sort(pinned), sort({command_table().name}), 'commands with a pinned sequence');
 
 %!test
 %! % supstream, which runs its stream on a worker thread: to a file, the driver's list (for the

@@ -1,4 +1,4 @@
-% What all 14 commands share at their boundary, one table per property run over every command
+% What all commands share at their boundary, one table per property run over every command
 % meant to behave alike: the argument counts (the input count first, whatever the outputs; the
 % output count only when the input count is right), each input's own reading (empty, complex,
 % text or other non-numeric values; the open commands' text input), handles of 2^63 and above
@@ -41,6 +41,18 @@
 %!   @hipfifo,  {5, 4},           5
 %!   @hipblock, {1, 0, 7, 0},     2
 %! };
+
+%!test
+%! % The tables cover every command of commands.tsv, and every command that takes a handle back
+%! % has its call on the bench, so a command added to the table cannot skip these checks.
+%! % supstream takes a verb before its inputs: test_supstream.m checks its counts, its inputs
+%! % and its handle.
+%! named = cellfun(@func2str, commands(:, 1)', 'UniformOutput', false);
+%! expect_equal(sort(named), sort(setdiff({command_table().name}, {'supstream'})), ...
+%!              'commands with a row');
+%! takes_handle = cellfun(@(names) strcmp(names{1}, 'handle'), commands(:, 2)');
+%! expect_equal(sort(cellfun(@func2str, handle_calls(:, 1)', 'UniformOutput', false)), ...
+%!              sort(named(takes_handle)), 'commands with a handle call');
 
 %!function args = valid_inputs(names)
 %!  % Inputs of the right kinds: text where the command takes text, small numbers elsewhere.

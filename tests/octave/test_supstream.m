@@ -276,6 +276,20 @@
 %! ok = supshut(h);
 
 %!test
+%! % The handle reaches the driver whole, 2^63 and above, from a double or a uint64.
+%! for form = {@(h) h, @(h) uint64(h)}
+%!   simbench('reset');
+%!   simbench('set', 'usb3_handle_base', 2^63 + 4096);
+%!   h = usb3_open_bridge();
+%!   simbench('set', 'fill_rate', Inf);
+%!   [ok, id] = supstream('start', form{1}(h), 1, 10, '');
+%!   s = wait_for_end(id, 5);
+%!   assert({ok, s.ended}, {1, 'count'});
+%!   T = simbench('transcript', 'usb3');
+%!   assert(unique([T.handle]), 2^63 + 4096);
+%! end
+
+%!test
 %! % Verbs, ids, argument counts and inputs that are refused with an error.
 %! simbench('reset'); h = usb3_open_bridge();
 %! cases = {

@@ -6,10 +6,15 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(environment "OMP_NUM_THREADS=4")
-set(check "check_installed_toolbox(fileparts(which('supopen')), '${WORK_DIR}')")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/CommandTable.cmake")
+ftbridge_read_command_table()
+list(JOIN FTBRIDGE_COMMANDS "','" commands)
+set(check "check_installed_toolbox(fileparts(which('supopen')), {'${commands}'}, '${WORK_DIR}')")
 if(VENDOR_D3XX)
   list(APPEND environment "D3XX_LIBRARY=${VENDOR_D3XX}" "D2XX_LIBRARY=${VENDOR_D2XX}")
-  set(check "check_package_links(fileparts(which('supopen')), '${VENDOR_D3XX}', '${VENDOR_D2XX}')")
+  list(JOIN FTBRIDGE_COMMANDS_usb3 "','" usb3)
+  list(JOIN FTBRIDGE_COMMANDS_usb2 "','" usb2)
+  set(check "check_package_links(fileparts(which('supopen')), '${VENDOR_D3XX}', '${VENDOR_D2XX}', {'${usb3}'}, {'${usb2}'})")
 endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env ${environment}

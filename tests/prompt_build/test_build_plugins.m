@@ -7,7 +7,8 @@
 ## environment.
 
 %!function root = scratch_tree(name)
-%!  % build_plugins.m with the sources it compiles, in a fresh folder of its own.
+%!  % build_plugins.m with the table of the commands and the sources it compiles, in a fresh
+%!  % folder of its own.
 %!  source = getenv('FTBRIDGE_SOURCE_DIR');
 %!  root = fullfile(getenv('FTBRIDGE_SCRATCH'), name);
 %!  if exist(root, 'dir')
@@ -16,6 +17,7 @@
 %!  end
 %!  mkdir(root);
 %!  copyfile(fullfile(source, 'build_plugins.m'), root);
+%!  copyfile(fullfile(source, 'commands.tsv'), root);
 %!  for part = {'platform', 'usb3', 'usb2', 'cmake'}
 %!    copyfile(fullfile(source, part{1}), fullfile(root, part{1}));
 %!  end
@@ -92,9 +94,10 @@
 %! end
 %! assert(shown_prompts(), {'Path of the D2XX library: '});
 %! output = fullfile(root, 'plugins');
-%! assert(numel(dir(fullfile(output, '*.mex'))), 14);
-%! assert(numel(dir(fullfile(output, '*.m'))), 14);
-%! assert(! isempty(strfind(text, sprintf('build_plugins: 14 plug-ins and their help files in %s', output))));
+%! names = {command_table().name};
+%! assert(sort(strrep({dir(fullfile(output, '*.mex')).name}, '.mex', '')), sort(names));
+%! assert(sort(strrep({dir(fullfile(output, '*.m')).name}, '.m', '')), sort(names));
+%! assert(! isempty(strfind(text, sprintf('build_plugins: %d plug-ins and their help files in %s', numel(names), output))));
 %! [status, needed] = system(sprintf('readelf -d "%s"', fullfile(output, 'supget.mex')));
 %! assert(status, 0);
 %! assert(! isempty(strfind(needed, 'libftd3xx_sim.so.1')));

@@ -1,7 +1,7 @@
-// The fourteen .mexw64 plug-ins as built for delivery, loaded with LoadLibrary as a host loads
-// them, beside the stand-in FTD3XX.dll/FTD2XX.dll and the forwarding libmex.dll/libmx.dll. Each
-// must load, export its two entries and report its interface version; one session per family
-// then runs through the exported entry points against the simulated bench.
+// The .mexw64 plug-ins of every command (commands.tsv) as built for delivery, loaded with
+// LoadLibrary as a host loads them, beside the stand-in FTD3XX.dll/FTD2XX.dll and the forwarding
+// libmex.dll/libmx.dll. Each must load, export its two entries and report its interface version;
+// one session per family then runs through the exported entry points against the simulated bench.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_names.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -45,9 +46,7 @@ Plugin Load(const std::string &command)
     return plugin;
 }
 
-const char *const kCommands[] = {"supopen", "supshut",  "supget",    "supput",  "supfifo",
-                                 "supflow", "supblock", "supstream", "hipopen", "hipshut",
-                                 "hippins", "hipget",   "hipput",    "hipfifo", "hipblock"};
+const char *const kCommands[] = {FTBRIDGE_COMMAND_NAMES};
 
 TEST(PluginDlls, EveryPluginLoadsAndReportsItsInterfaceVersion)
 {
