@@ -1,4 +1,4 @@
-%SUPSTREAM  Stream a USB 3 acquisition of any length to a file or to memory, in the background.
+%SUPSTREAM  Stream an acquisition of any length from a USB 3 bridge to a file or to memory.
 %   [ok, id] = supstream('start', handle, setup, count, file)
 %   [ok, id] = supstream('start', handle, setup, count, '', ringEntries)
 %   s = supstream('status', id)
