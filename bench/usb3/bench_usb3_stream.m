@@ -6,8 +6,9 @@ function bench_usb3_stream(folder)
   %     entries received / entries asked (goal 1.0), rate / fill_rate (goal >= 0.99),
   %     CPU seconds per GB (the whole process: the simulated device's copies included),
   %     resident memory above idle (goal <= 64 MB), for two counts to show it does not grow;
-  %   at fill_rate Inf (as fast as the bench makes entries): the stream's write throughput /
-  %     a plain sequential write of the same bytes to the same folder (goal >= 0.9).
+  %   at fill_rate Inf (as fast as the bench makes entries): the stream's write throughput (from
+  %     the start to the stop that has closed the file) / a plain sequential write of the same
+  %     bytes to the same folder, by Octave's fwrite and by dd (goal >= 0.9).
   % Medians of the runs.
   if nargin < 1
     folder = tempdir;
@@ -57,25 +58,30 @@ function bench_usb3_stream(folder)
   simbench('set', 'fill_rate', Inf);
   count = 6.25e7;
   chunk = uint16(mod(0:4 * 131072 * 4 - 1, 65536));   % 4 MiB
-  times = zeros(reps, 2);
+  times = zeros(reps, 3);
   for r = 0:reps
     plain = plain_write(folder, chunk, 8 * count);
-    [received, rate] = stream_to_file(h, setup, count, folder);
+    dd = dd_write(folder, 8 * count);
+    [received, ~, ~, ~, wall] = stream_to_file(h, setup, count, folder);
     assert(received == count, 'the stream at fill_rate Inf lost entries');
     if r > 0
-      times(r, :) = [plain, count / rate];
+      times(r, :) = [plain, dd, wall];
     end
   end
   m = median(times, 1);
-  printf(['file,   fill_rate Inf, %5.3g entries: stream %.0f MB/s, plain sequential write %.0f MB/s, ' ...
-          'ratio %.3f (goal >= 0.9)\n'], count, 8 * count / m(2) / 1e6, 8 * count / m(1) / 1e6, m(1) / m(2));
+  printf(['file,   fill_rate Inf, %5.3g entries: stream %.0f MB/s; plain sequential write of the same bytes ' ...
+          'in 4 MiB pieces: Octave fwrite %.0f MB/s (ratio %.3f), dd %.0f MB/s (ratio %.3f) (goal >= 0.9)\n'], ...
+         count, 8 * count / m(3) / 1e6, 8 * count / m(1) / 1e6, m(1) / m(3), 8 * count / m(2) / 1e6, ...
+         m(2) / m(3));
   evalc('supshut(h);');
 end
 
-function [received, rate, cpu, rss] = stream_to_file(h, setup, count, folder)
+function [received, rate, cpu, rss, wall] = stream_to_file(h, setup, count, folder)
+  % wall: from the start to the return of the stop, which has closed the file.
   file = [tempname(folder) '.u16'];
   idle = resident_bytes();
   cpu0 = cputime();
+  wall = tic;
   [ok, id] = supstream('start', h, setup, count, file);
   assert(ok == 1, 'supstream did not start');
   peak = idle;
@@ -86,6 +92,7 @@ function [received, rate, cpu, rss] = stream_to_file(h, setup, count, folder)
     s = supstream('status', id);
   end
   s = supstream('stop', id);
+  wall = toc(wall);
   cpu = cputime() - cpu0;
   received = s.entries;
   rate = s.rate;
@@ -111,7 +118,7 @@ function [received, made, rate, cpu, rss, lost] = stream_to_memory(h, setup, sec
     end
   end
   s = supstream('stop', id);
-  [ok, w0] = supstream('read', id, Inf);   % what was still in the ring
+  [ok, w0, w1, w2, w3] = supstream('read', id, Inf);   % what was still in the ring
   received = received + numel(w0);
   cpu = cputime() - cpu0;
   made = s.entries;
@@ -129,6 +136,17 @@ function seconds = plain_write(folder, chunk, bytes)
   end
   fclose(fid);
   seconds = toc(started);
+  delete(file);
+end
+
+function seconds = dd_write(folder, bytes)
+  % The system's own plain write (its start, a few ms, included).
+  file = [tempname(folder) '.u16'];
+  started = tic;
+  [status, out] = system(sprintf('dd if=/dev/zero of=''%s'' bs=4194304 count=%d 2>&1', file, ...
+                                 ceil(bytes / 4194304)));
+  seconds = toc(started);
+  assert(status == 0, out);
   delete(file);
 end
 
