@@ -392,18 +392,16 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
                 return FT3_INVALID_PARAMETER;
             if (pipe == kPipeOut)
                 return FT3_OK;  // writes never stay queued here
-            // What the device sent before the abort still reaches the reads, in order; a read it
-            // had finished keeps its own status.
+            // What the device sent before the abort still reaches the reads, in order; then
+            // every read not yet collected ends with status 20 and what it holds, answered at
+            // once.
             ServeQueue(call, *slot, call.record.handle);
-            OverlappedState *reads[kMaxOverlapped];
-            size_t count = QueuedReads(call.bench, call.record.handle, reads);
-            for (size_t i = 0; i < count; ++i)
-                reads[i]->aborted = true;
-            // After an abort the driver answers every record of the pipe at once.
             for (size_t i = 0; i < kMaxOverlapped; ++i) {
                 OverlappedState *state = call.bench.FindOverlappedAt(i);
-                if (state->record && state->handle == call.record.handle && state->reading)
+                if (state->record && state->handle == call.record.handle && state->reading) {
+                    state->aborted = true;
                     state->pollsLeft = 0;
+                }
             }
             slot->model.PostRead(0, call.now);
             return FT3_OK;
