@@ -85,6 +85,30 @@ Bytes Wire()
     return wire;
 }
 
+// Reads queued on one overlapped record each, for the queue tests below.
+struct QueuedReads {
+    static constexpr size_t kReads = 3;
+    OVERLAPPED records[kReads] = {};
+    Bytes buffers[kReads];
+    uint32_t counts[kReads] = {};
+
+    // Records and buffers of `entries` each, made before the device is armed: at the full rate
+    // its FIFO holds only 1.3 ms of entries.
+    void Prepare(FT_HANDLE handle, uint32_t entries)
+    {
+        for (size_t i = 0; i < kReads; ++i) {
+            ASSERT_EQ(FT_InitializeOverlapped(handle, &records[i]), FT3_OK);
+            buffers[i].assign(8 * entries, 0xEE);
+        }
+    }
+    // Queues read i over its whole buffer.
+    uint32_t Queue(FT_HANDLE handle, size_t i)
+    {
+        return FT_ReadPipe(handle, kPipeIn, buffers[i].data(),
+                           static_cast<uint32_t>(buffers[i].size()), &counts[i], &records[i]);
+    }
+};
+
 class Usb3Bench : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,6 +152,17 @@ protected:
         Transact(WriteFrame(0x26A, static_cast<uint16_t>(setup >> 16)));
         Transact(WriteFrame(0x26B, count));
         Transact(WriteFrame(0x268, 0x997D));
+    }
+
+    // Records and buffers of `entries` each, then the device armed and streaming, then every
+    // read queued.
+    void StreamIntoQueue(QueuedReads &q, uint32_t entries)
+    {
+        q.Prepare(handle, entries);
+        Arm(0x42, 0);
+        ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+        for (size_t i = 0; i < QueuedReads::kReads; ++i)
+            ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
     }
 
     FT_HANDLE handle = nullptr;
@@ -865,18 +900,6 @@ TEST_F(Usb3Bench, TranscriptRecordsTheTimeOfEachCall)
 
 }  // namespace
 
-namespace {
-
-// Reads queued on one overlapped record each, for the queue tests below.
-struct QueuedReads {
-    static constexpr size_t kReads = 3;
-    OVERLAPPED records[kReads] = {};
-    Bytes buffers[kReads];
-    uint32_t counts[kReads] = {};
-};
-
-}  // namespace
-
 // Several reads queued on the IN pipe are filled in the order they were queued, whichever record
 // is asked first: while the device is still sending, a later one answers "not complete" until
 // every read before it is complete, and together they carry the stream without a gap or a repeat.
@@ -888,16 +911,7 @@ TEST_F(Usb3Bench, QueuedReadsCompleteInTheOrderTheyWereQueued)
         ASSERT_EQ(simbench_set("fill_rate", rate), 0);
         ASSERT_EQ(simbench_set("pipe_timeout_ms", 500), 0);
         QueuedReads q;
-        for (size_t i = 0; i < QueuedReads::kReads; ++i) {
-            ASSERT_EQ(FT_InitializeOverlapped(handle, &q.records[i]), FT3_OK);
-            q.buffers[i].assign(8 * entries, 0xEE);
-        }
-        Arm(0x42, 0);
-        ASSERT_EQ(Write(kStreamFrame), FT3_OK);
-        for (size_t i = 0; i < QueuedReads::kReads; ++i)
-            ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, q.buffers[i].data(), 8 * entries, &q.counts[i],
-                                  &q.records[i]),
-                      FT3_IO_PENDING);
+        StreamIntoQueue(q, entries);
         // The last one asked first, asked again until it is complete, then the others.
         uint32_t status[QueuedReads::kReads];
         for (size_t i : {size_t{2}, size_t{1}, size_t{0}}) {
@@ -930,20 +944,13 @@ TEST_F(Usb3Bench, QueuedReadsHoldOffTheOverflowUntilNoneIsPosted)
     ASSERT_EQ(simbench_set("fill_rate", 1e6), 0);
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 2000), 0);
     QueuedReads q;
-    for (size_t i = 0; i < QueuedReads::kReads; ++i) {
-        ASSERT_EQ(FT_InitializeOverlapped(handle, &q.records[i]), FT3_OK);
-        q.buffers[i].assign(8 * entries, 0xEE);
-    }
+    q.Prepare(handle, entries);
     // The read after the overflow asks more than the FIFO holds.
     q.buffers[2].assign(8 * 70000, 0xEE);
     Arm(0x42, 0);
     ASSERT_EQ(Write(kStreamFrame), FT3_OK);
-    ASSERT_EQ(
-        FT_ReadPipe(handle, kPipeIn, q.buffers[0].data(), 8 * entries, &q.counts[0], &q.records[0]),
-        FT3_IO_PENDING);
-    ASSERT_EQ(
-        FT_ReadPipe(handle, kPipeIn, q.buffers[1].data(), 8 * entries, &q.counts[1], &q.records[1]),
-        FT3_IO_PENDING);
+    ASSERT_EQ(q.Queue(handle, 0), FT3_IO_PENDING);
+    ASSERT_EQ(q.Queue(handle, 1), FT3_IO_PENDING);
     // 120 ms unasked: 120,000 entries made, more than the FIFO holds but within the two reads
     // and the FIFO together.
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -954,9 +961,7 @@ TEST_F(Usb3Bench, QueuedReadsHoldOffTheOverflowUntilNoneIsPosted)
     // Nothing posted now for 150 ms: the FIFO overflows, and the next read ends short with what
     // it held.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ASSERT_EQ(
-        FT_ReadPipe(handle, kPipeIn, q.buffers[2].data(), 8 * 70000, &q.counts[2], &q.records[2]),
-        FT3_IO_PENDING);
+    ASSERT_EQ(q.Queue(handle, 2), FT3_IO_PENDING);
     uint32_t status;
     while ((status = FT_GetOverlappedResult(handle, &q.records[2], &q.counts[2], 1)) ==
            FT3_IO_INCOMPLETE) {
@@ -970,9 +975,7 @@ TEST_F(Usb3Bench, QueuedReadsHoldOffTheOverflowUntilNoneIsPosted)
     ASSERT_EQ(Write(kStreamFrame), FT3_OK);
     for (size_t i = 0; i < 2; ++i) {
         q.buffers[i].assign(8 * entries, 0xEE);
-        ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, q.buffers[i].data(), 8 * entries, &q.counts[i],
-                              &q.records[i]),
-                  FT3_IO_PENDING);
+        ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(FT_AbortPipe(handle, kPipeIn), FT3_OK);
@@ -995,18 +998,7 @@ TEST_F(Usb3Bench, QueuedReadsKeepUpWithTheFullRate)
     ASSERT_EQ(simbench_set("fill_rate", 5e7), 0);
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 1000), 0);
     QueuedReads q;
-    for (size_t i = 0; i < QueuedReads::kReads; ++i) {
-        ASSERT_EQ(FT_InitializeOverlapped(handle, &q.records[i]), FT3_OK);
-        q.buffers[i].assign(8 * entries, 0xEE);
-    }
-    // Armed only now: the FIFO holds 1.3 ms of entries at this rate.
-    Arm(0x42, 0);
-    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
-    for (size_t i = 0; i < QueuedReads::kReads; ++i) {
-        ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, q.buffers[i].data(), 8 * entries, &q.counts[i],
-                              &q.records[i]),
-                  FT3_IO_PENDING);
-    }
+    StreamIntoQueue(q, entries);
     // Kept and compared afterwards: the comparison is slower than the stream.
     const size_t rounds = 30;
     std::vector<Bytes> got;
@@ -1019,9 +1011,7 @@ TEST_F(Usb3Bench, QueuedReadsKeepUpWithTheFullRate)
         ASSERT_EQ(status, FT3_OK) << "round " << round;
         ASSERT_EQ(q.counts[i], 8u * entries) << "round " << round;
         got.push_back(q.buffers[i]);
-        ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, q.buffers[i].data(), 8 * entries, &q.counts[i],
-                              &q.records[i]),
-                  FT3_IO_PENDING);
+        ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
     }
     EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, 0);
     for (size_t round = 0; round < rounds; ++round)
