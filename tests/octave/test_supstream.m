@@ -25,6 +25,37 @@
 %!endfunction
 
 %!test
+%! % The file reads in Python as documented: numpy.fromfile(file, '<u2').reshape(-1, 4) gives one
+%! % row an entry, w0 to w3.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', Inf);
+%! file = new_file();
+%! [ok, id] = supstream('start', h, 70000, 1000, file);
+%! s = wait_for_end(id, 5);
+%! script = [tempname() '.py'];
+%! fid = fopen(script, 'w');
+%! fprintf(fid, ['import sys, numpy\ne = numpy.fromfile(sys.argv[1], "<u2").reshape(-1, 4)\n' ...
+%!               'print(e.shape[0], *[int(v) for v in e[[0, 1, 999]].flatten()])\n']);
+%! fclose(fid);
+%! % The first Python on the path may lack NumPy where the system's own has it (Debian's
+%! % python3-numpy, which tools/install-deps.sh installs).
+%! python = '';
+%! for candidate = {'python3', '/usr/bin/python3'}
+%!   if isempty(python) && system([candidate{1} ' -c "import numpy" 2>/dev/null']) == 0
+%!     python = candidate{1};
+%!   end
+%! end
+%! assert(! isempty(python), 'no python3 with numpy');
+%! [status, out] = system(sprintf('%s "%s" "%s"', python, script, file));
+%! delete(script);
+%! assert(status == 0, out);
+%! [p0, p1, p2, p3] = simbench('pattern', 70000, 0, 1000);
+%! rows = [p0; p1; p2; p3];
+%! assert(str2num(out), [1000, reshape(rows(:, [1, 2, 1000]), 1, [])]);
+%! remove_files(file);
+%! ok = supshut(h);
+
+%!test
 %! % A stream of a count that spans several reads (1 MiB each) to a file: every entry in wire
 %! % order, the set-up and the stream request on the wire, and the side file.
 %! simbench('reset'); h = usb3_open_bridge();
@@ -330,7 +361,7 @@
 %!                 'printf(''STARTED=%%d\\n'', ok); exit(0);'], folders{:}, file);
 %! [status, out] = system(sprintf('"%s" --norc --no-history --no-window-system --eval "%s"', ...
 %!                                fullfile(OCTAVE_HOME(), 'bin', 'octave-cli'), code));
-%! assert(status, 0, out);
+%! assert(status == 0, out);
 %! assert(! isempty(strfind(out, 'STARTED=1')), out);
 %! [w0, ~, ~, w3, info] = supload(file);
 %! assert({info.ended, info.entries}, {'stopped', numel(w0)});

@@ -113,6 +113,7 @@ struct Stream {
     std::atomic<uint32_t> status{0};
     Clock::time_point finished{};  // valid once done
     char message[768] = {};        // for the next status or stop; written before done
+    std::mutex messageMutex;       // the worker and the writer may both have a reason to give
     bool messageShown = false;
     bool buffersKept = false;
     bool stopped = false;  // 'stop' has ended it (or it was reaped after its end)
@@ -260,6 +261,7 @@ __attribute__((format(printf, 2, 3)))
 #endif
 void Note(Stream *s, const char *format, ...)
 {
+    std::lock_guard<std::mutex> lock(s->messageMutex);
     if (s->message[0] != '\0') {
         return;
     }

@@ -920,8 +920,9 @@ TEST_F(Usb3Bench, QueuedReadsCompleteInTheOrderTheyWereQueued)
                        FT3_IO_INCOMPLETE &&
                    std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
                 // Read 2 gets its first byte only once read 1 has its last.
-                if (i == 2 && q.buffers[2][0] != 0xEE)
+                if (i == 2 && q.buffers[2][0] != 0xEE) {
                     EXPECT_NE(q.buffers[1].back(), 0xEE) << "the last read took entries first";
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         }
@@ -991,23 +992,24 @@ TEST_F(Usb3Bench, QueuedReadsHoldOffTheOverflowUntilNoneIsPosted)
 }
 
 // The bridge's full rate: 5e7 entries a second (400 MB/s) reach reads kept queued, every entry
-// once and in order.
+// once and in order. Reads of 4 MiB, so that the three queued hold 31 ms of entries: the test's
+// own polling, on a loaded machine, must not be what falls behind.
 TEST_F(Usb3Bench, QueuedReadsKeepUpWithTheFullRate)
 {
-    const uint32_t entries = 131072;
+    const uint32_t entries = 524288;
     ASSERT_EQ(simbench_set("fill_rate", 5e7), 0);
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 1000), 0);
     QueuedReads q;
     StreamIntoQueue(q, entries);
     // Kept and compared afterwards: the comparison is slower than the stream.
-    const size_t rounds = 30;
+    const size_t rounds = 12;
     std::vector<Bytes> got;
     for (size_t round = 0; round < rounds; ++round) {
         size_t i = round % QueuedReads::kReads;
         uint32_t status;
         while ((status = FT_GetOverlappedResult(handle, &q.records[i], &q.counts[i], 0)) ==
                FT3_IO_INCOMPLETE)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::yield();
         ASSERT_EQ(status, FT3_OK) << "round " << round;
         ASSERT_EQ(q.counts[i], 8u * entries) << "round " << round;
         got.push_back(q.buffers[i]);
