@@ -45,12 +45,14 @@ function build_plugins(varargin)
   cleanup = onCleanup(@() remove_folder(scratch));
   restoreFlags = onCleanup(set_octave_flags(isOctave));
 
-  % What several plug-ins share is compiled once: all of platform/ and each family's link.
+  % What several plug-ins share is compiled once: all of platform/ and device/, and each family's
+  % link; the driver interface (driver/) is headers only for the plug-ins.
   families = fieldnames(drivers)';
-  includes = [{['-I' fullfile(root, 'platform')]}, ...
+  includes = [{['-I' fullfile(root, 'platform')], ['-I' fullfile(root, 'driver')], ...
+               ['-I' fullfile(root, 'device')]}, ...
               cellfun(@(family) ['-I' fullfile(root, family, 'link')], families, 'UniformOutput', false), ...
               host_definitions(isOctave)];
-  shared = cpp_sources(fullfile(root, 'platform'));
+  shared = [cpp_sources(fullfile(root, 'platform')), cpp_sources(fullfile(root, 'device'))];
   % MATLAB's mex generates the interface-version query; Octave's does not.
   versionQuery = strcmp(shared, fullfile(root, 'platform', 'mex_api_version.cpp'));
   if ~isOctave

@@ -1,6 +1,7 @@
 # The two driver targets the plug-ins link: ftbridge_d3xx and ftbridge_d2xx. Each is our simulated
 # library unless D3XX_LIBRARY / D2XX_LIBRARY names another library that exports the same calls.
-# Each target carries in FTBRIDGE_RUN_PATH the run-path entry its plug-ins find it by (see
+# Each target brings our declarations of the calls (driver/) to whatever links it, and carries
+# in FTBRIDGE_RUN_PATH the run-path entry its plug-ins find it by (see
 # mex_plugin_run_path in MexHost.cmake).
 
 function(ftbridge_driver target path simulated)
@@ -28,7 +29,8 @@ function(ftbridge_driver target path simulated)
     message(STATUS "${target}: simulated (${simulated})")
   endif()
   mex_plugin_run_path("${dir}" run_path)
-  set_target_properties(${target} PROPERTIES FTBRIDGE_RUN_PATH "${run_path}")
+  set_target_properties(${target} PROPERTIES FTBRIDGE_RUN_PATH "${run_path}"
+                        INTERFACE_INCLUDE_DIRECTORIES "${FTBRIDGE_DRIVER_DIR}")
 endfunction()
 
 ftbridge_driver(ftbridge_d3xx "${D3XX_LIBRARY}" ftd3xx_sim)

@@ -169,7 +169,7 @@ endfunction()
 
 # Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
 # the two host entries and imports only from the host, its driver and the system's C runtime;
-# each stand-in exports exactly the calls that platform/ declares for its vendor library.
+# each stand-in exports exactly the calls that driver/ declares for its vendor library.
 function(ftbridge_windows_export_tests)
   if(NOT CMAKE_OBJDUMP OR NOT BUILD_TESTING)
     return()
@@ -182,7 +182,7 @@ function(ftbridge_windows_export_tests)
     if(TARGET ${target})
       add_test(NAME windows.exports.${target}
                COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
-                       -DHEADER=${CMAKE_SOURCE_DIR}/platform/${header} -DCALL_MACRO=${macro}
+                       -DHEADER=${FTBRIDGE_DRIVER_DIR}/${header} -DCALL_MACRO=${macro}
                        -P "${script}")
       set_tests_properties(windows.exports.${target} PROPERTIES LABELS windows)
     endif()

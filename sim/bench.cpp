@@ -13,9 +13,9 @@ namespace simbench {
 
 namespace {
 
-#define SIMBENCH_CALL_NAME(name) #name,
-const char *const kD3xxCalls[] = {SIMBENCH_D3XX_CALLS(SIMBENCH_CALL_NAME)};
-const char *const kD2xxCalls[] = {SIMBENCH_D2XX_CALLS(SIMBENCH_CALL_NAME)};
+#define SIMBENCH_CALL_NAME(name, args, results) #name,
+const char *const kD3xxCalls[] = {DRIVER_D3XX_CALLS(SIMBENCH_CALL_NAME)};
+const char *const kD2xxCalls[] = {DRIVER_D2XX_CALLS(SIMBENCH_CALL_NAME)};
 #undef SIMBENCH_CALL_NAME
 
 // Room reserved up front, so that the calls of a session never allocate.

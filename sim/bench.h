@@ -29,6 +29,9 @@
 
 namespace simbench {
 
+using driver::D2xxCall;
+using driver::D3xxCall;
+
 enum class Family { Usb3 = 0, Usb2 = 1 };
 constexpr int kFamilyCount = 2;
 inline int FamilyIndex(Family family) { return static_cast<int>(family); }
@@ -458,9 +461,12 @@ struct CallIo {
 };
 
 // One driver call in progress: the bench lock, the call's record and what a replay needs of it.
+// Its inputs and results take their names, in order, from the call's row in the list of driver
+// calls (driver_calls.h), so a describe step gives only the values.
 struct Call {
     Call(Family family_, uint8_t number, uint64_t handle)
-        : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now())
+        : bench(TheBench()), lock(bench.mutex), family(family_), now(Clock::now()),
+          names(family_ == Family::Usb3 ? driver::kD3xxNames[number] : driver::kD2xxNames[number])
     {
         record.call = number;
         record.handle = handle;
@@ -478,22 +484,26 @@ struct Call {
         in = static_cast<const uint8_t *>(bytes);
         record.inLength = bytes ? length : 0;
     }
-    // A scalar input, shown in the transcript and named for a replay.
-    void Arg(const char *name, double value)
+    // The next scalar input, shown in the transcript and named for a replay.
+    void Arg(double value)
     {
         record.Arg(value);
-        Named(name, static_cast<int64_t>(value));
+        Named(static_cast<int64_t>(value));
     }
-    // A scalar input a replay matches that the transcript shows otherwise (or not at all).
-    void Named(const char *name, int64_t value)
+    // The next scalar input, which a replay matches and the transcript shows otherwise (or not at
+    // all). An input the call's row does not name is named "unlisted", which no recording holds.
+    void Named(int64_t value)
     {
+        size_t at = io.inputCount;
+        const char *name =
+            at < driver::kMaxArgNames && names.args[at] ? names.args[at] : "unlisted";
         if (io.inputCount < CallIo::kMaxInputs)
             io.inputs[io.inputCount++] = {name, value};
     }
     void Overlapped(const void *overlapped)
     {
         io.overlapped = overlapped;
-        Named("overlapped", 0);
+        Named(0);
     }
     // Where delivered bytes go.
     void Room(void *buffer, uint32_t length)
@@ -501,9 +511,12 @@ struct Call {
         io.inBuffer = static_cast<uint8_t *>(buffer);
         io.inRoom = buffer ? length : 0;
     }
-    // A value the call hands back through `to` (null: none), named as a recording names it.
-    template <typename T> void Result(const char *name, T *to)
+    // The next value the call hands back, through `to` (null: none), named as its row names it.
+    template <typename T> void Result(T *to)
     {
+        size_t at = resultsSeen++;
+        const char *name =
+            at < driver::kMaxResultNames && names.results[at] ? names.results[at] : "unlisted";
         if (!to || io.resultCount >= CallIo::kMaxResults)
             return;
         io.results[io.resultCount++] = {name, to, [](void *target, int64_t value) {
@@ -516,9 +529,9 @@ struct Call {
     template <typename Record> void DeviceList(Record *list, uint32_t *count)
     {
         uint32_t room = count ? *count : 0;
-        Named("room", room);
+        Named(room);
         Devices(list, room);
-        Result("count", count);
+        Result(count);
     }
     // Where device records go (either family's record type).
     template <typename Record> void Devices(Record *list, uint32_t room)
@@ -550,6 +563,8 @@ struct Call {
     const uint8_t *out = nullptr;
     const uint8_t *in = nullptr;
     CallIo io;
+    const driver::CallNames &names;
+    size_t resultsSeen = 0;
 };
 
 // A family's replay (replay.cpp). ReplayRunning costs one atomic read; AnswerFromReplay answers a

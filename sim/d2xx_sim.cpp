@@ -1,5 +1,5 @@
 // Stand-in for the D2XX library: the USB 2 bridge (an FT232H-like chip in UART mode) over the
-// shared bench. It exports exactly the calls of platform/d2xx_api.h, with those declarations, so
+// shared bench. It exports exactly the calls of driver/d2xx_api.h, with those declarations, so
 // the hip* plug-ins link to it unchanged.
 //
 // Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named as a
@@ -60,32 +60,26 @@ bool BaudPossible(uint32_t baud)
     return best <= 0.03;
 }
 
-// A scalar input of a call, by the name a recording gives it.
-struct Input {
-    const char *name;
-    double value;
-};
-
-// A call on an open device that acts and hands nothing back; `args` are its scalar inputs.
+// A call on an open device that acts and hands nothing back; `args` are its scalar inputs, in
+// the order of its row in the list of calls, which names them.
 template <typename Act>
-uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<Input> args, Act act)
+uint32_t OnHandle(D2xxCall call, FT_HANDLE handle, std::initializer_list<double> args, Act act)
 {
     return Usb2Call(
         call, handle, Needs::Handle,
         [&](Call &c) {
-            for (const Input &arg : args)
-                c.Arg(arg.name, arg.value);
+            for (double arg : args)
+                c.Arg(arg);
         },
         [&](Call &, DeviceSlot *slot) { return act(slot); });
 }
 
-// A call on an open device that hands one value back through `out` (named `name` in a
-// recording); the value goes into the transcript.
-template <typename T, typename Get>
-uint32_t Query(D2xxCall call, const char *name, FT_HANDLE handle, T *out, Get get)
+// A call on an open device that hands one value back through `out`; the value goes into the
+// transcript.
+template <typename T, typename Get> uint32_t Query(D2xxCall call, FT_HANDLE handle, T *out, Get get)
 {
     return Usb2Call(
-        call, handle, Needs::Handle, [&](Call &c) { c.Result(name, out); },
+        call, handle, Needs::Handle, [&](Call &c) { c.Result(out); },
         [&](Call &c, DeviceSlot *slot) -> uint32_t {
             if (!out)
                 return FT2_INVALID_PARAMETER;
@@ -103,7 +97,7 @@ uint32_t FT2_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
     return Usb2Call(
         D2xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List,
-        [&](Call &call) { call.Result("count", count); },
+        [&](Call &call) { call.Result(count); },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!count)
                 return FT2_INVALID_PARAMETER;
@@ -140,7 +134,7 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)
     return Usb2Call(
         D2xxCall::FT_Open, nullptr, Needs::List,
         [&](Call &call) {
-            call.Arg("index", index);
+            call.Arg(index);
             call.Opened(handle);
         },
         [&](Call &call, DeviceSlot *) -> uint32_t {
@@ -165,14 +159,14 @@ uint32_t FT2_CALL FT_Open(int32_t index, FT_HANDLE *handle)
 
 uint32_t FT2_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
 {
-    return Query(D2xxCall::FT_GetDriverVersion, "version", handle, version,
+    return Query(D2xxCall::FT_GetDriverVersion, handle, version,
                  [](DeviceSlot *, Clock::time_point) { return kDriverVersion; });
 }
 
 uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency)
 {
-    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle,
-                    {{"latency", static_cast<double>(latency)}}, [&](DeviceSlot *slot) -> uint32_t {
+    return OnHandle(D2xxCall::FT_SetLatencyTimer, handle, {static_cast<double>(latency)},
+                    [&](DeviceSlot *slot) -> uint32_t {
                         if (latency < kLeastLatency)
                             return FT2_INVALID_PARAMETER;
                         slot->usb2.bridge.latency = latency;
@@ -182,7 +176,7 @@ uint32_t FT2_CALL FT_SetLatencyTimer(FT_HANDLE handle, uint8_t latency)
 
 uint32_t FT2_CALL FT_GetLatencyTimer(FT_HANDLE handle, uint8_t *latency)
 {
-    return Query(D2xxCall::FT_GetLatencyTimer, "latency", handle, latency,
+    return Query(D2xxCall::FT_GetLatencyTimer, handle, latency,
                  [](DeviceSlot *slot, Clock::time_point) { return slot->usb2.bridge.latency; });
 }
 
@@ -218,7 +212,7 @@ uint32_t FT2_CALL FT_Close(FT_HANDLE handle)
 
 uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate)
 {
-    return OnHandle(D2xxCall::FT_SetBaudRate, handle, {{"baud", static_cast<double>(baudRate)}},
+    return OnHandle(D2xxCall::FT_SetBaudRate, handle, {static_cast<double>(baudRate)},
                     [&](DeviceSlot *slot) -> uint32_t {
                         if (!BaudPossible(baudRate))
                             return FT2_INVALID_BAUD_RATE;
@@ -232,25 +226,23 @@ uint32_t FT2_CALL FT_SetBaudRate(FT_HANDLE handle, uint32_t baudRate)
 uint32_t FT2_CALL FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t length, uint8_t stopBits,
                                             uint8_t parity)
 {
-    return OnHandle(D2xxCall::FT_SetDataCharacteristics, handle,
-                    {{"length", static_cast<double>(length)},
-                     {"stop_bits", static_cast<double>(stopBits)},
-                     {"parity", static_cast<double>(parity)}},
-                    [&](DeviceSlot *slot) -> uint32_t {
-                        if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) ||
-                            parity > 4)
-                            return FT2_INVALID_PARAMETER;
-                        slot->usb2.bridge.wordLength = length;
-                        slot->usb2.bridge.stopBits = stopBits;
-                        slot->usb2.bridge.parity = parity;
-                        return FT2_OK;
-                    });
+    return OnHandle(
+        D2xxCall::FT_SetDataCharacteristics, handle,
+        {static_cast<double>(length), static_cast<double>(stopBits), static_cast<double>(parity)},
+        [&](DeviceSlot *slot) -> uint32_t {
+            if ((length != 7 && length != 8) || (stopBits != 0 && stopBits != 2) || parity > 4)
+                return FT2_INVALID_PARAMETER;
+            slot->usb2.bridge.wordLength = length;
+            slot->usb2.bridge.stopBits = stopBits;
+            slot->usb2.bridge.parity = parity;
+            return FT2_OK;
+        });
 }
 
 uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode)
 {
     return OnHandle(D2xxCall::FT_SetBitMode, handle,
-                    {{"mask", static_cast<double>(mask)}, {"mode", static_cast<double>(mode)}},
+                    {static_cast<double>(mask), static_cast<double>(mode)},
                     [&](DeviceSlot *slot) -> uint32_t {
                         slot->usb2.bridge.bitMask = mask;
                         slot->usb2.bridge.bitMode = mode;
@@ -262,7 +254,7 @@ uint32_t FT2_CALL FT_SetBitMode(FT_HANDLE handle, uint8_t mask, uint8_t mode)
 // nearer: a reply held for n polls is seen by poll n + 1.
 uint32_t FT2_CALL FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count)
 {
-    return Query(D2xxCall::FT_GetQueueStatus, "count", handle, count,
+    return Query(D2xxCall::FT_GetQueueStatus, handle, count,
                  [](DeviceSlot *slot, Clock::time_point now) {
                      size_t arrived = slot->usb2.rx.Arrived(now);
                      slot->usb2.rx.Poll();
@@ -277,9 +269,9 @@ uint32_t FT2_CALL FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint3
     return Usb2Call(
         D2xxCall::FT_Read, handle, Needs::Handle,
         [&](Call &call) {
-            call.Arg("length", length);
+            call.Arg(length);
             call.Room(buffer, length);
-            call.Result("delivered", delivered);
+            call.Result(delivered);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (!delivered || (!buffer && length > 0))
@@ -333,9 +325,9 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
     return Usb2Call(
         D2xxCall::FT_Write, handle, Needs::Handle,
         [&](Call &call) {
-            call.Arg("length", length);
+            call.Arg(length);
             call.Out(bytes, length);
-            call.Result("written", written);
+            call.Result(written);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (!written || (!bytes && length > 0))

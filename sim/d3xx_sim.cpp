@@ -117,7 +117,7 @@ uint32_t FT3_CALL FT_CreateDeviceInfoList(uint32_t *count)
 {
     return Usb3Call(
         D3xxCall::FT_CreateDeviceInfoList, nullptr, Needs::List,
-        [&](Call &call) { call.Result("count", count); },
+        [&](Call &call) { call.Result(count); },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!count)
                 return FT3_INVALID_PARAMETER;
@@ -155,8 +155,8 @@ uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle)
     return Usb3Call(
         D3xxCall::FT_Create, nullptr, Needs::List,
         [&](Call &call) {
-            call.Arg("arg", static_cast<double>(index));
-            call.Arg("flags", flags);
+            call.Arg(static_cast<double>(index));
+            call.Arg(flags);
             call.Opened(handle);
         },
         [&](Call &call, DeviceSlot *) -> uint32_t {
@@ -180,7 +180,7 @@ uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
 {
     return Usb3Call(
         D3xxCall::FT_GetDriverVersion, handle, Needs::Handle,
-        [&](Call &call) { call.Result("version", version); },
+        [&](Call &call) { call.Result(version); },
         [&](Call &call, DeviceSlot *) -> uint32_t {
             if (!version)
                 return FT3_INVALID_PARAMETER;
@@ -206,11 +206,11 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
     return Usb3Call(
         D3xxCall::FT_WritePipe, handle, Needs::Handle,
         [&](Call &call) {
-            call.Arg("pipe", pipe);
-            call.Arg("length", length);
+            call.Arg(pipe);
+            call.Arg(length);
             call.Overlapped(overlapped);
             call.Out(buffer, length);
-            call.Result("transferred", transferred);
+            call.Result(transferred);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (pipe != kPipeOut || (!buffer && length > 0))
@@ -233,11 +233,11 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
     return Usb3Call(
         D3xxCall::FT_ReadPipe, handle, Needs::Handle,
         [&](Call &call) {
-            call.Arg("pipe", pipe);
-            call.Arg("length", length);
+            call.Arg(pipe);
+            call.Arg(length);
             call.Overlapped(overlapped);
             call.Room(buffer, length);
-            call.Result("transferred", transferred);
+            call.Result(transferred);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (pipe != kPipeIn || (!buffer && length > 0))
@@ -280,8 +280,8 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
         D3xxCall::FT_GetOverlappedResult, handle, Needs::Handle,
         [&](Call &call) {
             call.Overlapped(overlapped);
-            call.Arg("wait", wait);
-            call.Result("transferred", transferred);
+            call.Arg(wait);
+            call.Result(transferred);
         },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             OverlappedState *queue = call.bench.FindOverlapped(overlapped, call.record.handle);
@@ -386,7 +386,7 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
 uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
 {
     return Usb3Call(
-        D3xxCall::FT_AbortPipe, handle, Needs::Handle, [&](Call &call) { call.Arg("pipe", pipe); },
+        D3xxCall::FT_AbortPipe, handle, Needs::Handle, [&](Call &call) { call.Arg(pipe); },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (pipe != kPipeIn && pipe != kPipeOut)
                 return FT3_INVALID_PARAMETER;

@@ -13,10 +13,10 @@ namespace {
 
 // The calls, in the order of the one list of them (driver_calls.h), which the tests check against
 // our declarations, the export lists and the recording format.
-using CallIndex = simbench::D3xxCall;
+using CallIndex = driver::D3xxCall;
 
-#define TAP_CALL_NAME(name) #name,
-const char *const kCalls[] = {SIMBENCH_D3XX_CALLS(TAP_CALL_NAME)};
+#define TAP_CALL_NAME(name, args, results) #name,
+const char *const kCalls[] = {DRIVER_D3XX_CALLS(TAP_CALL_NAME)};
 #undef TAP_CALL_NAME
 constexpr size_t kCallCount = sizeof kCalls / sizeof kCalls[0];
 
@@ -64,12 +64,11 @@ uint32_t FT3_CALL FT_Create(void *arg, uint32_t flags, FT_HANDLE *handle)
     if (!Tap().Working())
         return FT3_DEVICE_NOT_FOUND;
     tap::TapCall call = Tap().Begin(CallIndex::FT_Create, nullptr);
-    call.record.args = {{"arg", static_cast<int64_t>(reinterpret_cast<uintptr_t>(arg))},
-                        {"flags", flags}};
+    call.record.args = tap::Args<CallIndex::FT_Create>(reinterpret_cast<uintptr_t>(arg), flags);
     uint32_t status = Tap().Target<decltype(&FT_Create)>(CallIndex::FT_Create)(arg, flags, handle);
     if (handle)
-        call.record.results = {
-            {"handle", static_cast<int64_t>(reinterpret_cast<uintptr_t>(*handle))}};
+        call.record.results =
+            tap::Result<CallIndex::FT_Create>(reinterpret_cast<uintptr_t>(*handle));
     return Tap().Finish(&call, status, FT3_DEVICE_NOT_FOUND);
 }
 
@@ -81,7 +80,7 @@ uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
     uint32_t status = Tap().Target<decltype(&FT_GetDriverVersion)>(CallIndex::FT_GetDriverVersion)(
         handle, version);
     if (version)
-        call.record.results = {{"version", *version}};
+        call.record.results = tap::Result<CallIndex::FT_GetDriverVersion>(*version);
     return Tap().Finish(&call, status);
 }
 
@@ -99,16 +98,15 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, 
     if (!Tap().Working())
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(CallIndex::FT_WritePipe, handle);
-    call.record.args = {{"pipe", pipe},
-                        {"length", length},
-                        {"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    call.record.args = tap::Args<CallIndex::FT_WritePipe>(
+        pipe, length, tap::OverlappedId(Tap().session, overlapped));
     call.record.hasOut = true;
     call.record.outLength = length;
     call.record.out = tap::Bytes(buffer, length);
     uint32_t status = Tap().Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(
         handle, pipe, buffer, length, transferred, overlapped);
     if (transferred)
-        call.record.results = {{"transferred", *transferred}};
+        call.record.results = tap::Result<CallIndex::FT_WritePipe>(*transferred);
     return Tap().Finish(&call, status);
 }
 
@@ -118,13 +116,12 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
     if (!Tap().Working())
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(CallIndex::FT_ReadPipe, handle);
-    call.record.args = {{"pipe", pipe},
-                        {"length", length},
-                        {"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    call.record.args = tap::Args<CallIndex::FT_ReadPipe>(
+        pipe, length, tap::OverlappedId(Tap().session, overlapped));
     uint32_t status = Tap().Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(
         handle, pipe, buffer, length, transferred, overlapped);
     if (transferred)
-        call.record.results = {{"transferred", *transferred}};
+        call.record.results = tap::Result<CallIndex::FT_ReadPipe>(*transferred);
     if (overlapped && status == FT3_IO_PENDING) {
         // The bytes arrive later, when FT_GetOverlappedResult completes the read.
         tap::QueueRead(Tap().session, overlapped, buffer);
@@ -141,12 +138,12 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
     if (!Tap().Working())
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(CallIndex::FT_GetOverlappedResult, handle);
-    call.record.args = {{"overlapped", tap::OverlappedId(Tap().session, overlapped)},
-                        {"wait", wait}};
+    call.record.args = tap::Args<CallIndex::FT_GetOverlappedResult>(
+        tap::OverlappedId(Tap().session, overlapped), wait);
     uint32_t status = Tap().Target<decltype(&FT_GetOverlappedResult)>(
         CallIndex::FT_GetOverlappedResult)(handle, overlapped, transferred, wait);
     if (transferred)
-        call.record.results = {{"transferred", *transferred}};
+        call.record.results = tap::Result<CallIndex::FT_GetOverlappedResult>(*transferred);
     call.record.hasIn = true;
     if (status != FT3_IO_INCOMPLETE) {
         // The read is over: its bytes are in the buffer its FT_ReadPipe named.
@@ -163,7 +160,8 @@ uint32_t FT3_CALL FT_InitializeOverlapped(FT_HANDLE handle, OVERLAPPED *overlapp
     if (!Tap().Working())
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(CallIndex::FT_InitializeOverlapped, handle);
-    call.record.args = {{"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    call.record.args =
+        tap::Args<CallIndex::FT_InitializeOverlapped>(tap::OverlappedId(Tap().session, overlapped));
     return Tap().Finish(&call, Tap().Target<decltype(&FT_InitializeOverlapped)>(
                                    CallIndex::FT_InitializeOverlapped)(handle, overlapped));
 }
@@ -173,7 +171,8 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
     if (!Tap().Working())
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(CallIndex::FT_ReleaseOverlapped, handle);
-    call.record.args = {{"overlapped", tap::OverlappedId(Tap().session, overlapped)}};
+    call.record.args =
+        tap::Args<CallIndex::FT_ReleaseOverlapped>(tap::OverlappedId(Tap().session, overlapped));
     uint32_t status = Tap().Target<decltype(&FT_ReleaseOverlapped)>(
         CallIndex::FT_ReleaseOverlapped)(handle, overlapped);
     // A record released may come back at the same address: it is a new record then.
@@ -188,7 +187,7 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
     if (!Tap().Working())
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(CallIndex::FT_AbortPipe, handle);
-    call.record.args = {{"pipe", pipe}};
+    call.record.args = tap::Args<CallIndex::FT_AbortPipe>(pipe);
     return Tap().Finish(
         &call, Tap().Target<decltype(&FT_AbortPipe)>(CallIndex::FT_AbortPipe)(handle, pipe));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_calls.h"
 #include "recording.h"
 
 namespace tap {
@@ -90,6 +92,28 @@ template <typename Fn> Fn Function(const Session &session, size_t index)
     return fn;
 }
 
+// A call's scalar arguments as its record keeps them, named by the call's row in the list of
+// driver calls: one value for each name, in the row's order.
+template <auto call, typename... Given> recording::Values Args(Given... given)
+{
+    constexpr const driver::CallNames &names = driver::NamesOf(call);
+    static_assert(sizeof...(Given) == driver::ArgCount(names),
+                  "one value for each argument the call's row names");
+    const std::array<int64_t, sizeof...(Given)> values = {static_cast<int64_t>(given)...};
+    recording::Values args;
+    for (size_t i = 0; i < values.size(); ++i)
+        args.emplace_back(names.args[i], values[i]);
+    return args;
+}
+
+// The value a call hands back, as its record keeps it, named by the call's row.
+template <auto call, typename Value> recording::Values Result(Value value)
+{
+    constexpr const driver::CallNames &names = driver::NamesOf(call);
+    static_assert(driver::ResultCount(names) == 1, "the call's row names one result");
+    return {{names.results[0], static_cast<int64_t>(value)}};
+}
+
 // A device record of either family (both vendors' records share these fields) as a recording
 // keeps it; the text fields may fill their arrays with no terminating zero.
 template <typename Record> recording::DeviceEntry DeviceEntryOf(const Record &record)
@@ -107,13 +131,14 @@ template <typename Record> recording::DeviceEntry DeviceEntryOf(const Record &re
     return entry;
 }
 
-// What a device-list fetch handed back: the count, and the records that fit the caller's room.
-template <typename Record>
+// What a device-list fetch (`call`) handed back: the count, and the records that fit the caller's
+// room.
+template <auto listCall, typename Record>
 void RecordDeviceList(TapCall *call, const Record *list, uint32_t room, const uint32_t *count)
 {
     if (!count)
         return;
-    call->record.results = {{"count", *count}};
+    call->record.results = Result<listCall>(*count);
     call->record.hasDevices = list != nullptr;
     for (uint32_t i = 0; list && i < std::min(room, *count); ++i)
         call->record.devices.push_back(DeviceEntryOf(list[i]));
@@ -153,7 +178,7 @@ template <typename CallIndex> struct Front {
         TapCall call = Begin(CallIndex::FT_CreateDeviceInfoList, nullptr);
         uint32_t status = Target<Fn>(CallIndex::FT_CreateDeviceInfoList)(count);
         if (count)
-            call.record.results = {{"count", *count}};
+            call.record.results = Result<CallIndex::FT_CreateDeviceInfoList>(*count);
         return Finish(&call, status, notFound);
     }
     template <typename Fn, typename Record> uint32_t ListDevices(Record *list, uint32_t *count)
@@ -163,9 +188,9 @@ template <typename CallIndex> struct Front {
         TapCall call = Begin(CallIndex::FT_GetDeviceInfoList, nullptr);
         // The count going in is the room in the caller's array.
         uint32_t room = count ? *count : 0;
-        call.record.args = {{"room", room}};
+        call.record.args = Args<CallIndex::FT_GetDeviceInfoList>(room);
         uint32_t status = Target<Fn>(CallIndex::FT_GetDeviceInfoList)(list, count);
-        RecordDeviceList(&call, list, room, count);
+        RecordDeviceList<CallIndex::FT_GetDeviceInfoList>(&call, list, room, count);
         return Finish(&call, status, notFound);
     }
 

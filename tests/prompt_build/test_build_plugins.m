@@ -18,7 +18,7 @@
 %!  mkdir(root);
 %!  copyfile(fullfile(source, 'build_plugins.m'), root);
 %!  copyfile(fullfile(source, 'commands.tsv'), root);
-%!  for part = {'platform', 'usb3', 'usb2', 'cmake'}
+%!  for part = {'driver', 'device', 'platform', 'usb3', 'usb2', 'cmake'}
 %!    copyfile(fullfile(source, part{1}), fullfile(root, part{1}));
 %!  end
 %!endfunction

@@ -2,7 +2,7 @@
 # .clang-format), so a change that drifts from it is seen before review.
 #   -DCLANG_FORMAT=<clang-format> -DSOURCE_DIR=<tree>
 cmake_minimum_required(VERSION 3.22)
-set(folders platform usb3 usb2 sim tap bench tests cmake/windows)
+set(folders driver device platform usb3 usb2 sim tap bench tests cmake/windows)
 set(sources "")
 foreach(folder ${folders})
   file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.c"

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "acquisition.h"
+#include "acquisition_setup.h"
 #include "conversions.h"
 #include "d2xx_api.h"
 #include "device_registers.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "acquisition.h"
+#include "acquisition_setup.h"
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"

@@ -32,7 +32,7 @@
 
 #include <sys/stat.h>
 
-#include "acquisition.h"
+#include "acquisition_setup.h"
 #include "conversions.h"
 #include "host.h"
 #include "host_input.h"

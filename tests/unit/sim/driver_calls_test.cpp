@@ -1,7 +1,7 @@
-// The four places a family's driver calls are named must agree: the bench's list
-// (sim/driver_calls.h), our declarations (platform/d3xx_api.h, platform/d2xx_api.h), the
-// stand-in's version script (sim/d3xx_sim.map, sim/d2xx_sim.map) and what the built stand-in
-// library actually exports. A call added to one and forgotten in another fails here.
+// The places a family's driver calls are named must agree: the one list (driver/driver_calls.h),
+// our declarations (driver/d3xx_api.h, driver/d2xx_api.h), the stand-in's version script
+// (sim/d3xx_sim.map, sim/d2xx_sim.map) and what the built stand-in library actually exports. A
+// call added to one and forgotten in another fails here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,9 +17,9 @@ namespace {
 
 using Names = std::set<std::string>;
 
-#define SIMBENCH_CALL_TEXT(name) #name,
-const Names kD3xx = {SIMBENCH_D3XX_CALLS(SIMBENCH_CALL_TEXT)};
-const Names kD2xx = {SIMBENCH_D2XX_CALLS(SIMBENCH_CALL_TEXT)};
+#define SIMBENCH_CALL_TEXT(name, args, results) #name,
+const Names kD3xx = {DRIVER_D3XX_CALLS(SIMBENCH_CALL_TEXT)};
+const Names kD2xx = {DRIVER_D2XX_CALLS(SIMBENCH_CALL_TEXT)};
 #undef SIMBENCH_CALL_TEXT
 
 std::string FileText(const std::string &path)
@@ -44,7 +44,7 @@ Names Matches(const std::string &text, const std::string &pattern)
 
 Names Declared(const std::string &header, const std::string &callMacro)
 {
-    return Matches(FileText(std::string(SIMBENCH_TREE) + "/platform/" + header),
+    return Matches(FileText(std::string(SIMBENCH_TREE) + "/driver/" + header),
                    callMacro + R"(\s+(FT_\w+)\s*\()");
 }
 

@@ -1,6 +1,6 @@
-// The device's registers that both bridge families use: the acquisition set-up block, armed by
-// the start code (always written last), and register 0, the USB 3 status register whose read
-// answer carries the FIFO level and the device's FIFO checksum.
+// The device's registers and entry layout, the same behind both bridge families: the acquisition
+// set-up block, armed by the start code (always written last), and register 0, the USB 3 status
+// register whose read answer carries the FIFO level and the device's FIFO checksum.
 #pragma once
 
 #include <cstdint>

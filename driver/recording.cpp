@@ -18,9 +18,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Each family's calls: the one list of them (driver_calls.h), the calls each tap exports.
-#define RECORDING_CALL_NAME(name) #name,
-const char *const kD3xxCalls[] = {SIMBENCH_D3XX_CALLS(RECORDING_CALL_NAME)};
-const char *const kD2xxCalls[] = {SIMBENCH_D2XX_CALLS(RECORDING_CALL_NAME)};
+#define RECORDING_CALL_NAME(name, args, results) #name,
+const char *const kD3xxCalls[] = {DRIVER_D3XX_CALLS(RECORDING_CALL_NAME)};
+const char *const kD2xxCalls[] = {DRIVER_D2XX_CALLS(RECORDING_CALL_NAME)};
 #undef RECORDING_CALL_NAME
 
 std::string Hex(const std::vector<uint8_t> &bytes)
