@@ -501,9 +501,12 @@ void RunWorker(Stream *s)
 
 void ReleaseStream(Stream *s)
 {
-    if (!s->buffersKept) {
-        std::free(s->readBuffers);
+    if (s->buffersKept) {
+        // The driver may still write into this slot's records and buffers: the slot is never
+        // given to another stream (its status stays readable).
+        return;
     }
+    std::free(s->readBuffers);
     std::free(s->ring);
     s->readBuffers = nullptr;
     s->ring = nullptr;
@@ -624,7 +627,7 @@ Stream *FreeSlot()
     // The stream stopped longest ago gives its place (ids only grow: the oldest is the lowest).
     Stream *oldest = nullptr;
     for (Stream &s : gStreams) {
-        bool over = s.stopped || (s.done && !s.worker.joinable());
+        bool over = (s.stopped || (s.done && !s.worker.joinable())) && !s.buffersKept;
         if (over && (oldest == nullptr || s.id < oldest->id)) {
             oldest = &s;
         }
@@ -687,6 +690,9 @@ void AbandonStart(Stream *s, bool filesMade)
     if (s->queue.records > 0 && !CloseStreamQueue(&s->queue, kAbortWaitMilliseconds)) {
         s->buffersKept = true;
     }
+    // Nothing runs in this slot (a slot kept for the driver's sake must not hold the lock).
+    s->done = true;
+    s->stopped = true;
     ReleaseStream(s);
 }
 
