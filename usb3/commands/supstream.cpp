@@ -773,14 +773,19 @@ void Start(int nrhs, const mxArray *prhs[], double *ok, double *id)
     }
     if (s->toFile) {
         // Never over an earlier acquisition: a file of that name is refused (a device or a
-        // pipe that the name leads to is written to as it is).
-        FILE *existing = std::fopen(path.c_str(), "rb");
+        // pipe that the name leads to is written to as it is, and never opened to be read,
+        // which would wait for a writer). A name stat cannot describe is tried by opening it.
         struct stat about;
-        bool special = stat(path.c_str(), &about) == 0 && !S_ISREG(about.st_mode);
-        if (existing != nullptr) {
-            std::fclose(existing);
+        bool described = stat(path.c_str(), &about) == 0;
+        bool existing = described && S_ISREG(about.st_mode);
+        if (!described) {
+            FILE *opened = std::fopen(path.c_str(), "rb");
+            existing = opened != nullptr;
+            if (opened != nullptr) {
+                std::fclose(opened);
+            }
         }
-        if (existing != nullptr && !special) {
+        if (existing) {
             mexPrintf("   ---- supstream: %s exists; give a new file name! ----\n", path.c_str());
             AbandonStart(s, false);
             return;

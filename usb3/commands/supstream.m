@@ -1,6 +1,6 @@
 %SUPSTREAM  Stream an acquisition of any length from a USB 3 bridge to a file or to memory.
 %   [ok, id] = supstream('start', handle, setup, count, file)
-%   [ok, id] = supstream('start', handle, setup, count, '', ringEntries)
+%   [ok, id] = supstream('start', handle, setup, count, file, ringEntries)
 %   s = supstream('status', id)
 %   [ok, w0, w1, w2, w3] = supstream('read', id, n)
 %   s = supstream('stop', id)
@@ -15,7 +15,8 @@
 %   With a file name, every entry is appended to FILE as it arrives (a writer thread behind a
 %   40 MiB ring, so a slow moment of the disk never holds back the bridge), and the side file
 %   FILE.json describes it; see "File format" below. An existing FILE is never overwritten:
-%   'start' refuses it. With '' the entries go to a ring in memory that 'read' drains: by
+%   'start' refuses it. A device or a named pipe is written to as it is (a pipe must have its
+%   reader: 'start' waits for one). With '' the entries go to a ring in memory that 'read' drains: by
 %   default 5,242,880 entries (40 MiB, more than one second at 40 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for
 %   example supstream('start', h, setup, Inf, '', 50e6) for 400 MB. When the ring is full,
 %   entries that arrive are dropped and counted in s.lost; the stream goes on.
@@ -25,7 +26,7 @@
 %     setup        acquisition set-up value; its low 32 bits are used
 %     count        entries to acquire, 1 to 2^53, or Inf (until 'stop')
 %     file         a character row: the data file, or '' for the ring in memory
-%     ringEntries  (memory only) the ring's size in entries
+%     ringEntries  the ring's size in entries (for a file, the ring before the disk)
 %     id           what 'start' returned
 %     n            'read' returns at most n entries (Inf: all there are)
 %
