@@ -7,8 +7,9 @@
 #include "driver_calls.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <nlohmann/json.hpp>
 
 namespace recording {
@@ -384,14 +385,43 @@ std::string DecodeCall(const std::string &line, Call *call)
     return "";
 }
 
-std::string ReadRecording(const std::string &path, Recording *recording)
+namespace {
+
+// Reads the whole file into *text, refusing anything but a regular file (a folder, a device
+// such as /dev/zero or a pipe could hand over endless bytes or block) and more than
+// kMaxRecordingBytes. A read error (a folder opened anyway, /proc/self/mem) ends in a refusal,
+// not an exception.
+std::string ReadBoundedFile(const std::string &path, std::string *text)
 {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return "cannot open '" + path + "'";
+    if (!std::filesystem::is_regular_file(status))
+        return "is not a regular file";
+    const std::string tooLarge = "holds more than " + std::to_string(kMaxRecordingBytes) + " bytes";
+    if (std::filesystem::file_size(path, error) > kMaxRecordingBytes && !error)
+        return tooLarge;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return "cannot open '" + path + "'";
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Sizes of files under /proc are 0, so the bound is kept while reading.
+    std::vector<char> piece(1 << 20);
+    text->clear();
+    while (file) {
+        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        size_t got = static_cast<size_t>(file.gcount());
+        if (text->size() + got > kMaxRecordingBytes)
+            return tooLarge;
+        text->append(piece.data(), got);
+    }
     if (file.bad())
         return "cannot read '" + path + "'";
+    return "";
+}
+
+std::string DecodeRecording(const std::string &text, Recording *recording)
+{
     if (text.empty())
         return "the file is empty (no header line)";
 
@@ -402,6 +432,9 @@ std::string ReadRecording(const std::string &path, Recording *recording)
         size_t end = text.find('\n', at);
         ++lineNumber;
         bool terminated = end != std::string::npos;
+        if ((terminated ? end : text.size()) - at > kMaxLineBytes)
+            return "line " + std::to_string(lineNumber) + ": longer than " +
+                   std::to_string(kMaxLineBytes) + " bytes";
         std::string line = text.substr(at, terminated ? end - at : std::string::npos);
         at = terminated ? end + 1 : text.size();
         if (!line.empty() && line.back() == '\r')
@@ -434,6 +467,23 @@ std::string ReadRecording(const std::string &path, Recording *recording)
     }
     *recording = std::move(result);
     return "";
+}
+
+}  // namespace
+
+std::string ReadRecording(const std::string &path, Recording *recording)
+{
+    try {
+        std::string text;
+        std::string why = ReadBoundedFile(path, &text);
+        if (!why.empty())
+            return why;
+        return DecodeRecording(text, recording);
+    } catch (const std::bad_alloc &) {
+        return "does not fit in memory";
+    } catch (const std::exception &error) {
+        return std::string("cannot be read (") + error.what() + ")";
+    }
 }
 
 }  // namespace recording

@@ -3,6 +3,7 @@
 // recording. Everything a line holds is kept here in plain records, so neither side touches JSON.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -74,8 +75,14 @@ struct Recording {
     bool cutShort = false;
 };
 
-// Reads a whole recording. Empty text on success, else why it is refused, naming the line; a
-// refused recording leaves *recording untouched.
+// What a reader takes at most: a file (the default payload budget, 64 MiB, written as hex, with
+// room for millions of calls) and one line (any call of a recording made with that budget).
+constexpr size_t kMaxRecordingBytes = size_t{1} << 30;
+constexpr size_t kMaxLineBytes = size_t{1} << 28;
+
+// Reads a whole recording: a regular file of at most kMaxRecordingBytes, no line longer than
+// kMaxLineBytes. Empty text on success, else why it is refused, naming the line; a refused
+// recording leaves *recording untouched. Throws nothing.
 std::string ReadRecording(const std::string &path, Recording *recording);
 
 // The calls a family's recording may hold: "usb3" the D3XX calls, "usb2" the D2XX calls, each

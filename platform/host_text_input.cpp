@@ -10,6 +10,16 @@ char *ReadTextInput(const mxArray *input)
     if (mxGetM(input) != 1) {
         mexErrMsgIdAndTxt("MATLAB:revord:inputNotVector", "Input must be a row vector.");
     }
+    // A zero character would end the converted text early, and the text cut there could match
+    // a Description the input does not hold; no faithful zero-terminated text exists for it.
+    const mxChar *characters = static_cast<const mxChar *>(mxGetData(input));
+    const size_t count = mxGetNumberOfElements(input);
+    for (size_t i = 0; i < count; ++i) {
+        if (characters[i] == 0) {
+            mexErrMsgIdAndTxt("MATLAB:revord:conversionFailed",
+                              "Could not convert input to string.");
+        }
+    }
     char *text = mxArrayToString(input);
     if (text == nullptr) {
         mexErrMsgIdAndTxt("MATLAB:revord:conversionFailed", "Could not convert input to string.");

@@ -6,5 +6,6 @@
 // The text input as a new zero-terminated string (release it with mxFree).
 // Raises "MATLAB:revord:inputNotString" for anything but a character array,
 // "MATLAB:revord:inputNotVector" unless it has exactly one row, and
-// "MATLAB:revord:conversionFailed" when the host cannot convert it.
+// "MATLAB:revord:conversionFailed" when it holds a zero character (the text would end there) or
+// the host cannot convert it.
 char *ReadTextInput(const mxArray *input);

@@ -40,7 +40,9 @@
 %     b = simbench('wire', family)               every byte written to the device
 %
 %   Every refusal is an error with an identifier: simbench:unknownVerb, simbench:badArgument,
-%   simbench:badSetting, simbench:badDevice, simbench:noDevice.
+%   simbench:badSetting, simbench:badDevice, simbench:noDevice, simbench:badRecording (a file
+%   that is no recording, not a regular file, over 1 GiB or with a line over 256 MiB); a
+%   failure of the bench itself gives simbench:outOfMemory or simbench:internal.
 %
 %   The full description of every verb, setting and fault is in doc/bench/CONTROL.md of the
 %   installed toolbox (sim/CONTROL.md in the source tree); what the device answers and

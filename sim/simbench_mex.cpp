@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ios>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -20,12 +24,18 @@ using simbench::Family;
 
 namespace simbench {
 
-void ControlError(const char *id, const std::string &message)
-{
-    // The host copies the text before it unwinds, so a local string is safe here.
-    mexErrMsgIdAndTxt(id, "%s", message.c_str());
-    std::abort();  // not reached: the host does not return from an error
-}
+namespace {
+
+// A refusal on its way to the plug-in's boundary, where it becomes the host error: raised there,
+// outside every verb, no lock or half-built value of ours is in the way of the host's unwinding.
+struct ControlFailure {
+    std::string id;
+    std::string message;
+};
+
+}  // namespace
+
+void ControlError(const char *id, const std::string &message) { throw ControlFailure{id, message}; }
 
 void NeedArguments(const char *verb, int nrhs, int least, int most)
 {
@@ -529,7 +539,9 @@ mxArray *simbench::TranscriptArray(const std::vector<TranscriptEntry> &calls)
     return t;
 }
 
-void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+namespace {
+
+void RunVerb(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     if (nrhs < 1)
         ControlError("simbench:badArgument",
@@ -549,4 +561,34 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         return;
     }
     ControlError("simbench:unknownVerb", "unknown verb '" + verbText + "'");
+}
+
+}  // namespace
+
+// Every exception of the bench's own code ends here as a host error: one that left a plug-in
+// would take the host down. Our own refusals and the kinds the C++ library throws are caught by
+// name, not as std::exception: Octave's own errors, Ctrl-C and exit are std::exceptions too, and
+// must pass through untouched.
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    std::string id = "simbench:internal";
+    std::string message;
+    try {
+        RunVerb(nlhs, plhs, nrhs, prhs);
+        return;
+    } catch (const simbench::ControlFailure &failure) {
+        id = failure.id;
+        message = failure.message;
+    } catch (const std::bad_alloc &) {
+        id = "simbench:outOfMemory";
+        message = "the bench ran out of memory";
+    } catch (const std::ios_base::failure &error) {
+        message = std::string("the bench failed: ") + error.what();
+    } catch (const std::system_error &error) {
+        message = std::string("the bench failed: ") + error.what();
+    } catch (const std::logic_error &error) {
+        message = std::string("the bench failed: ") + error.what();
+    }
+    // The host copies the text before it unwinds, so local strings are safe here.
+    mexErrMsgIdAndTxt(id.c_str(), "%s", message.c_str());
 }

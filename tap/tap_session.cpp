@@ -292,7 +292,8 @@ bool Start(Session &session, const TapNames &names)
         char *end = nullptr;
         errno = 0;
         unsigned long long value = std::strtoull(budgetText.c_str(), &end, 10);
-        if (*end || errno || budgetText[0] == '-') {
+        // Digits only: strtoull itself skips blanks and takes a sign, so " -5" would wrap.
+        if (*end || errno || budgetText.find_first_not_of("0123456789") != std::string::npos) {
             Say(names, std::string(names.budgetVariable) +
                            " must be a whole number of bytes, not '" + budgetText + "'" + failing);
             return false;

@@ -224,7 +224,13 @@ double *mxGetPr(const mxArray *array)
 {
     return reinterpret_cast<double *>(const_cast<uint8_t *>(Of(array)->data.data()));
 }
-void *mxGetData(const mxArray *array) { return const_cast<uint8_t *>(Of(array)->data.data()); }
+void *mxGetData(const mxArray *array)
+{
+    if (Of(array)->classId == mxCHAR_CLASS) {
+        return Of(array)->text.data();
+    }
+    return const_cast<uint8_t *>(Of(array)->data.data());
+}
 double mxGetScalar(const mxArray *array)
 {
     if (Of(array)->classId != mxDOUBLE_CLASS || Of(array)->data.size() < sizeof(double)) {

@@ -2,7 +2,7 @@
 // bytes, any count, late or never), the drain of whatever the queue claims to hold (counts up to
 // 2^32 - 1, reads that deliver less or claim more), the settling of the queue before an
 // acquisition, and the write. Beyond the sanitizers, the read's promise is checked: result 0 with
-// a 16-bit value, or 18 with value 0.
+// a 16-bit value, or 18 or the short-write status with value 0.
 #include <cstdlib>
 
 #include "fake_host.h"
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 0: {
         uint32_t value = 0x12345678;
         uint32_t status = ReadRegAscii(kHandle, static_cast<int32_t>(fuzz::Word32()), &value);
-        Require((status == 0 && value <= 0xFFFF) || (status == kStatusNoValidReply && value == 0));
+        Require((status == 0 && value <= 0xFFFF) ||
+                ((status == kStatusNoValidReply || status == kStatusShortWrite) && value == 0));
         break;
     }
     case 1: {

@@ -116,7 +116,7 @@
 %!test
 %! % Every input is read through its checked reader: an empty, a complex and a non-numeric value
 %! % in each numeric position is named in a host error of its own; the open commands' text input
-%! % is refused unless it is one row of characters.
+%! % is refused unless it is one row of characters without a zero character.
 %! simbench('reset');
 %! numeric_problems = {
 %!   [],          'emptyInput',   'has no elements'
@@ -131,6 +131,9 @@
 %!   {'a'},       'MATLAB:revord:inputNotString', 'Input must be a string.'
 %!   '',          'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
 %!   ['ab'; 'cd'], 'MATLAB:revord:inputNotVector', 'Input must be a row vector.'
+%!   % a zero character: cut there, each text is the Description of one family's bridge
+%!   ['FTDI SuperSpeed-FIFO Bridge' char(0)], 'MATLAB:revord:conversionFailed', 'Could not convert input to string.'
+%!   ['Single RS232-HS' char(0) 'x'], 'MATLAB:revord:conversionFailed', 'Could not convert input to string.'
 %! };
 %! for k = 1:rows(commands)
 %!   [command, names, rule, nout] = commands{k, 1:4};

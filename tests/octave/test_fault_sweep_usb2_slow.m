@@ -25,12 +25,14 @@
 %!     @(fn, k, mode, status) deal(status == 0, false), false
 %!   'hippins', held, @(h) call_with_outputs(1, @hippins, h, 255, 1), {}, 2, ...
 %!     @(fn, k, mode, status) deal(status == 0, false), false
-%!   % the register read retries: a single fault costs an attempt, a lasting one every attempt
+%!   % the register read retries: a single fault costs an attempt, a lasting one every attempt;
+%!   % a read line reported as sent with nothing written ends the read
 %!   'hipget', held, @(h) call_with_outputs(2, @hipget, h, 5), {[1 1]}, 60, ...
-%!     @(fn, k, mode, status) deal(strcmp(mode, 'once'), false), false
-%!   % the device does not answer writes: a line reported as sent is all the command can go by
+%!     @(fn, k, mode, status) deal(strcmp(mode, 'once') && !(strcmp(fn, 'FT_Write') && status == 0), false), false
+%!   % the device does not answer writes, and a line reported as sent with nothing written is a
+%!   % failed write: every fault of its one call fails it
 %!   'hipput', held, @(h) call_with_outputs(1, @hipput, h, 5, 7), {}, 2, ...
-%!     @(fn, k, mode, status) deal(status == 0, false), false
+%!     @(fn, k, mode, status) deal(false, false), false
 %!   'hipfifo', held, @(h) call_with_outputs(5, @hipfifo, h, 65539, 8), {[1 8], [1 8], [1 8], [1 8]}, 5, ...
 %!     @hipfifo_sweep_expect, false
 %! };

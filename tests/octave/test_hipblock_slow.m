@@ -11,3 +11,35 @@
 %! assert(s, zeros(1, 256));
 %! assert(driver_calls('usb2', 'FT_GetQueueStatus'), 2 + 10000);
 %! assert(driver_calls('usb2', 'FT_Read'), 0);
+
+%!test
+%! % A window that timed out leaves its device still sending, here slowly: a byte every 10 ms,
+%! % far apart for a queue that is checked once. The next call must catch the trickle: it
+%! % discards what keeps arriving and then gets its own window (the rest of the old one
+%! % arrives within the 5 s the settling allows), or, when the old window lasts longer than
+%! % that, sends nothing and fails. Either way no old sample comes back as new.
+%! cases = {
+%!   % last position of the window that times out, ok of the next call, its last line
+%!   599,  1, '   ---- hipblock: \d+ more bytes were still arriving and were discarded! ----\n$'
+%!   1999, 0, '   ---- hipblock: bytes kept arriving for 5000 ms; nothing was sent! ----\n$'
+%! };
+%! for c = 1:rows(cases)
+%!   [last, expected_ok, expected_line] = cases{c, :};
+%!   label = sprintf('after the window 0 to %d', last);
+%!   simbench('reset');
+%!   h = usb2_open_bridge('instant');
+%!   simbench('set', 'byte_rate', 100);
+%!   evalc('[ok, s] = hipblock(h, 1, 0, last, 171);');
+%!   expect_equal(ok, 0, label);
+%!   simbench('clear_transcript');
+%!   out = evalc('[ok, s] = hipblock(h, 1, 16, 31, 171);');
+%!   expect_equal(ok, expected_ok, label);
+%!   assert(!isempty(regexp(out, expected_line, 'once')), '%s: console:\n%s', label, out);
+%!   if expected_ok
+%!     expect_equal(s, simbench('block_pattern', 1, 16, 16, 171), label);
+%!   else
+%!     expect_equal(s, zeros(1, 16), label);
+%!     expect_equal(numel(simbench('wire', 'usb2')), 0, label);
+%!   end
+%!   hipshut(h);
+%! end

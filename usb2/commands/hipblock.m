@@ -25,18 +25,28 @@
 %   not be emptied ...", or "hipblock: bytes kept arriving for 5000 ms; ..." when something
 %   keeps sending), Ctrl-C ended a wait ("hipblock: interrupted by the user (Ctrl-C)!"), or
 %   the read delivered fewer bytes than asked, whatever the driver's status ("hipblock: only n
-%   of m bytes arrived!"); and, with nothing printed, when the last request line could not be
-%   sent, the window did not arrive in time, or the read failed. A window with a position
+%   of m bytes arrived!"), a request line was taken by the driver only in part ("FT_Write: only
+%   n of 9 bytes of <line> were written!"; nothing more is sent); and, with nothing printed,
+%   when the last request line could not be sent, the window did not arrive in time, or the
+%   read failed. A window with a position
 %   outside 0 to 65535 (the lines carry four hexadecimal digits) or with last below first - 1
 %   is refused with a console line ("hipblock: ... Nothing was sent.") before anything is
 %   sent, with ok 0 and an empty row. last = first - 1 gives ok 1 and an empty row. No error
 %   is raised, so a script can test ok.
 %
-%   Bytes left in the bridge by an earlier exchange (an overfilled or timed-out acquisition, a
-%   late reply) are discarded before the request, so they never come back as samples: those
-%   already waiting with hipget's lines "Bytes in buffer : n" and "Clearing Buffer...", those
-%   still arriving (checked every 3 ms until none come, for at most 5 s) with "hipblock: n more
-%   bytes were still arriving and were discarded!". The acquisition then goes on.
+%   Bytes left in the bridge by an earlier exchange (an overfilled, timed-out or interrupted
+%   acquisition, a late reply) are discarded before the request, so they never come back as
+%   samples: those already waiting with hipget's lines "Bytes in buffer : n" and "Clearing
+%   Buffer...", those still arriving with "hipblock: n more bytes were still arriving and were
+%   discarded!", until the queue has stayed empty for 20 ms (for at most 5 s). The acquisition
+%   then goes on. This holds for bytes that reach the queue less than 20 ms apart, that is for
+%   a device sending at least one byte every 18 ms (the bridge moves 23,040 bytes a second at
+%   the 230,400 baud hipopen sets); a device that sends more slowly can have its late bytes
+%   taken as samples. After Ctrl-C the device goes on sending what it was asked for; the next
+%   hipblock waits for it as above (see "After Ctrl-C" in the user guide).
+%
+%   The samples carry no check word: the bridge delivers the raw bytes as the device sent them,
+%   so a corrupted byte comes back as a wrong value with ok 1. Only their number is checked.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 5 inputs

@@ -20,8 +20,10 @@
 %
 %   ok is 0 when the receive queue could not be emptied ("hipfifo: the receive queue could not
 %   be emptied ...", or "hipfifo: bytes kept arriving for 5000 ms; ..." when something keeps
-%   sending), a set-up write failed or the entries did not all arrive in time (the console
-%   shows "Timeout during hipfifo." and "BytesAvailable = n", the bytes that had arrived),
+%   sending), a set-up write failed (when the driver took the line only in part, first
+%   "FT_Write: only n of 9 bytes of <line> were written!") or the entries did not all arrive
+%   in time (the console shows "Timeout during hipfifo." and "BytesAvailable = n", the bytes
+%   that had arrived),
 %   Ctrl-C ended a wait ("hipfifo: interrupted by the user (Ctrl-C)!"), the read delivered
 %   fewer bytes than asked, whatever the driver's status ("hipfifo: only n of m bytes
 %   arrived!"), or the read failed (nothing printed). A count below 0 or above 8191 is refused
@@ -29,11 +31,19 @@
 %   sent, with ok 0 and empty rows. A count of 0 gives ok 1 and empty rows once the writes
 %   succeeded. No error is raised, so a script can test ok.
 %
-%   Bytes left in the bridge by an earlier exchange (an overfilled or timed-out acquisition, a
-%   late reply) are discarded before the set-up, so they never come back as entries: those
-%   already waiting with hipget's lines "Bytes in buffer : n" and "Clearing Buffer...", those
-%   still arriving (checked every 3 ms until none come, for at most 5 s) with "hipfifo: n more
-%   bytes were still arriving and were discarded!". The acquisition then goes on.
+%   Bytes left in the bridge by an earlier exchange (an overfilled, timed-out or interrupted
+%   acquisition, a late reply) are discarded before the set-up, so they never come back as
+%   entries: those already waiting with hipget's lines "Bytes in buffer : n" and "Clearing
+%   Buffer...", those still arriving with "hipfifo: n more bytes were still arriving and were
+%   discarded!", until the queue has stayed empty for 20 ms (for at most 5 s). The acquisition
+%   then goes on. This holds for bytes that reach the queue less than 20 ms apart, that is for
+%   a device sending at least one byte every 18 ms (the bridge moves 23,040 bytes a second at
+%   the 230,400 baud hipopen sets); a device that sends more slowly can have its late bytes
+%   taken as entries. After Ctrl-C the device goes on sending what it was asked for; the next
+%   hipfifo waits for it as above (see "After Ctrl-C" in the user guide).
+%
+%   The entries carry no check word: the bridge delivers the raw bytes as the device sent them,
+%   so a corrupted byte comes back as a wrong value with ok 1. Only their number is checked.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 3 inputs

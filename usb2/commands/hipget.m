@@ -20,7 +20,13 @@
 %   ok is 0 when no valid reply came in all attempts: the device did not answer, answered with
 %   something other than four upper-case hexadecimal digits ("Error found in string"), or the
 %   driver rejected the handle ("====== Error  at FT_GetQueueStatus ======" and the status,
-%   once per attempt). No error is raised, so a script can test ok.
+%   once per attempt); or at once when the driver took the read line only in part
+%   ("FT_Write: only n of 9 bytes of <line> were written!"). No error is raised, so a script
+%   can test ok.
+%
+%   The reply carries no check word: only its form is checked (four upper-case hexadecimal
+%   digits and a carriage return), so a digit corrupted into another digit comes back as a
+%   wrong value with ok 1. Read a register twice where a wrong value would be costly.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 2 inputs

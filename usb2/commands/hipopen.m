@@ -35,7 +35,8 @@
 %     MATLAB:yprime:maxlhs              not exactly three outputs
 %     MATLAB:revord:inputNotString      text is not a character array
 %     MATLAB:revord:inputNotVector      text does not have exactly one row ('' has none)
-%     MATLAB:revord:conversionFailed    the host cannot convert text
+%     MATLAB:revord:conversionFailed    text holds a zero character (char(0)), or the host
+%                                       cannot convert it
 %     hipopen:notNumeric, hipopen:complexInput, hipopen:emptyInput
 %                                       ask is text (or a cell, a struct), complex or empty
 %

@@ -14,11 +14,12 @@
 %     data     value to write: its low 16 bits are used (-1 writes 65535, 65536 writes 0)
 %
 %   Output
-%     ok       1 when the driver sent the line, otherwise 0; the write is made (and ok goes to
+%     ok       1 when the driver sent the whole line, otherwise 0; the write is made (and ok goes to
 %              ans) even when no output is requested
 %
-%   ok is 0 when the driver rejected the write (for example a closed handle); nothing is
-%   printed. No error is raised, so a script can test ok.
+%   ok is 0 when the driver rejected the write (for example a closed handle; nothing is
+%   printed), or when it took the line only in part ("FT_Write: only n of 9 bytes of <line>
+%   were written!"). No error is raised, so a script can test ok.
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 3 inputs

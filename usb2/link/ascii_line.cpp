@@ -1,9 +1,11 @@
-// The USB 2 request line layout shared by the register link and the block request. The device
-// reads exactly nine bytes per line, so every field is cut to its width from the formatted text:
-// an out-of-range value keeps its leading digits rather than growing the line. The digits are
-// made here rather than with the C library's formatted print, which costs a good part of a
-// register write.
+// The USB 2 request line layout shared by the register link and the block request, and the one
+// write that sends a line, checked for the bytes the driver took. The device reads exactly nine
+// bytes per line, so every field is cut to its width from the formatted text: an out-of-range
+// value keeps its leading digits rather than growing the line. The digits are made here rather
+// than with the C library's formatted print, which costs a good part of a register write.
 #include "ascii_line.h"
+
+#include "host.h"
 
 namespace {
 
@@ -76,4 +78,21 @@ void BuildBlockLine(uint32_t parameterNumber, int32_t value, uint8_t line[kAscii
     line[3] = static_cast<uint8_t>('0' + parameterNumber);
     CopyField(text, 4, &line[4]);
     line[8] = kCarriageReturn;
+}
+
+uint32_t WriteAsciiLine(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength])
+{
+    // A driver whose write time-out runs out returns success with the bytes it moved so far.
+    uint32_t written = 0;
+    uint32_t ftStatus = FT_Write(ftHandle, line, kAsciiLineLength, &written);
+    if (ftStatus != FT2_OK) {
+        return ftStatus;
+    }
+    if (written < kAsciiLineLength) {
+        mexPrintf("   ---- FT_Write: only %u of %u bytes of %.8s were written! ----\n",
+                  static_cast<unsigned>(written), static_cast<unsigned>(kAsciiLineLength),
+                  reinterpret_cast<const char *>(line));
+        return kStatusShortWrite;
+    }
+    return FT2_OK;
 }

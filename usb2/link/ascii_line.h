@@ -1,8 +1,11 @@
 // The USB 2 link's request line: a letter, three address characters, four data characters and a
-// carriage return, 9 bytes of ASCII sent without a terminating zero.
+// carriage return, 9 bytes of ASCII sent without a terminating zero; and the one write that sends
+// a line.
 #pragma once
 
 #include <cstdint>
+
+#include "d2xx_api.h"
 
 constexpr uint32_t kAsciiLineLength = 9;
 
@@ -16,3 +19,13 @@ void BuildWriteLine(uint16_t address, uint16_t data, uint8_t line[kAsciiLineLeng
 
 // Y00, the parameter number (0 to 3), the first four characters of "%04X" of the value, then CR.
 void BuildBlockLine(uint32_t parameterNumber, int32_t value, uint8_t line[kAsciiLineLength]);
+
+// A line the driver reported as sent with fewer bytes written than the line holds.
+constexpr uint32_t kStatusShortWrite = 259;
+
+// Sends one line with FT_Write. Returns the driver's status; kStatusShortWrite when the driver
+// reported success but wrote fewer than the line's 9 bytes, after printing
+// "   ---- FT_Write: only <n> of 9 bytes of <line> were written! ----" (the line without its
+// carriage return). The device then holds a broken line: whatever it does with it, the exchange
+// has failed.
+uint32_t WriteAsciiLine(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength]);

@@ -12,8 +12,7 @@ uint32_t WriteBlockLine(FT_HANDLE ftHandle, uint32_t parameterNumber, int32_t va
 {
     uint8_t line[kAsciiLineLength];
     BuildBlockLine(parameterNumber, value, line);
-    uint32_t bytesWritten = 0;
-    return FT_Write(ftHandle, line, kAsciiLineLength, &bytesWritten);
+    return WriteAsciiLine(ftHandle, line);
 }
 
 }  // namespace
@@ -23,7 +22,12 @@ uint32_t SendBlockRequest(FT_HANDLE ftHandle, const int32_t parameters[4])
     OsSleepMilliseconds(kLineSleepMilliseconds);
     for (uint32_t parameterNumber = 0; parameterNumber < 3; ++parameterNumber) {
         for (int copy = 0; copy < 2; ++copy) {
-            if (WriteBlockLine(ftHandle, parameterNumber, parameters[parameterNumber]) == FT2_OK) {
+            uint32_t ftStatus =
+                WriteBlockLine(ftHandle, parameterNumber, parameters[parameterNumber]);
+            if (ftStatus == kStatusShortWrite) {
+                return ftStatus;
+            }
+            if (ftStatus == FT2_OK) {
                 OsSleepMilliseconds(kLineSleepMilliseconds);
             }
         }

@@ -8,7 +8,9 @@
 #include "d2xx_api.h"
 
 // Y000 to Y002 go out twice each, then Y003, which starts the transfer, once, with a 2 ms pause
-// before the first line and after each accepted one. A failed line among the first six is
-// neither repeated nor fatal, so only the status of Y003 is returned. parameters[k] is the value
-// of line Y00k.
+// before the first line and after each accepted one. A line refused by the driver among the
+// first six is neither repeated nor fatal, so only the status of Y003 is returned; but a line the
+// driver took only in part (kStatusShortWrite, ascii_line.h) ends the request at once, so the
+// device is never started on a window whose parameters it may have misread. parameters[k] is the
+// value of line Y00k.
 uint32_t SendBlockRequest(FT_HANDLE ftHandle, const int32_t parameters[4]);

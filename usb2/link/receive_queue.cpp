@@ -59,14 +59,15 @@ uint32_t ClearReceiveQueue(FT_HANDLE ftHandle)
 
 uint32_t SettleReceiveQueue(FT_HANDLE ftHandle, uint32_t *lateBytes)
 {
-    constexpr uint32_t kQuietCheckMilliseconds = 3;
+    // Bytes that arrive while the thread sleeps stay queued, so one check at the end of the
+    // quiet window sees every byte that came in it: more checks would only see them sooner.
     *lateBytes = 0;
     uint32_t ftStatus = ClearReceiveQueue(ftHandle);
-    for (uint32_t waited = 0; ftStatus == FT2_OK; waited += kQuietCheckMilliseconds) {
+    for (uint32_t waited = 0; ftStatus == FT2_OK; waited += kQuietWindowMilliseconds) {
         if (waited >= kSettleLimitMilliseconds) {
             return kStatusQueueNotQuiet;
         }
-        OsSleepMilliseconds(kQuietCheckMilliseconds);
+        OsSleepMilliseconds(kQuietWindowMilliseconds);
         if (HostInterruptPending()) {
             return kStatusInterrupted;
         }

@@ -16,14 +16,21 @@ uint32_t ClearReceiveQueue(FT_HANDLE ftHandle);
 constexpr uint32_t kStatusQueueNotQuiet = 257;
 constexpr uint32_t kSettleLimitMilliseconds = 5000;
 
+// How long the receive queue must stay empty before an acquisition starts. A device still
+// sending an earlier window is caught as long as its bytes reach the queue less than this apart:
+// at the 230,400 baud hipopen sets the bridge moves a byte every 43 us, and its 2 ms latency
+// timer hands on even a single byte within 2 ms, so any device that sends at least one byte
+// every 18 ms (about 56 bytes a second) is caught. One sleep and one check per window.
+constexpr uint32_t kQuietWindowMilliseconds = 20;
+
 // Empties the receive queue before an acquisition and makes sure it stays empty: the drain of
-// ClearReceiveQueue (with its lines), then a check every 3 ms (longer than the bridge's 2 ms
-// latency timer, so bytes still on their way show up) that discards, silently, whatever keeps
-// arriving, until a check finds the queue empty. An acquisition that timed out leaves its device
-// still sending; without this its late entries would come back as the next acquisition's.
-// Returns 0; the status of a failed call; kStatusInterrupted; or kStatusQueueNotQuiet after
-// kSettleLimitMilliseconds of bytes (enough for a full 65,534-byte backlog at 230,400 baud).
-// *lateBytes is the number of bytes discarded after the first drain.
+// ClearReceiveQueue (with its lines), then a check after every kQuietWindowMilliseconds that
+// discards, silently, whatever kept arriving, until a check finds the queue empty. An
+// acquisition that timed out or was interrupted leaves its device still sending; without this
+// its late entries would come back as the next acquisition's. Returns 0; the status of a failed
+// call; kStatusInterrupted; or kStatusQueueNotQuiet after kSettleLimitMilliseconds of bytes
+// (enough for a full 65,534-byte backlog at 230,400 baud). *lateBytes is the number of bytes
+// discarded after the first drain.
 uint32_t SettleReceiveQueue(FT_HANDLE ftHandle, uint32_t *lateBytes);
 
 // What the acquisitions (hipfifo, hipblock) do before their first line: SettleReceiveQueue, with

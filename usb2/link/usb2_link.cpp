@@ -15,7 +15,7 @@ constexpr int kPollsPerSend = 10000;
 constexpr uint32_t kReplyLength = 5;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
-enum AttemptResult { kAttemptValue, kAttemptFailed };
+enum AttemptResult { kAttemptValue, kAttemptFailed, kAttemptShortWrite };
 
 // Polls the queue count without pause until it reports a whole reply. True when a poll returned
 // 0 with at least the reply's length waiting; false when a poll failed or the polls ran out.
@@ -46,25 +46,29 @@ int HexDigitValue(uint8_t character)
 }
 
 // Sends the line up to ten times until the queue holds a whole reply, then reads exactly the
-// reply's length (more may be queued: it is left for the next drain). Returns the number of
-// bytes that read delivered, 0 when no reply came.
+// reply's length (more may be queued: it is left for the next drain). *delivered is the number of
+// bytes that read delivered, 0 when no reply came. Returns kStatusShortWrite when the driver took
+// the line only in part (the device holds a broken line, so the read ends there), else 0.
 uint32_t SendAndReceive(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength],
-                        uint8_t reply[kReplyLength])
+                        uint8_t reply[kReplyLength], uint32_t *delivered)
 {
+    *delivered = 0;
     for (int send = 0; send < kSendsPerAttempt; ++send) {
-        uint32_t written = 0;
-        if (FT_Write(ftHandle, line, kAsciiLineLength, &written) != FT2_OK) {
+        uint32_t ftStatus = WriteAsciiLine(ftHandle, line);
+        if (ftStatus == kStatusShortWrite) {
+            return ftStatus;
+        }
+        if (ftStatus != FT2_OK) {
             continue;
         }
         if (!WaitForReply(ftHandle)) {
             continue;
         }
         // The reply is judged by what arrived, not by the read's status.
-        uint32_t delivered = 0;
-        FT_Read(ftHandle, reply, kReplyLength, &delivered);
-        return delivered;
+        FT_Read(ftHandle, reply, kReplyLength, delivered);
+        return FT2_OK;
     }
-    return 0;
+    return FT2_OK;
 }
 
 AttemptResult RunAttempt(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength], uint32_t *value)
@@ -74,7 +78,11 @@ AttemptResult RunAttempt(FT_HANDLE ftHandle, uint8_t line[kAsciiLineLength], uin
     }
 
     uint8_t reply[kReplyLength] = {0, 0, 0, 0, 0};
-    if (SendAndReceive(ftHandle, line, reply) != kReplyLength || reply[4] != kCarriageReturn) {
+    uint32_t delivered = 0;
+    if (SendAndReceive(ftHandle, line, reply, &delivered) == kStatusShortWrite) {
+        return kAttemptShortWrite;
+    }
+    if (delivered != kReplyLength || reply[4] != kCarriageReturn) {
         return kAttemptFailed;
     }
     uint32_t decoded = 0;
@@ -98,8 +106,13 @@ uint32_t ReadRegAscii(FT_HANDLE ftHandle, int32_t address, uint32_t *value)
     uint8_t line[kAsciiLineLength];
     BuildReadLine(address, line);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (RunAttempt(ftHandle, line, value) == kAttemptValue) {
+        AttemptResult result = RunAttempt(ftHandle, line, value);
+        if (result == kAttemptValue) {
             return 0;
+        }
+        if (result == kAttemptShortWrite) {
+            *value = 0;
+            return kStatusShortWrite;
         }
     }
     *value = 0;
@@ -110,6 +123,5 @@ uint32_t WriteRegAscii(FT_HANDLE ftHandle, uint16_t address, uint16_t data)
 {
     uint8_t line[kAsciiLineLength];
     BuildWriteLine(address, data, line);
-    uint32_t written = 0;
-    return FT_Write(ftHandle, line, kAsciiLineLength, &written);
+    return WriteAsciiLine(ftHandle, line);
 }

@@ -11,8 +11,9 @@
 
 constexpr uint32_t kStatusNoValidReply = 18;
 
-// 0 with *value set when a valid reply came back; 18 with *value = 0 after 10 failed attempts.
+// 0 with *value set when a valid reply came back; 18 with *value = 0 after 10 failed attempts;
+// kStatusShortWrite with *value = 0, at once, when the driver took the read line only in part.
 uint32_t ReadRegAscii(FT_HANDLE ftHandle, int32_t address, uint32_t *value);
 
-// The status of the single line write.
+// The status of the single line write; kStatusShortWrite when the driver took it only in part.
 uint32_t WriteRegAscii(FT_HANDLE ftHandle, uint16_t address, uint16_t data);

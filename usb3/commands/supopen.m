@@ -31,7 +31,8 @@
 %     MATLAB:yprime:maxlhs              not exactly three outputs
 %     MATLAB:revord:inputNotString      text is not a character array
 %     MATLAB:revord:inputNotVector      text does not have exactly one row ('' has none)
-%     MATLAB:revord:conversionFailed    the host cannot convert text
+%     MATLAB:revord:conversionFailed    text holds a zero character (char(0)), or the host
+%                                       cannot convert it
 %
 %   Limits: Descriptions are at most 32 bytes. The handle stays open until supshut closes it
 %   (or a later supopen of the same bridge); use SUPBRIDGE for a handle that closes itself.

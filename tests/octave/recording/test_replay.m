@@ -212,6 +212,41 @@
 %! assert(simbench('replay_status', 'usb2').answered, before.answered + 1);
 
 %!test
+%! % Files no recording can be: refused before they are read, or while they are read, never
+%! % taking the host down (a folder or /proc/self/mem made the stream throw), filling its memory
+%! % (/dev/zero has no end) or blocking it (a pipe without a writer). A file or a line beyond
+%! % what a reader takes is refused as well; both big files are sparse.
+%! bad = 'simbench:badRecording';
+%! header = recording_lines(f2){1};
+%! pipe = fullfile(work, 'pipe.jsonl');
+%! [~, ~] = unlink(pipe);  % left by an earlier run
+%! assert(system(sprintf('mkfifo ''%s''', pipe)), 0);
+%! huge = fullfile(work, 'huge.jsonl');
+%! long_line = fullfile(work, 'long_line.jsonl');
+%! for made = {{huge, '', 2^30 + 1}, {long_line, [header "\n"], numel(header) + 2 + 2^28}}
+%!   [file, text, bytes] = made{1}{:};
+%!   write_text_file(file, text);
+%!   assert(system(sprintf('truncate -s %d ''%s''', bytes, file)), 0);
+%! end
+%! cases = {
+%!   % file             message ends with
+%!   work,              'is not a regular file'
+%!   '/dev/zero',       'is not a regular file'
+%!   pipe,              'is not a regular file'
+%!   '/proc/self/mem',  'cannot read ''/proc/self/mem'''
+%!   huge,              'holds more than 1073741824 bytes'
+%!   long_line,         'line 2: longer than 268435456 bytes'
+%! };
+%! for c = 1:rows(cases)
+%!   [file, why] = cases{c, :};
+%!   expect_error(@() simbench('load_recording', file), bad, ['load_recording: ''' file ''' ' why]);
+%!   expect_error(@() simbench('replay', 'usb2', file), bad, ['replay: ''' file ''' ' why]);
+%! end
+%! unlink(pipe);
+%! unlink(huge);
+%! unlink(long_line);
+
+%!test
 %! % Argument errors of the recording verbs.
 %! arg = 'simbench:badArgument';
 %! cases = {

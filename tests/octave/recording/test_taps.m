@@ -33,6 +33,8 @@
 %!   'usb2', {'FTBRIDGE_TAP_D2XX_LIBRARY', ''},                       'ftd2xx_tap: FTBRIDGE_TAP_D2XX_LIBRARY is not set', failing
 %!   'usb2', {'FTBRIDGE_TAP_D2XX_FILE', unwritable},                  ['ftd2xx_tap: cannot write the recording ''' unwritable ''' (No such file or directory)'], failing
 %!   'usb2', {'FTBRIDGE_TAP_D2XX_BUDGET', 'lots'},                    'ftd2xx_tap: FTBRIDGE_TAP_D2XX_BUDGET must be a whole number of bytes, not ''lots''', failing
+%!   % a blank, then a sign: once taken as 2^64 - 5
+%!   'usb3', {'FTBRIDGE_TAP_D3XX_BUDGET', ' -5'},                     'ftd3xx_tap: FTBRIDGE_TAP_D3XX_BUDGET must be a whole number of bytes, not '' -5''', failing
 %! };
 %! for c = 1:rows(cases)
 %!   [family, variables, starts, ends] = cases{c, :};

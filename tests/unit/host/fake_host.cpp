@@ -357,6 +357,9 @@ void *mxGetData(const mxArray *array)
     if (fake->classId == mxUINT16_CLASS) {
         return fake->words.data();
     }
+    if (fake->classId == mxCHAR_CLASS) {
+        return fake->text.data();
+    }
     return fake->reals.data();
 }
 
