@@ -1,16 +1,40 @@
 # check_plugin_files(FOLDER <folder> EXTENSION <ext> D3XX <library> D2XX <library>
-#                    HOST_LIBRARIES <regex>... [RUN_PATH <entry>] RESULT <variable>)
-# Checks the plug-ins a build route left in <folder>, with nm and readelf (NM and READELF must
-# name them): one per command of commands.tsv and no other beside the bench's simbench; each
-# <command><ext> is there with its help file, exports exactly mexFunction and
-# mexfilerequiredapiversion, needs its own family's driver library and not the other's, needs a
-# host library matching each of the regular expressions, and has the run path <entry>, by
-# default its driver library's own folder (the rule for a library named by path). Appends one
-# line per fault to <variable>.
+#                    HOST_LIBRARIES <regex>... HOST_LIBRARY_DIRS <folder>...
+#                    [RUN_PATH <entry>] RESULT <variable>)
+# Checks what a host and a user see of the plug-ins a build route left in <folder>, with nm,
+# readelf and ldd (NM and READELF must name the first two): one per command of commands.tsv and
+# no other beside the bench's simbench; each <command><ext> is there with its help file, exports
+# exactly mexFunction and mexfilerequiredapiversion, needs its own family's driver library and
+# not the other's, needs a host library matching each of the regular
+# expressions and nothing beyond its driver, the host's libraries (found in HOST_LIBRARY_DIRS)
+# and the C and C++ runtime, and has the run path <entry>, by default its driver library's own
+# folder (the rule for a library named by path). And each plug-in stands alone: every call it
+# imports is exported by a library it needs itself (its driver, the host, the runtime), so it
+# never relies on another plug-in, or on a library another plug-in brings, having been loaded
+# first. Appends one line per fault to <variable>.
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/CommandTable.cmake")
 
+# The names a library exports, one a line and the text framed by line breaks, so that
+# "\n<name>\n" finds a name; symbol versions are dropped. Kept per file for the call.
+function(plugin_files_exports file variable)
+  string(MAKE_C_IDENTIFIER "exports_${file}" key)
+  get_property(known GLOBAL PROPERTY ${key} SET)
+  if(NOT known)
+    execute_process(COMMAND "${NM}" -D --defined-only --format=posix "${file}"
+                    OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      set(listing "")
+    endif()
+    string(REGEX REPLACE "(@[^ \n]*)? [^\n]*" "" names "${listing}")
+    set_property(GLOBAL PROPERTY ${key} "\n${names}\n")
+  endif()
+  get_property(names GLOBAL PROPERTY ${key})
+  set(${variable} "${names}" PARENT_SCOPE)
+endfunction()
+
 function(check_plugin_files)
-  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES" ${ARGN})
+  cmake_parse_arguments(CHECK "" "FOLDER;EXTENSION;D3XX;D2XX;RUN_PATH;RESULT" "HOST_LIBRARIES;HOST_LIBRARY_DIRS"
+                        ${ARGN})
   set(folder "${CHECK_FOLDER}")
   set(extension "${CHECK_EXTENSION}")
   set(d3xx_library "${CHECK_D3XX}")
@@ -100,6 +124,57 @@ function(check_plugin_files)
         string(APPEND failures "${command}: needs no host library matching ${host_library} ('${needed}')\n")
       endif()
     endforeach()
+    # Where the loader finds each needed library: as ldd resolves it, else in the host's folders
+    # (a host sets its own library path, so ldd does not find the host's libraries alone). Run
+    # without the preloads a sanitizer run puts into every process, which would hide the
+    # libraries the plug-in needs itself.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=LD_PRELOAD ldd "${plugin}"
+                    OUTPUT_VARIABLE resolved)
+    string(REGEX MATCHALL "[^\n\t ]+ => /[^ \n]+" resolved_lines "${resolved}")
+    set(provided "")
+    foreach(name ${needed})
+      set(file "")
+      foreach(line ${resolved_lines})
+        string(REGEX REPLACE " => .*$" "" line_name "${line}")
+        if(line_name STREQUAL name)
+          string(REGEX REPLACE "^.* => " "" file "${line}")
+        endif()
+      endforeach()
+      set(host FALSE)
+      foreach(dir ${CHECK_HOST_LIBRARY_DIRS})
+        if(EXISTS "${dir}/${name}")
+          set(host TRUE)
+          if(file STREQUAL "")
+            set(file "${dir}/${name}")
+          endif()
+        endif()
+      endforeach()
+      string(FIND "${name}" "${own_name}" at)
+      if(NOT at EQUAL 0 AND NOT host AND
+         NOT name MATCHES "^(libc|libm|libstdc\\+\\+|libgcc_s|libpthread|libdl|librt|libasan|libubsan)\\.so|^ld-linux")
+        string(APPEND failures "${command}: needs ${name}, which is neither its driver, the host nor the runtime\n")
+      endif()
+      if(file STREQUAL "")
+        string(APPEND failures "${command}: needs ${name}, which is not found\n")
+        continue()
+      endif()
+      plugin_files_exports("${file}" names)
+      string(APPEND provided "${names}")
+    endforeach()
+    execute_process(COMMAND "${NM}" -D --undefined-only --format=posix "${plugin}" OUTPUT_VARIABLE imports)
+    string(REGEX MATCHALL "[^\n]+ U[^\n]*" import_lines "${imports}")
+    set(unresolved "")
+    foreach(line ${import_lines})
+      string(REGEX REPLACE "(@[^ ]*)? U.*$" "" name "${line}")
+      string(FIND "${provided}" "\n${name}\n" at)
+      if(at EQUAL -1)
+        list(APPEND unresolved "${name}")
+      endif()
+    endforeach()
+    if(unresolved)
+      string(APPEND failures "${command}: imports what none of its libraries exports: ${unresolved}\n")
+    endif()
+
     string(REGEX MATCH "\\((RUNPATH|RPATH)\\)[^\n]*\\[([^]]*)\\]" run_path_line "${dynamic}")
     set(run_path "${CMAKE_MATCH_2}")
     if(NOT run_path STREQUAL own_dir)

@@ -1,16 +1,23 @@
-// Fuzzes one command's whole call (its mexFunction, built in with FUZZ_COMMAND_<name>) over the
-// fake host and a driver made of fuzzer input: the device lists of both open commands, and the
-// FIFO and block data of the acquisitions, with every status, count and byte the driver may
-// hand back. Beyond the sanitizers, the command's promises are checked: ok is 0 or 1; every
-// output has its documented size; a failed call returns no data (zero rows, handle 0 and
-// "<none>"); data words are 0 to 65535; a successful open returns a handle.
+// Fuzzes one command's whole call (its mexFunction, built in with FUZZ_COMMAND_<name>) through
+// the fake host over the scripted driver answering from fuzzer input: the device lists of both
+// open commands, and the FIFO and block data of the acquisitions, with every status, count and
+// byte the driver may hand back, and any answer at the open commands' prompt. Beyond the
+// sanitizers, the command's promises are checked: no host error; ok is 0 or 1; every output has
+// its documented size; a failed call returns no data (zero rows, handle 0 and "<none>"); data
+// words are 0 to 65535; a successful open returns a handle; no array is destroyed twice.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fake_host.h"
+#include "fuzz_drivers.h"
 #include "fuzz_input.h"
 
+extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
 namespace {
+
+using fakehost::Outcome;
 
 void Require(bool condition)
 {
@@ -20,6 +27,22 @@ void Require(bool condition)
 }
 
 [[maybe_unused]] constexpr double kHandle = 140737488355328.0;  // 2^47
+
+// The prompt's answer: a trapped error, text or a number.
+fakehost::PromptAnswer PromptAnswer()
+{
+    fakehost::PromptAnswer answer;
+    uint8_t kind = fuzz::Byte();
+    if (kind < 16) {
+        answer.kind = fakehost::PromptAnswer::kTrappedError;
+    } else if (kind < 32) {
+        answer.kind = fakehost::PromptAnswer::kText;
+    } else {
+        answer.kind = fakehost::PromptAnswer::kNumber;
+        answer.number = static_cast<int8_t>(fuzz::Byte()) / 3.0;
+    }
+    return answer;
+}
 
 // A description: the bench's, or up to 40 bytes of input.
 [[maybe_unused]] std::string Description(const char *usual)
@@ -35,37 +58,55 @@ void Require(bool condition)
     return text;
 }
 
-[[maybe_unused]] void CheckOpen(mxArray *plhs[])
+// A 1 x columns row of doubles; each value 0 to 65535, and 0 unless the row may hold data.
+void ExpectRow(const Outcome &out, size_t slot, size_t columns, bool mayHoldData)
 {
-    fuzz::ExpectOk(plhs[0]);
-    if (fuzz::Value(plhs[0]) == 0) {
-        Require(fuzz::Value(plhs[1]) == 0 && fuzz::IsText(plhs[2], "<none>"));
+    Require(out.filled.at(slot) && out.classes[slot] == mxDOUBLE_CLASS && out.rows[slot] == 1 &&
+            out.columns[slot] == columns);
+    for (double value : out.outputs[slot]) {
+        Require(value >= 0 && value <= 65535 && (mayHoldData || value == 0));
+    }
+}
+
+void ExpectOk(const Outcome &out)
+{
+    Require(out.filled.at(0) && out.rows[0] == 1 && out.columns[0] == 1);
+    Require(out.Value(0) == 0 || out.Value(0) == 1);
+}
+
+[[maybe_unused]] void CheckOpen(const Outcome &out)
+{
+    ExpectOk(out);
+    Require(out.filled.at(1) && out.filled.at(2) && out.outputs[1].size() == 1);
+    if (out.Value(0) == 0) {
+        Require(out.Value(1) == 0 && out.classes[2] == mxCHAR_CLASS && out.texts[2] == "<none>");
     } else {
-        Require(fuzz::Value(plhs[1]) != 0);
+        Require(out.Value(1) != 0);
     }
 }
 
-[[maybe_unused]] void CheckRows(mxArray *plhs[], int rows, size_t columns)
+[[maybe_unused]] void CheckRows(const Outcome &out, size_t rows, size_t columns)
 {
-    fuzz::ExpectOk(plhs[0]);
-    bool ok = fuzz::Value(plhs[0]) == 1;
-    for (int k = 1; k <= rows; ++k) {
-        fuzz::ExpectRow(plhs[k], columns, ok);
+    ExpectOk(out);
+    bool ok = out.Value(0) == 1;
+    for (size_t k = 1; k <= rows; ++k) {
+        ExpectRow(out, k, columns, ok);
     }
 }
 
-void Run()
+using fakehost::Number;
+
+Outcome Run()
 {
-    mxArray *plhs[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 #if defined(FUZZ_COMMAND_supopen)
-    const mxArray *prhs[1] = {fuzz::Text(Description("FTDI SuperSpeed-FIFO Bridge").c_str())};
-    mexFunction(3, plhs, 1, prhs);
-    CheckOpen(plhs);
+    std::string text = Description("FTDI SuperSpeed-FIFO Bridge");
+    Outcome out = fakehost::Call(mexFunction, 3, {fakehost::Text(text)});
+    CheckOpen(out);
 #elif defined(FUZZ_COMMAND_hipopen)
     std::string text = Description("Single RS232-HS");
-    const mxArray *prhs[2] = {fuzz::Text(text.c_str()), fuzz::DoubleScalar(fuzz::Byte() & 1)};
-    mexFunction(3, plhs, 2, prhs);
-    CheckOpen(plhs);
+    mxArray *flag = Number(fuzz::Byte() & 1);
+    Outcome out = fakehost::Call(mexFunction, 3, {fakehost::Text(text), flag});
+    CheckOpen(out);
 #elif defined(FUZZ_COMMAND_supfifo) || defined(FUZZ_COMMAND_supflow) ||                            \
     defined(FUZZ_COMMAND_hipfifo)
     // Counts around the fixed buffers (512 entries for supfifo) and up to hipfifo's 8,191.
@@ -73,37 +114,39 @@ void Run()
     if (fuzz::Byte() < 200) {
         count %= 600;
     }
-    const mxArray *prhs[3] = {fuzz::DoubleScalar(kHandle), fuzz::DoubleScalar(fuzz::Word32()),
-                              fuzz::DoubleScalar(count)};
-    mexFunction(5, plhs, 3, prhs);
-    CheckRows(plhs, 4, count);
+    mxArray *setup = Number(fuzz::Word32());
+    Outcome out = fakehost::Call(mexFunction, 5, {Number(kHandle), setup, Number(count)});
+    CheckRows(out, 4, count);
 #elif defined(FUZZ_COMMAND_supblock) || defined(FUZZ_COMMAND_hipblock)
     // An empty window or one of 4 to about 2,600 samples, around the 2,048 of supblock's buffer.
     uint32_t first = fuzz::Word16() % 4000;
     uint32_t samples = fuzz::Byte() < 16 ? 0 : 4 + fuzz::Word16() % 2600;
-    const mxArray *prhs[5] = {fuzz::DoubleScalar(kHandle), fuzz::DoubleScalar(fuzz::Word16()),
-                              fuzz::DoubleScalar(first),
-                              fuzz::DoubleScalar(static_cast<double>(first) + samples - 1),
-                              fuzz::DoubleScalar(fuzz::Word16())};
-    mexFunction(2, plhs, 5, prhs);
-    CheckRows(plhs, 1, samples);
+    mxArray *parameter0 = Number(fuzz::Word16());
+    mxArray *parameter3 = Number(fuzz::Word16());
+    Outcome out = fakehost::Call(mexFunction, 2,
+                                 {Number(kHandle), parameter0, Number(first),
+                                  Number(static_cast<double>(first) + samples - 1), parameter3});
+    CheckRows(out, 1, samples);
 #else
 #error "FUZZ_COMMAND_<command> names the command to fuzz"
 #endif
+    return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz::SetInput(data, size);
-    fuzz::interruptPending = fuzz::Byte() >= 250;
-    try {
-        Run();
-    } catch (const fuzz::HostError &) {
-        // An argument error: none of these calls should raise one.
-        std::abort();
-    }
-    fuzz::ReclaimHostMemory();
+#if defined(FUZZ_COMMAND_supopen) || defined(FUZZ_COMMAND_supfifo) ||                              \
+    defined(FUZZ_COMMAND_supflow) || defined(FUZZ_COMMAND_supblock)
+    fuzz::StartRun(data, size, fuzz::D3xxStep, 250);
+#else
+    fuzz::StartRun(data, size, fuzz::D2xxStep, 250);
+#endif
+    fakehost::AnswerPromptsFrom(PromptAnswer);
+    Outcome out = Run();
+    // An argument error: none of these calls should raise one.
+    Require(out.errorId.empty() && !out.interrupted && out.strayDestroys == 0);
+    fakehost::Reset();
     return 0;
 }

@@ -7,13 +7,10 @@ const uint8_t *cursor = nullptr;
 size_t left = 0;
 }  // namespace
 
-bool interruptPending = false;
-
 void SetInput(const uint8_t *data, size_t size)
 {
     cursor = data;
     left = size;
-    interruptPending = false;
 }
 
 bool Exhausted() { return left == 0; }
@@ -31,13 +28,13 @@ uint16_t Word16() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
 
 uint32_t Word32() { return Word16() | (static_cast<uint32_t>(Word16()) << 16); }
 
-size_t Take(uint8_t *out, size_t count)
+std::vector<uint8_t> Take(size_t count)
 {
     size_t taken = count < left ? count : left;
-    std::memcpy(out, cursor, taken);
+    std::vector<uint8_t> bytes(cursor, cursor + taken);
     cursor += taken;
     left -= taken;
-    return taken;
+    return bytes;
 }
 
 uint32_t Status()

@@ -1,4 +1,4 @@
-// Fuzzes the USB 2 link over a driver made of fuzzer input: replies to the register read (any
+// Fuzzes the USB 2 link over the scripted driver answering from fuzzer input: replies to the register read (any
 // bytes, any count, late or never), the drain of whatever the queue claims to hold (counts up to
 // 2^32 - 1, reads that deliver less or claim more), the settling of the queue before an
 // acquisition, and the write. Beyond the sanitizers, the read's promise is checked: result 0 with
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "fake_host.h"
+#include "fuzz_drivers.h"
 #include "fuzz_input.h"
 #include "usb2_link.h"
 
@@ -24,8 +25,7 @@ void Require(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz::SetInput(data, size);
-    fuzz::interruptPending = fuzz::Byte() >= 240;
+    fuzz::StartRun(data, size, fuzz::D2xxStep, 240);
     switch (fuzz::Byte() % 4) {
     case 0: {
         uint32_t value = 0x12345678;
@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         WriteRegAscii(kHandle, fuzz::Word16(), fuzz::Word16());
         break;
     }
-    fuzz::ReclaimHostMemory();
+    fakehost::Reset();
     return 0;
 }

@@ -1,4 +1,4 @@
-// Fuzzes the USB 3 link over a driver made of fuzzer input: register answers and
+// Fuzzes the USB 3 link over the scripted driver answering from fuzzer input: register answers and
 // acknowledgements (ReadUSB in both forms, WriteUSB), the level wait, FIFO blocks (ReadFifo) and
 // streams (ReadStream), with any status, any byte count reported and any bytes. Beyond what the
 // sanitizers catch, each operation's promises are checked: failed reads report data and level 0,
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "fuzz_drivers.h"
 #include "fuzz_input.h"
 #include "host_interrupt.h"
 #include "usb3_link.h"
@@ -77,8 +78,7 @@ void FuzzLevelWait()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz::SetInput(data, size);
-    fuzz::interruptPending = fuzz::Byte() >= 240;
+    fuzz::StartRun(data, size, fuzz::D3xxStep, 240);
     switch (fuzz::Byte() % 5) {
     case 0:
         FuzzReadUsb();
@@ -96,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzLevelWait();
         break;
     }
-    fuzz::ReclaimHostMemory();
+    fakehost::Reset();
     return 0;
 }

@@ -32,7 +32,8 @@ run_step("configure (matlab)" "${CMAKE_COMMAND}" --preset matlab -B "${vendor_di
 run_step("build (matlab)" "${CMAKE_COMMAND}" --build "${vendor_dir}" -j 8)
 check_plugin_files(FOLDER "${vendor_dir}/mex" EXTENSION ".mexa64"
                    D3XX "${D3XX_LIBRARY}" D2XX "${D2XX_LIBRARY}"
-                   HOST_LIBRARIES "^libmex\\.so$" "^libmx\\.so$" RESULT failures)
+                   HOST_LIBRARIES "^libmex\\.so$" "^libmx\\.so$"
+                   HOST_LIBRARY_DIRS "${MATLAB_ROOT}/bin/glnxa64" RESULT failures)
 if(EXISTS "${vendor_dir}/mex/simbench.mexa64")
   string(APPEND failures "matlab: simbench built, though the preset leaves the bench out\n")
 endif()
@@ -47,7 +48,8 @@ run_step("configure (matlab-sim)" "${CMAKE_COMMAND}" --preset matlab-sim -B "${s
 run_step("build (matlab-sim)" "${CMAKE_COMMAND}" --build "${sim_dir}" -j 8)
 check_plugin_files(FOLDER "${sim_dir}/mex" EXTENSION ".mexa64"
                    D3XX "${sim_dir}/lib/libftd3xx_sim.so" D2XX "${sim_dir}/lib/libftd2xx_sim.so"
-                   HOST_LIBRARIES "^libmex\\.so$" "^libmx\\.so$" RUN_PATH "$ORIGIN/../lib"
+                   HOST_LIBRARIES "^libmex\\.so$" "^libmx\\.so$"
+                   HOST_LIBRARY_DIRS "${MATLAB_ROOT}/bin/glnxa64" RUN_PATH "$ORIGIN/../lib"
                    RESULT failures)
 # Every source that includes mex.h, the static libraries' as well as the plug-ins' own, is built
 # for the API chosen: a source built for the other one would call the host by other names.

@@ -20,7 +20,8 @@ endif()
 
 set(failures "")
 check_plugin_files(FOLDER "${OUTPUT_DIR}" EXTENSION ".mex" D3XX "${D3XX_LIBRARY}" D2XX "${D2XX_LIBRARY}"
-                   HOST_LIBRARIES "^liboctinterp\\.so" RESULT failures)
+                   HOST_LIBRARIES "^liboctinterp\\.so" HOST_LIBRARY_DIRS "${HOST_LIBRARY_DIR}"
+                   RESULT failures)
 if(failures)
   message(FATAL_ERROR "build_plugins output:\n${failures}")
 endif()

@@ -1,6 +1,6 @@
 // The USB 2 block request: four ASCII block lines (Y000 to Y003, see ascii_line.h) that ask the
 // device for a window of raw sample words. The device acts on Y003; the samples then arrive as
-// raw words (receive_queue.h). Its own source, so hipblock carries no register read.
+// raw words (receive_queue.h).
 #pragma once
 
 #include <cstdint>

@@ -1,20 +1,21 @@
-// The USB 2 register read and write against a scripted bridge: a fake of FT_GetQueueStatus,
-// FT_Read and FT_Write over one receive queue, and a fake mexPrintf that records the console
-// text. The fake device answers each line that was sent with the next scripted reply; a reply
-// can be held back for a number of queue polls, which is how a late reply is made.
+// The USB 2 register read and write against a model of the bridge: the scripted D2XX driver of
+// tests/support answers FT_GetQueueStatus, FT_Read and FT_Write from one receive queue, and the
+// fake host records the console text. The model answers each line that was sent with the next
+// scripted reply; a reply can be held back for a number of queue polls, which is how a late
+// reply is made.
 #include "usb2_link.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "fake_d2xx.h"
+#include "fake_host.h"
+#include "gtest_faults.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ struct FakeBridge {
     std::vector<uint32_t> readLengths;
     std::vector<size_t> queuedAtRead;
     std::vector<size_t> queuedAtWrite;
-    std::string console;
 };
 
 FakeBridge bridge;
@@ -80,9 +80,23 @@ constexpr uint64_t kAttempts = 10;
 constexpr uint64_t kSendsPerAttempt = 10;
 constexpr uint64_t kPollsPerSend = 10000;
 
+scripted::Step AnswerFromBridge(const scripted::Call &call);
+
+// A fresh bridge behind the scripted driver, which keeps no log of its own (the bridge records
+// what the link did, a million polls included), and an empty console.
+void ResetBridge()
+{
+    bridge = FakeBridge{};
+    support::ReportFaultsAsTestFailures();
+    scripted::Reset();
+    scripted::KeepLog(false);
+    scripted::AnswerFrom(AnswerFromBridge);
+    fakehost::Reset();
+}
+
 class ReadRegAsciiTest : public ::testing::Test {
 protected:
-    void SetUp() override { bridge = FakeBridge{}; }
+    void SetUp() override { ResetBridge(); }
 
     uint32_t Read(int32_t address)
     {
@@ -95,11 +109,10 @@ protected:
 
 }  // namespace
 
-extern "C" {
+namespace {
 
-uint32_t FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count)
+scripted::Step QueueStatus()
 {
-    EXPECT_EQ(handle, kHandle);
     uint64_t call = ++bridge.queueQueries;
     for (auto it = bridge.pending.begin(); it != bridge.pending.end();) {
         if (it->visibleAtQuery <= call) {
@@ -110,46 +123,37 @@ uint32_t FT_GetQueueStatus(FT_HANDLE handle, uint32_t *count)
         }
     }
     if (bridge.queueStatusAlways != 0) {
-        return bridge.queueStatusAlways;
+        return {"FT_GetQueueStatus", bridge.queueStatusAlways};
     }
     auto fault = bridge.queueStatusFaults.find(call);
     if (fault != bridge.queueStatusFaults.end()) {
-        return fault->second;
+        return {"FT_GetQueueStatus", fault->second};
     }
-    *count = static_cast<uint32_t>(bridge.queue.size());
-    return 0;
+    return {"FT_GetQueueStatus", 0, {}, static_cast<int64_t>(bridge.queue.size())};
 }
 
-uint32_t FT_Read(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *delivered)
+scripted::Step Read(uint32_t length)
 {
-    EXPECT_EQ(handle, kHandle);
     bridge.readLengths.push_back(length);
     bridge.queuedAtRead.push_back(bridge.queue.size());
     auto fault = bridge.readFaults.find(bridge.readLengths.size());
     if (fault != bridge.readFaults.end()) {
-        *delivered = 0;
-        return fault->second;
+        return {"FT_Read", fault->second, {}, 0};
     }
     size_t count = std::min<size_t>({length, bridge.queue.size(), bridge.maxDeliveredPerRead});
-    uint8_t *bytes = static_cast<uint8_t *>(buffer);
-    for (size_t i = 0; i < count; ++i) {
-        bytes[i] = bridge.queue.front();
-        bridge.queue.pop_front();
-    }
-    *delivered = static_cast<uint32_t>(count);
-    return 0;
+    std::vector<uint8_t> bytes(bridge.queue.begin(), bridge.queue.begin() + count);
+    bridge.queue.erase(bridge.queue.begin(), bridge.queue.begin() + count);
+    return {"FT_Read", 0, bytes};
 }
 
-uint32_t FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *written)
+scripted::Step Write(const std::vector<uint8_t> &line)
 {
-    EXPECT_EQ(handle, kHandle);
-    bridge.writtenLines.emplace_back(static_cast<const char *>(buffer), length);
+    bridge.writtenLines.emplace_back(line.begin(), line.end());
     bridge.queuedAtWrite.push_back(bridge.queue.size());
     auto fault = bridge.writeFaults.find(bridge.writtenLines.size());
     if (fault != bridge.writeFaults.end()) {
-        return fault->second;
+        return {"FT_Write", fault->second};
     }
-    *written = length;
     ScriptedReply reply{bridge.defaultReply, 0};
     if (bridge.nextReply < bridge.replies.size()) {
         reply = bridge.replies[bridge.nextReply++];
@@ -157,21 +161,26 @@ uint32_t FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint32_t *wri
     if (!reply.bytes.empty()) {
         bridge.pending.push_back({reply.bytes, bridge.queueQueries + 1 + reply.delayPolls});
     }
-    return 0;
+    return {"FT_Write"};
 }
 
-int mexPrintf(const char *format, ...)
+scripted::Step AnswerFromBridge(const scripted::Call &call)
 {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    int length = std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    bridge.console += text;
-    return length;
+    EXPECT_EQ(call.handle, kHandle) << call.fn;
+    if (call.fn == "FT_GetQueueStatus") {
+        return QueueStatus();
+    }
+    if (call.fn == "FT_Read") {
+        return Read(call.length);
+    }
+    if (call.fn == "FT_Write") {
+        return Write(call.out);
+    }
+    ADD_FAILURE() << call.fn << " is no part of a register read or write";
+    return {call.fn.c_str(), FT2_OTHER_ERROR, {}, 0};
 }
 
-}  // extern "C"
+}  // namespace
 
 namespace {
 
@@ -199,7 +208,7 @@ TEST_F(ReadRegAsciiTest, JudgesTheReplyByItsFiveBytes)
         bridge.replies = {{c.firstReply}, {"1234\r"}};
         EXPECT_EQ(Read(0x268), 0u) << c.name;
         EXPECT_EQ(value, c.expectedValue) << c.name;
-        EXPECT_EQ(bridge.console, c.expectedConsole) << c.name;
+        EXPECT_EQ(fakehost::Console(), c.expectedConsole) << c.name;
         ASSERT_EQ(bridge.writtenLines.size(), c.expectedLines) << c.name;
         for (const std::string &line : bridge.writtenLines) {
             EXPECT_EQ(line, "R2680123\r") << c.name;
@@ -213,7 +222,7 @@ TEST_F(ReadRegAsciiTest, RejectedRepliesInEveryAttemptGiveStatus18)
     EXPECT_EQ(Read(5), kStatusNoValidReply);
     EXPECT_EQ(value, 0u);
     // The message has no line break, so ten of them run together on one line.
-    EXPECT_EQ(bridge.console, Repeat(kDigitError, 10));
+    EXPECT_EQ(fakehost::Console(), Repeat(kDigitError, 10));
     EXPECT_EQ(bridge.writtenLines.size(), kAttempts);
 }
 
@@ -224,7 +233,7 @@ TEST_F(ReadRegAsciiTest, FourBytesAreNotAReply)
     bridge.replies = {{"00FF"}, {"1234\r"}, {"0ABC\r"}};
     EXPECT_EQ(Read(0x268), 0u);
     EXPECT_EQ(value, 0x0ABCu);
-    EXPECT_EQ(bridge.console, "\t Bytes in buffer : 4\n\t Clearing Buffer...\n");
+    EXPECT_EQ(fakehost::Console(), "\t Bytes in buffer : 4\n\t Clearing Buffer...\n");
     EXPECT_EQ(bridge.writtenLines.size(), 3u);
 }
 
@@ -243,7 +252,7 @@ TEST_F(ReadRegAsciiTest, DrainsStaleBytesBeforeSending)
     bridge.replies = {{"0ABC\r"}};
     EXPECT_EQ(Read(0x268), 0u);
     EXPECT_EQ(value, 0x0ABCu);
-    EXPECT_EQ(bridge.console, "\t Bytes in buffer : 7\n\t Clearing Buffer...\n");
+    EXPECT_EQ(fakehost::Console(), "\t Bytes in buffer : 7\n\t Clearing Buffer...\n");
     EXPECT_EQ(bridge.queuedAtWrite, std::vector<size_t>{0});
 }
 
@@ -257,7 +266,7 @@ TEST_F(ReadRegAsciiTest, DrainsABacklogLargerThanItsBufferInPieces)
     bridge.replies = {{"0001\r"}};
     EXPECT_EQ(Read(0x268), 0u);
     EXPECT_EQ(value, 1u);
-    EXPECT_EQ(bridge.console, "\t Bytes in buffer : 100000\n\t Clearing Buffer...\n");
+    EXPECT_EQ(fakehost::Console(), "\t Bytes in buffer : 100000\n\t Clearing Buffer...\n");
     EXPECT_EQ(bridge.queuedAtWrite, std::vector<size_t>{0});
 
     ASSERT_GE(bridge.readLengths.size(), 3u);  // several pieces, then the reply
@@ -276,7 +285,7 @@ TEST_F(ReadRegAsciiTest, AFailedDrainEndsTheAttemptAndTheNextOneDrainsAgain)
     bridge.replies = {{"0042\r"}};
     EXPECT_EQ(Read(0x268), 0u);
     EXPECT_EQ(value, 0x42u);
-    EXPECT_EQ(bridge.console, Repeat("\t Bytes in buffer : 7\n\t Clearing Buffer...\n", 2));
+    EXPECT_EQ(fakehost::Console(), Repeat("\t Bytes in buffer : 7\n\t Clearing Buffer...\n", 2));
     EXPECT_EQ(bridge.writtenLines.size(), 1u);
 }
 
@@ -296,7 +305,7 @@ TEST_F(ReadRegAsciiTest, ADeviceThatNeverAnswersGetsTenAttemptsOfTenSends)
 {
     EXPECT_EQ(Read(0x268), kStatusNoValidReply);
     EXPECT_EQ(value, 0u);
-    EXPECT_EQ(bridge.console, "");
+    EXPECT_EQ(fakehost::Console(), "");
     EXPECT_EQ(bridge.writtenLines.size(), kAttempts * kSendsPerAttempt);
     // One query at the start of each attempt, then the polls after every send.
     EXPECT_EQ(bridge.queueQueries, kAttempts + kAttempts * kSendsPerAttempt * kPollsPerSend);
@@ -308,7 +317,7 @@ TEST_F(ReadRegAsciiTest, AFailingQueueQueryEndsEveryAttemptWithTwoLines)
     bridge.queueStatusAlways = 4;
     EXPECT_EQ(Read(0x268), kStatusNoValidReply);
     EXPECT_EQ(value, 0u);
-    EXPECT_EQ(bridge.console, Repeat(kQueueFailureLines, 10));
+    EXPECT_EQ(fakehost::Console(), Repeat(kQueueFailureLines, 10));
     EXPECT_TRUE(bridge.writtenLines.empty());
 }
 
@@ -342,7 +351,7 @@ TEST_F(ReadRegAsciiTest, SendsTheLineAgainWithinAnAttempt)
         bridge.replies = c.replies;
         EXPECT_EQ(Read(0x268), 0u) << c.name;
         EXPECT_EQ(value, 0x00A1u) << c.name;
-        EXPECT_EQ(bridge.console, "") << c.name;
+        EXPECT_EQ(fakehost::Console(), "") << c.name;
         EXPECT_EQ(bridge.writtenLines.size(), c.expectedLines) << c.name;
     }
 }
@@ -357,13 +366,13 @@ TEST_F(ReadRegAsciiTest, ALateReplyIsDiscardedByTheNextAttempt)
     bridge.replies = {{"DEAD\r", kPollsPerSend}, {"0BEE\r"}};
     EXPECT_EQ(Read(0x268), 0u);
     EXPECT_EQ(value, 0x0BEEu);
-    EXPECT_EQ(bridge.console, "\t Bytes in buffer : 5\n\t Clearing Buffer...\n");
+    EXPECT_EQ(fakehost::Console(), "\t Bytes in buffer : 5\n\t Clearing Buffer...\n");
     EXPECT_EQ(bridge.writtenLines.size(), kSendsPerAttempt + 1);
 }
 
 class WriteRegAsciiTest : public ::testing::Test {
 protected:
-    void SetUp() override { bridge = FakeBridge{}; }
+    void SetUp() override { ResetBridge(); }
 };
 
 TEST_F(WriteRegAsciiTest, SendsOneLineAndReturnsTheDriverStatus)
@@ -381,7 +390,7 @@ TEST_F(WriteRegAsciiTest, SendsOneLineAndReturnsTheDriverStatus)
         EXPECT_EQ(bridge.queueQueries, 0u);
         EXPECT_TRUE(bridge.readLengths.empty());
         EXPECT_EQ(bridge.queue.size(), 5u);
-        EXPECT_EQ(bridge.console, "");
+        EXPECT_EQ(fakehost::Console(), "");
     }
 }
 

@@ -1,4 +1,4 @@
-// The USB 3 link against the scripted driver of fake_d3xx_host.h: the frames it puts on the wire
+// The USB 3 link against the scripted driver of fake_d3xx.h, with the fake host and waits: the frames it puts on the wire
 // byte for byte, the words it hands back, and the exact console lines of every failure path.
 #include <gtest/gtest.h>
 
@@ -9,23 +9,36 @@
 #include <string>
 #include <vector>
 
-#include "fake_d3xx_host.h"
+#include "fake_d3xx.h"
+#include "fake_host.h"
+#include "fake_os.h"
+#include "gtest_faults.h"
 #include "host_interrupt.h"
 #include "usb3_link.h"
 
 namespace {
 
-using fake::Step;
-using fake::Words;
+using scripted::Step;
+using scripted::Words;
 using Bytes = std::vector<uint8_t>;
 using Names = std::vector<std::string>;
 
 FT_HANDLE const kHandle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(0x7F3A00001000u));
 
+// The driver, host and waits back to their start: no script, calls, console, host blocks or
+// pending interrupt; what the fakes see go wrong fails the running test.
+void ResetFakes()
+{
+    support::ReportFaultsAsTestFailures();
+    fake_d3xx::Reset();
+    fakehost::Reset();
+    fakeos::SetInterruptPending(false);
+}
+
 class Usb3Link : public ::testing::Test {
 protected:
-    void SetUp() override { fake::Reset(); }
-    void TearDown() override { EXPECT_EQ(fake::StepsLeft(), 0u) << "script steps never used"; }
+    void SetUp() override { ResetFakes(); }
+    void TearDown() override { EXPECT_EQ(scripted::StepsLeft(), 0u) << "script steps never used"; }
 };
 
 // ---- check words and FIFO checksums ----------------------------------------------------------
@@ -89,17 +102,18 @@ const Bytes kReadRegister0 = {0x52, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB7, 0xFE};
 
 TEST_F(Usb3Link, ReadUsbImmediateSendsTheFrameAndReturnsTheAnswerWords)
 {
-    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({7, 0xEF5B, 0x1234, 0xABCD})}});
+    scripted::Script(
+        {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({7, 0xEF5B, 0x1234, 0xABCD})}});
     uint32_t data = 99, level = 99;
     uint16_t checksum = 99;
     EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadImmediate), 0u);
     EXPECT_EQ(data, 0x1234u);
     EXPECT_EQ(level, 7u);
     EXPECT_EQ(checksum, 0xABCD);
-    EXPECT_EQ(fake::Console(), "");
-    ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
-    const fake::Call &write = fake::Calls()[0];
-    const fake::Call &read = fake::Calls()[1];
+    EXPECT_EQ(fakehost::Console(), "");
+    ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
+    const scripted::Call &write = scripted::Calls()[0];
+    const scripted::Call &read = scripted::Calls()[1];
     EXPECT_EQ(write.handle, kHandle);
     EXPECT_EQ(write.pipe, 0x02);
     EXPECT_EQ(write.out, kReadRegister0);
@@ -112,13 +126,14 @@ TEST_F(Usb3Link, ReadUsbImmediateSendsTheFrameAndReturnsTheAnswerWords)
 
 TEST_F(Usb3Link, ReadUsbSettlingWaitsThreeMillisecondsBetweenRequestAndAnswer)
 {
-    fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0, 0xEF5B, 0x1234, 0})}});
+    scripted::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0, 0xEF5B, 0x1234, 0})}});
     uint32_t data = 0, level = 0;
     uint16_t checksum = 0;
     EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadSettling), 0u);
-    ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"}));
+    ASSERT_EQ(scripted::CallNames(),
+              (Names{"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"}));
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(fake::Calls()[i].microseconds, 1000u);
+        EXPECT_EQ(scripted::Calls()[i].microseconds, 1000u);
     }
 }
 
@@ -149,23 +164,23 @@ TEST_F(Usb3Link, ReadUsbTransferFailures)
     };
     // clang-format on
     for (const ReadTransferCase &c : cases) {
-        fake::Reset();
-        fake::Script(c.script);
+        ResetFakes();
+        scripted::Script(c.script);
         uint32_t data = 11, level = 22;
         uint16_t checksum = 0x3333;
         EXPECT_EQ(ReadUSB(kHandle, 0, &data, &level, &checksum, kReadSettling), c.status) << c.what;
         EXPECT_EQ(data, 0u) << c.what;
         EXPECT_EQ(level, 0u) << c.what;
         EXPECT_EQ(checksum, 0x3333) << c.what;
-        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
-        EXPECT_EQ(fake::Console(), c.console) << c.what;
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(fakehost::Console(), c.console) << c.what;
     }
 }
 
 TEST_F(Usb3Link, ReadUsbRejectsABadCheckWordAndDumpsBothFramesUnsigned)
 {
     // Register 0x1234: request check word rotl16(0x1234 ^ 0xFF5B) = 0xDADF.
-    fake::Script(
+    scripted::Script(
         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xFFFF, 0x0001, 0x8000, 0x5555})}});
     uint32_t data = 11, level = 22;
     uint16_t checksum = 0x3333;
@@ -173,15 +188,15 @@ TEST_F(Usb3Link, ReadUsbRejectsABadCheckWordAndDumpsBothFramesUnsigned)
     EXPECT_EQ(data, 0u);
     EXPECT_EQ(level, 0u) << "the level word is cleared after the check fails";
     EXPECT_EQ(checksum, 0x3333);
-    EXPECT_EQ(fake::Console(), "   ---- CRC ERROR in supget during ReadUSB! ----\n"
-                               "\t reqBuf16[0] = 82\n"
-                               "\t reqBuf16[1] = 4660\n"
-                               "\t reqBuf16[2] = 0\n"
-                               "\t reqBuf16[3] = 56031\n"
-                               "\t ansBuf16[0] = 65535\n"
-                               "\t ansBuf16[1] = 1\n"
-                               "\t ansBuf16[2] = 32768\n"
-                               "\t ansBuf16[3] = 21845\n");
+    EXPECT_EQ(fakehost::Console(), "   ---- CRC ERROR in supget during ReadUSB! ----\n"
+                                   "\t reqBuf16[0] = 82\n"
+                                   "\t reqBuf16[1] = 4660\n"
+                                   "\t reqBuf16[2] = 0\n"
+                                   "\t reqBuf16[3] = 56031\n"
+                                   "\t ansBuf16[0] = 65535\n"
+                                   "\t ansBuf16[1] = 1\n"
+                                   "\t ansBuf16[2] = 32768\n"
+                                   "\t ansBuf16[3] = 21845\n");
 }
 
 // A read reported as successful that delivers nothing leaves the preset answer {0xFFFF, 0, 0, 0}:
@@ -197,8 +212,8 @@ TEST_F(Usb3Link, ReadUsbWithAnAnswerThatNeverArrived)
     const EmptyAnswerCase cases[] = {
         {0x0000, 32, 0}, {0xFF5A, 32, 0}, {0xFF5B, 0, 0xFFFF}, {0xFF5C, 32, 0}};
     for (const EmptyAnswerCase &c : cases) {
-        fake::Reset();
-        fake::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, {}}});
+        ResetFakes();
+        scripted::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, {}}});
         uint32_t data = 11, level = 22;
         uint16_t checksum = 0x3333;
         EXPECT_EQ(ReadUSB(kHandle, c.address, &data, &level, &checksum, kReadImmediate), c.status)
@@ -207,7 +222,7 @@ TEST_F(Usb3Link, ReadUsbWithAnAnswerThatNeverArrived)
         EXPECT_EQ(level, c.level) << c.address;
         EXPECT_EQ(checksum, c.status == 0 ? 0 : 0x3333) << c.address;
         if (c.status != 0) {
-            EXPECT_NE(fake::Console().find("\t ansBuf16[0] = 65535\n\t ansBuf16[1] = 0\n"),
+            EXPECT_NE(fakehost::Console().find("\t ansBuf16[0] = 65535\n\t ansBuf16[1] = 0\n"),
                       std::string::npos)
                 << c.address;
         }
@@ -220,17 +235,17 @@ const Bytes kWriteStartCode = {0x57, 0x00, 0x68, 0x02, 0x7D, 0x99, 0x0E, 0x63};
 
 TEST_F(Usb3Link, WriteUsbSendsTheFrameAndAcceptsTheAcknowledge)
 {
-    fake::Script(
+    scripted::Script(
         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xCCCC, 0x0057, 0x0268, 0x997D})}});
     EXPECT_EQ(WriteUSB(kHandle, 0x0268, 0x997D), 0u);
-    EXPECT_EQ(fake::Console(), "");
-    ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
-    EXPECT_EQ(fake::Calls()[0].pipe, 0x02);
-    EXPECT_EQ(fake::Calls()[0].out, kWriteStartCode);
-    EXPECT_EQ(fake::Calls()[0].overlapped, nullptr);
-    EXPECT_EQ(fake::Calls()[1].pipe, 0x82);
-    EXPECT_EQ(fake::Calls()[1].length, 8u);
-    EXPECT_EQ(fake::Calls()[1].overlapped, nullptr);
+    EXPECT_EQ(fakehost::Console(), "");
+    ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
+    EXPECT_EQ(scripted::Calls()[0].pipe, 0x02);
+    EXPECT_EQ(scripted::Calls()[0].out, kWriteStartCode);
+    EXPECT_EQ(scripted::Calls()[0].overlapped, nullptr);
+    EXPECT_EQ(scripted::Calls()[1].pipe, 0x82);
+    EXPECT_EQ(scripted::Calls()[1].length, 8u);
+    EXPECT_EQ(scripted::Calls()[1].overlapped, nullptr);
 }
 
 // Only answer word 0 is tested. The dump shows the buffer the answer was read into, so words the
@@ -286,11 +301,11 @@ TEST_F(Usb3Link, WriteUsbFailures)
          "   ---- Received DATA    : 25358 ----\n"},
     };
     for (const WriteCase &c : cases) {
-        fake::Reset();
-        fake::Script(c.script);
+        ResetFakes();
+        scripted::Script(c.script);
         EXPECT_EQ(WriteUSB(kHandle, 0x0268, 0x997D), c.status) << c.what;
-        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
-        EXPECT_EQ(fake::Console(), c.console) << c.what;
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(fakehost::Console(), c.console) << c.what;
     }
 }
 
@@ -302,13 +317,13 @@ const Bytes kFifoFrame = {0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE7, 0xFE};
 TEST_F(Usb3Link, SetStreamSendsTheStreamFrameAndReturnsTheWriteStatus)
 {
     for (uint32_t status : {FT3_OK, FT3_IO_ERROR}) {
-        fake::Reset();
-        fake::Script({{"FT_WritePipe", status}});
+        ResetFakes();
+        scripted::Script({{"FT_WritePipe", status}});
         EXPECT_EQ(SetStream(kHandle), status);
-        ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe"}));
-        EXPECT_EQ(fake::Calls()[0].pipe, 0x02);
-        EXPECT_EQ(fake::Calls()[0].out, kStreamFrame);
-        EXPECT_EQ(fake::Console(), "");
+        ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe"}));
+        EXPECT_EQ(scripted::Calls()[0].pipe, 0x02);
+        EXPECT_EQ(scripted::Calls()[0].out, kStreamFrame);
+        EXPECT_EQ(fakehost::Console(), "");
     }
 }
 
@@ -362,8 +377,8 @@ TEST_F(Usb3Link, ReadFifo)
     };
     // clang-format on
     for (const ReadFifoCase &c : cases) {
-        fake::Reset();
-        fake::Script(c.script);
+        ResetFakes();
+        scripted::Script(c.script);
         std::vector<uint16_t> buffer(12, u);
         uint16_t checksum = 0x1234;
         uint32_t bytesRead = 0x5555;
@@ -372,13 +387,13 @@ TEST_F(Usb3Link, ReadFifo)
         EXPECT_EQ(checksum, c.checksum) << c.what;
         EXPECT_EQ(bytesRead, c.bytesRead) << c.what;
         EXPECT_EQ(buffer, c.bufferAfter) << c.what;
-        EXPECT_EQ(fake::Console(), "") << c.what;
-        ASSERT_EQ(fake::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"})) << c.what;
-        EXPECT_EQ(fake::Calls()[0].pipe, 0x02) << c.what;
-        EXPECT_EQ(fake::Calls()[0].out, kFifoFrame) << c.what;
-        EXPECT_EQ(fake::Calls()[1].pipe, 0x82) << c.what;
-        EXPECT_EQ(fake::Calls()[1].length, c.length) << c.what;
-        EXPECT_EQ(fake::Calls()[1].overlapped, nullptr) << c.what;
+        EXPECT_EQ(fakehost::Console(), "") << c.what;
+        ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"})) << c.what;
+        EXPECT_EQ(scripted::Calls()[0].pipe, 0x02) << c.what;
+        EXPECT_EQ(scripted::Calls()[0].out, kFifoFrame) << c.what;
+        EXPECT_EQ(scripted::Calls()[1].pipe, 0x82) << c.what;
+        EXPECT_EQ(scripted::Calls()[1].length, c.length) << c.what;
+        EXPECT_EQ(scripted::Calls()[1].overlapped, nullptr) << c.what;
     }
 }
 
@@ -474,9 +489,9 @@ TEST_F(Usb3Link, ReadStreamPaths)
     };
     // clang-format on
     for (const ReadStreamCase &c : cases) {
-        fake::Reset();
-        fake::Script(c.script);
-        fake::SetInterruptPending(c.interruptPending);
+        ResetFakes();
+        scripted::Script(c.script);
+        fakeos::SetInterruptPending(c.interruptPending);
         std::vector<uint16_t> buffer(8, 0x7777);
         StreamOutcome outcome{0x5555, true};
         EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), c.waitLimitMilliseconds, &outcome),
@@ -484,17 +499,17 @@ TEST_F(Usb3Link, ReadStreamPaths)
             << c.what;
         EXPECT_EQ(outcome.bytesRead, c.bytesRead) << c.what;
         EXPECT_FALSE(outcome.bufferKept) << c.what;
-        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
-        EXPECT_EQ(fake::Console(), c.console) << c.what;
-        EXPECT_EQ(fake::StepsLeft(), 0u) << c.what;
-        EXPECT_EQ(fake::PersistentBlocks(), 0u) << c.what;
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(fakehost::Console(), c.console) << c.what;
+        EXPECT_EQ(scripted::StepsLeft(), 0u) << c.what;
+        EXPECT_EQ(fakehost::PersistentBlocks(), 0u) << c.what;
         if (c.calls.back() == "FT_ReleaseOverlapped") {
-            EXPECT_EQ(fake::HostBlocksHeld(), 0u) << "record not given back: " << c.what;
+            EXPECT_EQ(fakehost::HostBlocksHeld(), 0u) << "record not given back: " << c.what;
         }
         if (c.calls.size() == 1) {
             EXPECT_EQ(buffer, std::vector<uint16_t>(8, 0x7777)) << "buffer touched: " << c.what;
         }
-        for (const fake::Call &call : fake::Calls()) {
+        for (const scripted::Call &call : scripted::Calls()) {
             if (call.fn == "FT_AbortPipe") {
                 EXPECT_EQ(call.pipe, 0x82) << c.what;
             }
@@ -507,47 +522,47 @@ TEST_F(Usb3Link, ReadStreamPaths)
 // to keep its buffer. The post-abort wait is bounded too (about 1 s).
 TEST_F(Usb3Link, ReadStreamKeepsTheRecordOfAReadThatNeverEnds)
 {
-    fake::SetIncompletePauseMicroseconds(1000);
-    fake::Script({{"FT_WritePipe"},
-                  {"FT_InitializeOverlapped"},
-                  {"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
-                  {"FT_AbortPipe"},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
+    fake_d3xx::SetIncompletePauseMicroseconds(1000);
+    scripted::Script({{"FT_WritePipe"},
+                      {"FT_InitializeOverlapped"},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
+                      {"FT_AbortPipe"},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
     std::vector<uint16_t> buffer(8, 0);
     StreamOutcome outcome{0x5555, false};
     EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), 0, &outcome), kStatusStreamTimeout);
     EXPECT_TRUE(outcome.bufferKept);
     EXPECT_EQ(outcome.bytesRead, 0u);
-    Names names = fake::CallNames();
+    Names names = scripted::CallNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "FT_ReleaseOverlapped"), 0);
     EXPECT_EQ(names.back(), "FT_GetOverlappedResult");
     // With a 1 ms pause a call, about a second of polls after the abort.
     EXPECT_GT(names.size(), 500u);
     EXPECT_LT(names.size(), 3000u);
-    EXPECT_EQ(fake::HostBlocksHeld(), 1u);
-    EXPECT_EQ(fake::PersistentBlocks(), 1u);
-    fake::Script({});
+    EXPECT_EQ(fakehost::HostBlocksHeld(), 1u);
+    EXPECT_EQ(fakehost::PersistentBlocks(), 1u);
+    scripted::Script({});
 }
 
 TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
 {
     const uint32_t incompletePolls = 1000;
-    fake::Script({{"FT_WritePipe"},
-                  {"FT_InitializeOverlapped"},
-                  {"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, incompletePolls},
-                  {"FT_GetOverlappedResult", FT3_OK, {}, 16},
-                  {"FT_ReleaseOverlapped"}});
+    scripted::Script({{"FT_WritePipe"},
+                      {"FT_InitializeOverlapped"},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, incompletePolls},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, 16},
+                      {"FT_ReleaseOverlapped"}});
     std::vector<uint16_t> buffer(8, 0);
     StreamOutcome outcome{0, false};
     EXPECT_EQ(ReadStream(kHandle, 2, buffer.data(), 60000, &outcome), 0u);
     EXPECT_EQ(outcome.bytesRead, 16u);
-    const std::vector<fake::Call> &calls = fake::Calls();
+    const std::vector<scripted::Call> &calls = scripted::Calls();
     ASSERT_EQ(calls.size(), 3 + incompletePolls + 1 + 1);
     EXPECT_EQ(calls[0].out, kStreamFrame);
     EXPECT_TRUE(calls[1].overlappedWasZero) << "the record is cleared before it is initialised";
-    OVERLAPPED *record = calls[1].overlapped;
+    const void *record = calls[1].overlapped;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(calls[2].pipe, 0x82);
     EXPECT_EQ(calls[2].length, 16u);
@@ -559,19 +574,19 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
     }
     EXPECT_EQ(calls.back().fn, "FT_ReleaseOverlapped");
     EXPECT_EQ(calls.back().overlapped, record);
-    EXPECT_EQ(fake::Console(), "");
+    EXPECT_EQ(fakehost::Console(), "");
 }
 
 TEST_F(Usb3Link, ReadStreamWithNoEntriesStillSendsTheStreamFrame)
 {
-    fake::Script(
+    scripted::Script(
         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}});
     uint16_t unused = 0;
     StreamOutcome outcome{0, false};
     EXPECT_EQ(ReadStream(kHandle, 0, &unused, 1000, &outcome), 0u);
-    ASSERT_EQ(fake::Calls().size(), 4u);
-    EXPECT_EQ(fake::Calls()[0].out, kStreamFrame);
-    EXPECT_EQ(fake::Calls()[2].length, 0u);
+    ASSERT_EQ(scripted::Calls().size(), 4u);
+    EXPECT_EQ(scripted::Calls()[0].out, kStreamFrame);
+    EXPECT_EQ(scripted::Calls()[2].length, 0u);
 }
 
 // The stream's wait limit: 10 s to start, then 1 ms an entry, so no count can wrap it.
@@ -606,7 +621,7 @@ struct QueueFixture {
 std::vector<int> RecordsNamed(const StreamQueue &queue)
 {
     std::vector<int> named;
-    for (const fake::Call &call : fake::Calls()) {
+    for (const scripted::Call &call : scripted::Calls()) {
         int index = -1;
         for (uint32_t i = 0; i < kMaxStreamReads; ++i) {
             if (call.overlapped == &queue.reads[i].overlapped) {
@@ -656,8 +671,8 @@ TEST_F(Usb3Link, OpenStreamQueueRecords)
     };
     // clang-format on
     for (const Case &c : cases) {
-        fake::Reset();
-        fake::Script(c.script);
+        ResetFakes();
+        scripted::Script(c.script);
         QueueFixture f;
         std::memset(&f.queue, 0x5A, sizeof f.queue);
         EXPECT_EQ(
@@ -666,13 +681,13 @@ TEST_F(Usb3Link, OpenStreamQueueRecords)
             << c.what;
         EXPECT_EQ(f.queue.records, c.recordsKept) << c.what;
         EXPECT_EQ(f.queue.queued, 0u) << c.what;
-        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
-        for (const fake::Call &call : fake::Calls()) {
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
+        for (const scripted::Call &call : scripted::Calls()) {
             if (call.fn == "FT_InitializeOverlapped") {
                 EXPECT_TRUE(call.overlappedWasZero) << c.what;
             }
         }
-        EXPECT_EQ(fake::Console(), "") << "the queue never prints: " << c.what;
+        EXPECT_EQ(fakehost::Console(), "") << "the queue never prints: " << c.what;
     }
 }
 
@@ -682,10 +697,10 @@ TEST_F(Usb3Link, OpenStreamQueueRecords)
 TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
 {
     QueueFixture f;
-    fake::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2}});
+    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, 3 * kReadBytes - 8), 0u);
-    fake::Reset();
-    fake::Script({{"FT_ReadPipe", FT3_IO_PENDING},
+    ResetFakes();
+    scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
                   {"FT_ReadPipe", FT3_IO_PENDING},
                   {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
                   {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes},
@@ -713,7 +728,7 @@ TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
     EXPECT_EQ(f.queue.queued, 0u);
     EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u) << "an empty queue asks nothing";
 
-    const std::vector<fake::Call> &calls = fake::Calls();
+    const std::vector<scripted::Call> &calls = scripted::Calls();
     EXPECT_EQ(RecordsNamed(f.queue), (std::vector<int>{0, 1, 0, 0, 0, 1, 0}));
     const uint32_t lengths[] = {kReadBytes, kReadBytes, 0, 0, 8, 0, 0};
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -731,10 +746,10 @@ TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
 TEST_F(Usb3Link, StreamReadsCompletedAtOnceRefusedOrFailed)
 {
     QueueFixture f;
-    fake::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 3}});
+    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 3}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 3, kReadBytes, UINT64_MAX), 0u);
-    fake::Reset();
-    fake::Script({{"FT_ReadPipe", FT3_IO_PENDING},
+    ResetFakes();
+    scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
                   {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})},
                   {"FT_ReadPipe", FT3_IO_ERROR},
                   {"FT_GetOverlappedResult", FT3_TIMEOUT, {}, 8},
@@ -775,7 +790,7 @@ TEST_F(Usb3Link, CloseStreamQueue)
           {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
           {"FT_ReleaseOverlapped", FT3_OK, {}, -1, 2}},
          50, true,
-         {"FT_AbortPipe", "FT_GetOverlappedResult", "FT_GetOverlappedResult",
+         {"FT_AbortPipe", "FT_GetOverlappedResult", "FT_GetOverlappedResult", "sleep",
           "FT_GetOverlappedResult", "FT_ReleaseOverlapped", "FT_ReleaseOverlapped"}},
         {"a handle the driver no longer knows ends the reads too", 1,
          {{"FT_AbortPipe", FT3_INVALID_HANDLE}, {"FT_GetOverlappedResult", FT3_INVALID_HANDLE},
@@ -784,7 +799,7 @@ TEST_F(Usb3Link, CloseStreamQueue)
     };
     // clang-format on
     for (const Case &c : cases) {
-        fake::Reset();
+        ResetFakes();
         QueueFixture f;
         // One queued read: a stream of one read, which takes one record.
         const uint32_t records = c.queuedReads == 1 ? 1 : 2;
@@ -792,17 +807,17 @@ TEST_F(Usb3Link, CloseStreamQueue)
         if (c.queuedReads > 0) {
             opening.push_back({"FT_ReadPipe", FT3_IO_PENDING, {}, -1, c.queuedReads});
         }
-        fake::Script(opening);
+        scripted::Script(opening);
         ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes,
                                   c.queuedReads == 1 ? kReadBytes : UINT64_MAX),
                   0u);
         if (c.queuedReads > 0) {
             ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
         }
-        fake::Reset();
-        fake::Script(c.script);
+        ResetFakes();
+        scripted::Script(c.script);
         EXPECT_EQ(CloseStreamQueue(&f.queue, c.waitMilliseconds), c.ended) << c.what;
-        EXPECT_EQ(fake::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
         EXPECT_EQ(f.queue.queued, 0u) << c.what;
     }
 }
@@ -810,20 +825,21 @@ TEST_F(Usb3Link, CloseStreamQueue)
 TEST_F(Usb3Link, CloseStreamQueueKeepsEverythingOfAReadThatNeverEnds)
 {
     QueueFixture f;
-    fake::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2},
+    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2},
                   {"FT_ReadPipe", FT3_IO_PENDING, {}, -1, 2}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, UINT64_MAX), 0u);
     ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
-    fake::Reset();
-    fake::Script({{"FT_AbortPipe"},
+    ResetFakes();
+    fake_d3xx::SetIncompletePauseMicroseconds(1000);
+    scripted::Script({{"FT_AbortPipe"},
                   {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
                   {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
     auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(CloseStreamQueue(&f.queue, 30));
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_LT(took, std::chrono::seconds(2)) << "the wait is bounded";
-    Names names = fake::CallNames();
+    Names names = scripted::CallNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "FT_ReleaseOverlapped"), 0);
     EXPECT_EQ(f.queue.queued, 1u);
-    fake::Script({});
+    scripted::Script({});
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "faults.h"
+
 namespace fakehost {
 namespace {
 
@@ -33,12 +35,14 @@ struct HostError {
 struct HostInterrupt {};
 
 struct Session {
-    std::set<FakeArray *> arrays;      // every live array the host reclaims, inputs included
-    std::set<FakeArray *> persistent;  // live arrays the host no longer reclaims
-    std::set<FakeArray *> inputs;      // the running call's inputs, which it does not own
-    std::set<void *> memory;           // live mxCalloc and mxArrayToString blocks
+    std::set<FakeArray *> arrays;       // every live array the host reclaims, inputs included
+    std::set<FakeArray *> persistent;   // live arrays the host no longer reclaims
+    std::set<FakeArray *> inputs;       // the running call's inputs, which it does not own
+    std::set<void *> memory;            // live mxCalloc and mxArrayToString blocks
+    std::set<void *> persistentMemory;  // live blocks the host no longer reclaims
     std::deque<double> answers;
     bool interruptAfterAnswers = false;
+    PromptSource promptSource = nullptr;
     std::string console;
     std::vector<std::string> prompts;
     size_t strayDestroys = 0;
@@ -48,6 +52,9 @@ struct Session {
 
 Session session;
 
+// A host that runs out of memory: far beyond what any test or fuzz case should ask for.
+constexpr size_t kHostMemoryLimit = size_t{256} << 20;
+
 FakeArray *Of(const mxArray *array)
 {
     return static_cast<FakeArray *>(const_cast<mxArray *>(array));
@@ -55,6 +62,9 @@ FakeArray *Of(const mxArray *array)
 
 FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
 {
+    if (columns != 0 && rows > kHostMemoryLimit / sizeof(double) / columns) {
+        return nullptr;
+    }
     FakeArray *array = new FakeArray;
     array->classId = classId;
     array->rows = rows;
@@ -110,6 +120,40 @@ void AnswerPrompts(const std::vector<double> &answers)
 {
     session.answers.assign(answers.begin(), answers.end());
     session.interruptAfterAnswers = false;
+    session.promptSource = nullptr;
+}
+
+void AnswerPromptsFrom(PromptSource source) { session.promptSource = source; }
+
+const std::string &Console() { return session.console; }
+
+size_t HostBlocksHeld() { return session.memory.size() + session.persistentMemory.size(); }
+
+size_t PersistentBlocks() { return session.persistentMemory.size(); }
+
+void Reset()
+{
+    session.console.clear();
+    session.prompts.clear();
+    session.answers.clear();
+    session.interruptAfterAnswers = false;
+    session.promptSource = nullptr;
+    session.strayDestroys = 0;
+    for (void *block : session.memory) {
+        std::free(block);
+    }
+    for (void *block : session.persistentMemory) {
+        std::free(block);
+    }
+    session.memory.clear();
+    session.persistentMemory.clear();
+    for (FakeArray *array : std::set<FakeArray *>(session.arrays)) {
+        Destroy(array);
+    }
+    for (FakeArray *array : session.persistent) {
+        delete array;
+    }
+    session.persistent.clear();
 }
 
 void InterruptAfterAnswers() { session.interruptAfterAnswers = true; }
@@ -166,6 +210,9 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         outcome.outputs.push_back(values);
         outcome.structs.push_back(fields);
         outcome.texts.push_back(live ? array->text : std::string{});
+        outcome.classes.push_back(live ? array->classId : mxUNKNOWN_CLASS);
+        outcome.rows.push_back(live ? array->rows : 0);
+        outcome.columns.push_back(live ? array->columns : 0);
         if (live) {
             Destroy(array);
         }
@@ -223,29 +270,71 @@ mxArray *mexCallMATLABWithTrap(int nargout, mxArray *argout[], int nargin, mxArr
         std::abort();
     }
     session.prompts.push_back(Of(argin[0])->text);
-    if (session.answers.empty() && session.interruptAfterAnswers) {
-        session.interruptAfterAnswers = false;
-        throw fakehost::HostInterrupt{};
-    }
-    if (session.answers.empty()) {
-        argout[0] = fakehost::Empty();
-    } else {
-        argout[0] = fakehost::Number(session.answers.front());
+    fakehost::PromptAnswer answer;
+    if (session.promptSource != nullptr) {
+        answer = session.promptSource();
+    } else if (!session.answers.empty()) {
+        answer.kind = fakehost::PromptAnswer::kNumber;
+        answer.number = session.answers.front();
         session.answers.pop_front();
+    } else if (session.interruptAfterAnswers) {
+        session.interruptAfterAnswers = false;
+        answer.kind = fakehost::PromptAnswer::kInterrupt;
+    }
+    switch (answer.kind) {
+    case fakehost::PromptAnswer::kInterrupt:
+        throw fakehost::HostInterrupt{};
+    case fakehost::PromptAnswer::kTrappedError:
+        // The host hands back the error it trapped, and no output.
+        return fakehost::Text("trapped error");
+    case fakehost::PromptAnswer::kNumber:
+        argout[0] = fakehost::Number(answer.number);
+        break;
+    case fakehost::PromptAnswer::kText:
+        argout[0] = fakehost::Text("text");
+        break;
+    default:
+        argout[0] = fakehost::Empty();
+        break;
     }
     return nullptr;
 }
 
-void *mxCalloc(size_t n, size_t size) { return fakehost::Remember(std::calloc(n, size)); }
+void *mxCalloc(size_t n, size_t size)
+{
+    if (size != 0 && n > fakehost::kHostMemoryLimit / size) {
+        return nullptr;
+    }
+    return fakehost::Remember(std::calloc(n == 0 ? 1 : n, size == 0 ? 1 : size));
+}
 
 void mxFree(void *memory)
 {
-    session.memory.erase(memory);
+    if (memory == nullptr) {
+        return;
+    }
+    // The plug-ins make a block persistent to keep it for good (a driver may still write into
+    // it); one that is not the host's would corrupt the heap if freed.
+    if (session.persistentMemory.count(memory) != 0) {
+        support::ReportFault("mxFree of a block made persistent");
+        return;
+    }
+    if (session.memory.erase(memory) == 0) {
+        support::ReportFault("mxFree of a block mxCalloc did not give, or gave back already");
+        return;
+    }
     std::free(memory);
 }
 
 // Persistent memory and arrays outlive the call: the host no longer reclaims or counts them.
-void mexMakeMemoryPersistent(void *memory) { session.memory.erase(memory); }
+void mexMakeMemoryPersistent(void *memory)
+{
+    if (session.memory.erase(memory) == 0) {
+        support::ReportFault("mexMakeMemoryPersistent of a block mxCalloc did not give");
+        return;
+    }
+    session.persistentMemory.insert(memory);
+}
 
 void mexMakeArrayPersistent(mxArray *array)
 {
@@ -260,7 +349,7 @@ char *mxArrayToString(const mxArray *array)
     if (fake->classId != mxCHAR_CLASS) {
         return nullptr;
     }
-    char *copy = static_cast<char *>(fakehost::Remember(std::malloc(fake->text.size() + 1)));
+    char *copy = static_cast<char *>(fakehost::Remember(std::calloc(fake->text.size() + 1, 1)));
     std::memcpy(copy, fake->text.c_str(), fake->text.size() + 1);
     return copy;
 }
