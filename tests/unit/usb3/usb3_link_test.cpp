@@ -701,12 +701,12 @@ TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, 3 * kReadBytes - 8), 0u);
     ResetFakes();
     scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
-                  {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes},
-                  {"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes + 4},
-                  {"FT_GetOverlappedResult", FT3_OK, {}, 8}});
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes + 4},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, 8}});
     ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
     EXPECT_EQ(f.queue.queued, 2u);
     const uint8_t *bytes = nullptr;
@@ -750,10 +750,10 @@ TEST_F(Usb3Link, StreamReadsCompletedAtOnceRefusedOrFailed)
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 3, kReadBytes, UINT64_MAX), 0u);
     ResetFakes();
     scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
-                  {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})},
-                  {"FT_ReadPipe", FT3_IO_ERROR},
-                  {"FT_GetOverlappedResult", FT3_TIMEOUT, {}, 8},
-                  {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes}});
+                      {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})},
+                      {"FT_ReadPipe", FT3_IO_ERROR},
+                      {"FT_GetOverlappedResult", FT3_TIMEOUT, {}, 8},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes}});
     EXPECT_EQ(QueueStreamReads(&f.queue), FT3_IO_ERROR);
     EXPECT_EQ(f.queue.queued, 2u);
     const uint8_t *bytes = nullptr;
@@ -826,14 +826,14 @@ TEST_F(Usb3Link, CloseStreamQueueKeepsEverythingOfAReadThatNeverEnds)
 {
     QueueFixture f;
     scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2},
-                  {"FT_ReadPipe", FT3_IO_PENDING, {}, -1, 2}});
+                      {"FT_ReadPipe", FT3_IO_PENDING, {}, -1, 2}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, UINT64_MAX), 0u);
     ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
     ResetFakes();
     fake_d3xx::SetIncompletePauseMicroseconds(1000);
     scripted::Script({{"FT_AbortPipe"},
-                  {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
-                  {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
+                      {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
     auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(CloseStreamQueue(&f.queue, 30));
     auto took = std::chrono::steady_clock::now() - started;
