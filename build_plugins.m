@@ -19,6 +19,11 @@ function build_plugins(varargin)
 %   A library that is missing, or one that lacks a call a plug-in makes, stops the build with one
 %   line naming it.
 %
+%   The output folder is a toolbox: the plug-ins with their help files, the bridge objects
+%   SupBridge and HipBridge, and Contents.m with ftbridge.m (help ftbridge lists the commands).
+%   Built against the simulated driver libraries of a CMake-built tree, whose bench library lies
+%   beside them, it also holds simbench, the bench's control.
+%
 %   See also mex, addpath.
 
   root = fileparts(mfilename('fullpath'));
@@ -59,6 +64,10 @@ function build_plugins(varargin)
     shared(versionQuery) = [];
   end
   sharedObjects = compile_objects(shared, includes, scratch, isOctave);
+  versionObject = {};
+  if isOctave
+    versionObject = sharedObjects(versionQuery);
+  end
   links = struct();
   for f = 1:numel(families)
     links.(families{f}) = compile_objects(cpp_sources(fullfile(root, families{f}, 'link')), includes, ...
@@ -75,9 +84,118 @@ function build_plugins(varargin)
     link_plugin(command.name, command.sources, objects, libraries.(driver), includes, root, output, isOctave);
     copyfile(command.help, output);
   end
+  % The bench's control, when both libraries are the bench's stand-ins: it links the bench core
+  % they share, found beside the D3XX one, and reads recordings (driver/recording.cpp).
+  bench = bench_library(libraries);
+  if ~isempty(bench)
+    benchIncludes = [includes, {['-I' fullfile(root, 'sim')]}];
+    benchSources = [cellfun(@(name) fullfile(root, 'sim', name), ...
+                            {'simbench_mex.cpp', 'control_usb2.cpp', 'control_replay.cpp'}, ...
+                            'UniformOutput', false), {fullfile(root, 'driver', 'recording.cpp')}];
+    link_plugin('simbench', benchSources, versionObject, ...
+                bench, benchIncludes, root, output, isOctave);
+    copyfile(fullfile(root, 'sim', 'simbench.m'), output);
+  end
+  copy_toolbox_files(root, output);
+  write_contents(root, output, commands, drivers, ~isempty(bench));
   copy_driver_dlls(libraries, output);
   fprintf('build_plugins: %d plug-ins and their help files in %s\n', numel(commands), output);
   fprintf('build_plugins: addpath(''%s'') to use them\n', output);
+end
+
+% The bench core beside the D3XX library when both libraries are the bench's stand-ins, else ''.
+function path = bench_library(libraries)
+  path = '';
+  [folder, d3xx] = fileparts(libraries.D3XX);
+  [~, d2xx] = fileparts(libraries.D2XX);
+  if isempty(regexp(d3xx, '^(lib)?ftd3xx_sim', 'once')) || isempty(regexp(d2xx, '^(lib)?ftd2xx_sim', 'once'))
+    return;
+  end
+  if ispc
+    candidates = {'simbench.lib', 'libsimbench.dll.a'};
+  elseif ismac
+    candidates = {'libsimbench.dylib'};
+  else
+    candidates = {'libsimbench.so'};
+  end
+  for k = 1:numel(candidates)
+    if exist(fullfile(folder, candidates{k}), 'file') == 2
+      path = fullfile(folder, candidates{k});
+      return;
+    end
+  end
+end
+
+% The files of the toolbox beside the plug-ins: the bridge objects and what they are built on.
+function copy_toolbox_files(root, output)
+  classes = {fullfile(root, 'usb3', 'commands', 'SupBridge.m'), ...
+             fullfile(root, 'usb2', 'commands', 'HipBridge.m'), fullfile(root, 'toolbox', 'FtdiBridge.m')};
+  for k = 1:numel(classes)
+    copyfile(classes{k}, output);
+  end
+  % The answer to the open commands' prompt that the objects use, where the tree still has it.
+  answer = fullfile(root, 'toolbox', 'prompt_answer');
+  if exist(answer, 'dir')
+    if ~exist(fullfile(output, 'prompt_answer'), 'dir')
+      mkdir(fullfile(output, 'prompt_answer'));
+    end
+    copyfile(fullfile(answer, '*.m'), fullfile(output, 'prompt_answer'));
+  end
+end
+
+% Contents.m from toolbox/Contents.m.in, as the CMake build writes it: the version of
+% CMakeLists.txt, today's date, and each command, object and the bench (when built) with the first
+% line of its help.
+function write_contents(root, output, commands, drivers, withBench)
+  template = fullfile(root, 'toolbox', 'Contents.m.in');
+  if exist(template, 'file') ~= 2
+    error('build_plugins:contents', 'build_plugins: no template of Contents.m at ''%s''.', template);
+  end
+  text = fileread(template);
+  version = regexp(fileread(fullfile(root, 'CMakeLists.txt')), 'project\(\w+\s+VERSION\s+([0-9.]+)', 'tokens', 'once');
+  if isempty(version)
+    error('build_plugins:contents', 'build_plugins: no project version in %s.', fullfile(root, 'CMakeLists.txt'));
+  end
+  values = struct('PROJECT_VERSION', version{1}, 'FTBRIDGE_RELEASE_DATE', datestr(now, 'dd-mmm-yyyy'));
+  families = fieldnames(drivers);
+  for f = 1:numel(families)
+    inFamily = strcmp({commands.family}, families{f});
+    values.(['FTBRIDGE_CONTENTS_' families{f}]) = contents_entries({commands(inFamily).help});
+  end
+  values.FTBRIDGE_CONTENTS_BRIDGES = contents_entries({fullfile(root, 'usb3', 'commands', 'SupBridge.m'), ...
+                                                      fullfile(root, 'usb2', 'commands', 'HipBridge.m')});
+  values.FTBRIDGE_CONTENTS_BENCH = '%   (simbench, the simulated bench''s control, is built against the stand-ins only)';
+  if withBench
+    values.FTBRIDGE_CONTENTS_BENCH = contents_entries({fullfile(root, 'sim', 'simbench.m')});
+  end
+  names = fieldnames(values);
+  for k = 1:numel(names)
+    text = strrep(text, ['@' names{k} '@'], values.(names{k}));
+  end
+  left = regexp(text, '@[A-Za-z0-9_]+@', 'match', 'once');
+  if ~isempty(left)
+    error('build_plugins:contents', 'build_plugins: %s has %s, which build_plugins does not fill in.', template, left);
+  end
+  % ftbridge.m, the same comments, gives `help ftbridge` whatever the folder is called.
+  for name = {'Contents.m', 'ftbridge.m'}
+    file = fopen(fullfile(output, name{1}), 'w');
+    fwrite(file, text);
+    fclose(file);
+  end
+end
+
+% One line per help file: "%   name      - the first line of its help without the name".
+function entries = contents_entries(helpFiles)
+  lines = cell(1, numel(helpFiles));
+  for k = 1:numel(helpFiles)
+    [~, name] = fileparts(helpFiles{k});
+    first = regexp(fileread(helpFiles{k}), '(?m)^\s*%[A-Za-z][A-Za-z0-9_]*[ \t]+([^ \t\r\n][^\r\n]*)', 'tokens', 'once');
+    if isempty(first)
+      error('build_plugins:contents', 'build_plugins: %s does not start with ''%%NAME  what it does''.', helpFiles{k});
+    end
+    lines{k} = sprintf('%%   %-9s - %s', name, first{1});
+  end
+  entries = strjoin(lines, sprintf('\n'));
 end
 
 % The rows of commands.tsv (its header says what the columns mean), with the sources and the
@@ -200,7 +318,7 @@ function objects = compile_objects(sources, includes, scratch, isOctave)
 end
 
 function link_plugin(name, sources, objects, library, includes, root, output, isOctave)
-  [libraryFolder, libraryName, libraryExtension] = fileparts(library);
+  libraryFolder = fileparts(library);
   linkerFlags = {};
   if isunix && ~ismac
     % --no-undefined: a plug-in missing a call of its driver library fails here instead of
@@ -218,8 +336,7 @@ function link_plugin(name, sources, objects, library, includes, root, output, is
     linkerFlags = {['-Wl,-rpath,' libraryFolder]};
   end
   if isOctave
-    arguments = [includes, sources, objects, ...
-                 {['-L' libraryFolder], ['-l:' libraryName libraryExtension]}, linkerFlags, ...
+    arguments = [includes, sources, objects, library_link_flags(library, ismac), linkerFlags, ...
                  {'-o', fullfile(output, [name '.' mexext()])}];
   else
     linkFlags = {};
@@ -232,6 +349,20 @@ function link_plugin(name, sources, objects, library, includes, root, output, is
   end
   run_mex(arguments, name);
   fprintf('build_plugins: %s.%s\n', name, mexext());
+end
+
+% The linker arguments that link LIBRARY (a full path) with Octave's mex. GNU ld takes the file by
+% its name (-l:file), whatever it is called; the macOS linker has no -l:, so there a library named
+% lib<name>.dylib goes in as -L<folder> -l<name>, and one of any other name by its full path.
+function flags = library_link_flags(library, mac)
+  [folder, name, extension] = fileparts(library);
+  if ~mac
+    flags = {['-L' folder], ['-l:' name extension]};
+  elseif strncmp(name, 'lib', 3) && numel(name) > 3 && strcmp(extension, '.dylib')
+    flags = {['-L' folder], ['-l' name(4:end)]};
+  else
+    flags = {library};
+  end
 end
 
 % Which host's pending-interrupt flag platform/host_interrupt.cpp reads.

@@ -2,7 +2,8 @@
 # through FindMatlab) and the Windows cross build (WindowsBuild.cmake). The host file included
 # before this one sets FTBRIDGE_MEX_ROUTE, MEX_EXTENSION and the target ftbridge_mex_host.
 #
-# add_mex_plugin(<name> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target> [HELP <file>])
+# add_mex_plugin(<name> SOURCES <src>... [LIBRARIES <target>...] DRIVER <target> [HELP <file>]
+#                [BENCH])
 #   Builds one host plug-in: a shared library with the host's extension that exports only
 #   mexFunction and mexfilerequiredapiversion, linked to the static libraries it uses (keeping
 #   only the functions it calls, on ELF systems) and to its driver library, which it finds at
@@ -10,6 +11,8 @@
 #   FTBRIDGE_RUN_PATH (set with mex_plugin_run_path; a Windows DLL finds its driver beside it).
 #   The help file is copied next to the plug-in, where the host's help finds it, and installed
 #   with it; the target keeps its path in FTBRIDGE_HELP_FILE (the Octave package reads it).
+#   BENCH marks a part of the simulated bench (simbench): on Windows it is installed only into the
+#   bench's folder, and it shares the bench DLLs' C++ runtime instead of carrying its own.
 #
 # ftbridge_add_commands(<family> LINK <target> DRIVER <target>)
 #   One plug-in per row of the table of the commands (commands.tsv, read by the top level) that
@@ -19,7 +22,7 @@
 set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map")
 
 function(add_mex_plugin name)
-  cmake_parse_arguments(PLUGIN "" "DRIVER;HELP" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(PLUGIN "BENCH" "DRIVER;HELP" "SOURCES;LIBRARIES" ${ARGN})
   set(link_items ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_host)
   # The Octave package (OctavePackage.cmake) builds every plug-in recorded here.
   set_property(GLOBAL APPEND PROPERTY FTBRIDGE_PLUGINS ${name})
@@ -39,7 +42,9 @@ function(add_mex_plugin name)
       # the plug-in with only its driver DLL, libmex.dll, libmx.dll and the system's own DLLs.
       add_library(${name} SHARED ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>
                   "${FTBRIDGE_WINDOWS_DIR}/plugin_exports.def")
-      if(MSVC)
+      if(PLUGIN_BENCH)
+        # It hands C++ objects to and from the bench core's DLL: one runtime for both.
+      elseif(MSVC)
         set_property(TARGET ${name} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
       else()
         target_link_options(${name} PRIVATE -static)
@@ -87,11 +92,13 @@ function(add_mex_plugin name)
       message(FATAL_ERROR "add_mex_plugin(${name}): no help file ${name}.m at '${PLUGIN_HELP}'")
     endif()
     configure_file("${PLUGIN_HELP}" "${MEX_OUTPUT_DIR}/${name}.m" COPYONLY)
-    install(FILES "${PLUGIN_HELP}" DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
     set_target_properties(${name} PROPERTIES FTBRIDGE_HELP_FILE "${PLUGIN_HELP}")
   endif()
-  install(TARGETS ${name} LIBRARY DESTINATION "${FTBRIDGE_TOOLBOX_DIR}"
-          RUNTIME DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
+  set(bench_only "")
+  if(PLUGIN_BENCH)
+    set(bench_only BENCH_ONLY)
+  endif()
+  ftbridge_install_toolbox(TARGETS ${name} FILES ${PLUGIN_HELP} ${bench_only})
 endfunction()
 
 function(ftbridge_add_commands family)

@@ -302,18 +302,29 @@ function(ftbridge_octave_package)
        "${package_src}/INDEX=INDEX"
        "${CMAKE_SOURCE_DIR}/LICENSE=COPYING"
        "${CMAKE_BINARY_DIR}/toolbox/Contents.m=inst/Contents.m"
-       "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m=inst/prompt_answer/input.m"
-       "${CMAKE_SOURCE_DIR}/docs/user-guide.md=doc/user-guide.md"
-       "${CMAKE_SOURCE_DIR}/sim/CONTROL.md=doc/bench/CONTROL.md"
-       "${CMAKE_SOURCE_DIR}/sim/README.md=doc/bench/README.md"
-       "${CMAKE_SOURCE_DIR}/sim/README_usb2.md=doc/bench/README_usb2.md")
+       "${CMAKE_BINARY_DIR}/toolbox/ftbridge.m=inst/ftbridge.m"
+       "${CMAKE_SOURCE_DIR}/toolbox/package/PKG_ADD=inst/PKG_ADD"
+       "${CMAKE_SOURCE_DIR}/toolbox/package/PKG_DEL=inst/PKG_DEL"
+       "${CMAKE_SOURCE_DIR}/toolbox/prompt_answer/input.m=inst/prompt_answer/input.m")
+  # The documents, as the toolbox folder carries them (Toolbox.cmake): pkg installs doc/ into the
+  # package's folder, where Contents.m is, so the paths the help texts name hold there too. The
+  # licence is the package's COPYING, and LICENSE in its folder as well, where the documents'
+  # links find it.
+  foreach(entry ${FTBRIDGE_TOOLBOX_DOCS})
+    string(REGEX REPLACE "^[^=]*=" "" place "${entry}")
+    if(place MATCHES "^doc/")
+      list(APPEND manifest "${FTBRIDGE_TOOLBOX_DOC_DIR}/${place}=${place}")
+    else()
+      list(APPEND manifest "${FTBRIDGE_TOOLBOX_DOC_DIR}/${place}=inst/${place}")
+    endif()
+  endforeach()
   foreach(class_file ${FTBRIDGE_TOOLBOX_CLASSES})
     get_filename_component(name "${class_file}" NAME)
     list(APPEND manifest "${class_file}=inst/${name}")
   endforeach()
-  # The examples with their helpers (examples/private/), which the demo cannot run without.
-  file(GLOB_RECURSE examples RELATIVE "${CMAKE_SOURCE_DIR}/examples" "${CMAKE_SOURCE_DIR}/examples/*.m")
-  foreach(example ${examples})
+  # The examples with their helpers (examples/private/), which the demo cannot run without; PKG_ADD
+  # puts the folder on the path with the package.
+  foreach(example ${FTBRIDGE_TOOLBOX_EXAMPLES})
     list(APPEND manifest "${CMAKE_SOURCE_DIR}/examples/${example}=inst/examples/${example}")
   endforeach()
   set(inputs "")

@@ -88,14 +88,17 @@ function(ftbridge_windows_sim_targets)
   # The bench core is shared by the stand-ins, the tests and the benchmarks; MSVC exports nothing
   # without being told, MinGW everything.
   set_target_properties(simbench_core PROPERTIES WINDOWS_EXPORT_ALL_SYMBOLS ON)
-  # The bench's DLLs share C++ objects, so they use MinGW's C++ runtime DLLs, installed with them.
+  # The bench's DLLs share C++ objects, so they use MinGW's C++ runtime DLLs, installed with them
+  # into the bench's folder (the plug-ins carry their runtime inside).
   if(MINGW)
     foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
       execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}
                       OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-      if(EXISTS "${runtime_path}")
-        install(FILES "${runtime_path}" DESTINATION "${FTBRIDGE_TOOLBOX_DIR}")
+      if(NOT IS_ABSOLUTE "${runtime_path}" OR NOT EXISTS "${runtime_path}")
+        message(FATAL_ERROR "Windows cross build: the compiler has no ${runtime} for the bench's folder")
       endif()
+      get_filename_component(runtime_path "${runtime_path}" REALPATH)
+      ftbridge_install_toolbox(FILES "${runtime_path}" BENCH_ONLY)
     endforeach()
   endif()
 endfunction()
@@ -201,3 +204,30 @@ function(ftbridge_windows_export_tests)
     set_tests_properties(windows.exports.${command} PROPERTIES LABELS windows)
   endforeach()
 endfunction()
+
+# ---- the release zips -----------------------------------------------------------------------------
+# Target release: ftbridge-<version>-win64.zip (the toolbox folder) and, with the bench,
+# ftbridge-<version>-win64-sim.zip (the bench's folder) in the build folder, each made of what
+# `cmake --install` puts into that folder (components toolbox and bench), so a zip and an
+# installed folder never differ.
+function(ftbridge_windows_release)
+  set(zips "toolbox=${FTBRIDGE_TOOLBOX_DIR}=ftbridge-${PROJECT_VERSION}-win64.zip")
+  if(FTBRIDGE_BENCH_TOOLBOX_DIR)
+    list(APPEND zips "bench=${FTBRIDGE_BENCH_TOOLBOX_DIR}=ftbridge-${PROJECT_VERSION}-win64-sim.zip")
+  endif()
+  string(REPLACE ";" "," zips_argument "${zips}")
+  add_custom_target(release
+      COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${CMAKE_BINARY_DIR}
+              -DSTAGING=${CMAKE_BINARY_DIR}/release-staging "-DZIPS=${zips_argument}"
+              -P "${FTBRIDGE_WINDOWS_DIR}/make_release.cmake"
+      COMMENT "Release zips in ${CMAKE_BINARY_DIR}"
+      VERBATIM)
+  get_property(plugins GLOBAL PROPERTY FTBRIDGE_PLUGINS)
+  add_dependencies(release ${plugins})
+  foreach(target simbench_core ftd3xx_sim ftd2xx_sim)
+    if(TARGET ${target})
+      add_dependencies(release ${target})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL ftbridge_windows_release)

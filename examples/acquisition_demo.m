@@ -10,7 +10,7 @@
 % without it, it talks to the bridges that are attached. Run it from the repository with
 % tools/demo.sh, or by hand with the plug-ins' folder and this folder on the path.
 % Set demo_use_bench = false first to leave the simulated bench as it is (a replay of a recorded
-% session, see README.md) instead of setting it up.
+% session, see doc/recording.md) instead of setting it up.
 
 if ~exist('demo_use_bench', 'var')
   demo_use_bench = true;

@@ -12,7 +12,7 @@ char *ReadTextInput(const mxArray *input)
     }
     // A zero character would end the converted text early, and the text cut there could match
     // a Description the input does not hold; no faithful zero-terminated text exists for it.
-    const mxChar *characters = static_cast<const mxChar *>(mxGetData(input));
+    const HostChar *characters = static_cast<const HostChar *>(mxGetData(input));
     const size_t count = mxGetNumberOfElements(input);
     for (size_t i = 0; i < count; ++i) {
         if (characters[i] == 0) {

@@ -18,7 +18,10 @@
 %                                                pending_polls, pipe_timeout_ms,
 %                                                reply_delay_polls, byte_rate, fast_byte_rate,
 %                                                read_timeout_ms, usb3_handle_base,
-%                                                usb2_handle_base)
+%                                                usb2_handle_base; and what the transcript
+%                                                keeps: transcript_records, transcript_bytes,
+%                                                payload_bytes; changing the first two clears
+%                                                the transcripts)
 %     simbench('fault', family, fname, k, status, mode)
 %                                                the k-th call of driver function fname returns
 %                                                status ('once' or 'always')
@@ -37,7 +40,18 @@
 %     s = simbench('bridge', device)             a USB 2 bridge's configuration
 %     T = simbench('transcript', family)         every driver call since the last clear
 %     simbench('clear_transcript')
+%     n = simbench('dropped', family)            call records the transcript ring dropped
 %     b = simbench('wire', family)               every byte written to the device
+%
+%   Recordings made in the lab with a driver-call tap (doc/recording.md)
+%     [T, H] = simbench('load_recording', file)  a recording's calls as a transcript, and
+%                                                the session it describes (H)
+%     simbench('replay', family, file)           answer that family's calls from the
+%     simbench('replay', family, file, options)  recording, not the device model; options
+%                                                .honour_times = 1 keeps the recorded pace;
+%                                                simbench('reset') ends every replay
+%     S = simbench('replay_status', family)      active, records, answered, diverged and
+%                                                where a call first left the recording
 %
 %   Every refusal is an error with an identifier: simbench:unknownVerb, simbench:badArgument,
 %   simbench:badSetting, simbench:badDevice, simbench:noDevice, simbench:badRecording (a file
@@ -45,8 +59,8 @@
 %   failure of the bench itself gives simbench:outOfMemory or simbench:internal.
 %
 %   The full description of every verb, setting and fault is in doc/bench/CONTROL.md of the
-%   installed toolbox (sim/CONTROL.md in the source tree); what the device answers and
-%   captures is in doc/bench/README.md and doc/bench/README_usb2.md.
+%   toolbox folder; what the device answers and captures is in doc/bench/README.md and
+%   doc/bench/README_usb2.md.
 %
 %   Example
 %     simbench('reset');

@@ -4,6 +4,7 @@
 // host error never leaves while the bench lock is held: each verb gathers what it needs under the
 // lock, lets go, and only then builds outputs or raises.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,17 @@ void NeedOutputs(const char *verb, int nlhs, int most)
 
 namespace {
 
-unsigned CharCode(mxChar c)
+// One character of a char array as its code. The host's own width counts, not the header's: the
+// Windows build declares mxChar as Octave's 8-bit char, but MATLAB's characters are 16 bits.
+#ifdef FTBRIDGE_HOST_CHAR16
+using HostChar = uint16_t;
+#else
+using HostChar = std::make_unsigned_t<mxChar>;
+#endif
+
+const HostChar *HostChars(const mxArray *value)
 {
-    return static_cast<unsigned>(static_cast<std::make_unsigned_t<mxChar>>(c));
+    return static_cast<const HostChar *>(static_cast<const void *>(mxGetChars(value)));
 }
 
 }  // namespace
@@ -69,11 +78,11 @@ std::string TextArgument(const char *verb, const mxArray *value, const char *wha
 {
     if (!mxIsChar(value) || (mxGetM(value) > 1 && mxGetNumberOfElements(value) > 0))
         ControlError(id, std::string(verb) + ": " + what + " must be a char row");
-    const mxChar *chars = mxGetChars(value);
+    const HostChar *chars = HostChars(value);
     size_t n = mxGetNumberOfElements(value);
     std::string text;
     for (size_t i = 0; i < n; ++i) {
-        unsigned code = CharCode(chars[i]);
+        unsigned code = chars[i];
         if (code > 255)
             ControlError(id, std::string(verb) + ": " + what + " holds a character above 255");
         text.push_back(static_cast<char>(code));

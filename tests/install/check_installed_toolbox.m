@@ -1,11 +1,12 @@
-function check_installed_toolbox(toolbox, commands, under)
+function check_installed_toolbox(toolbox, commands, under, examples_on_path)
   % What a user of an installed toolbox (or package) relies on, with nothing but the toolbox on
   % the path: every command of COMMANDS (the names of commands.tsv) and simbench resolve to
   % plug-ins in the toolbox folder (which must lie under the folder UNDER, when given) and load
-  % their driver library, their help and lookfor work, the bridge classes are there, a short
-  % acquisition runs on the bench with both families, and the installed demo runs. Raises an
-  % error on the first fault.
-  if nargin > 2
+  % their driver library, their help and lookfor work, the bridge classes are there, `help
+  % ftbridge` lists every command and class, a short acquisition runs on the bench with both
+  % families, and the installed demo runs. With EXAMPLES_ON_PATH true (a loaded package), the
+  % examples folder is on the path as well. Raises an error on the first fault.
+  if nargin > 2 && ! isempty(under)
     check(strncmp(toolbox, under, numel(under)), 'the plug-ins are in %s, not under %s', toolbox, under);
   end
   commands = [commands, {'simbench'}];
@@ -25,17 +26,20 @@ function check_installed_toolbox(toolbox, commands, under)
   missing = setdiff(commands(1:end - 1), found);
   check(isempty(missing), 'lookfor bridge misses %s', strjoin(missing, ', '));
 
-  % A host function's help must not be the toolbox's, nor the other way round.
-  % Contents.m lists every command and class with the first line of its help.
-  contents = fullfile(toolbox, 'Contents.m');
-  if exist(contents, 'file')
-    check(! isempty(strfind(evalc('help ftbridge'), 'Version 1.')), 'help ftbridge does not show Contents.m');
-    listing = fileread(contents);
-    for name = [commands, {'SupBridge', 'HipBridge'}]
-      first_line = strtrim(regexprep(help(name{1}), '^\s*\S+\s+([^\n]*)\n.*$', '$1'));
-      check(! isempty(regexp(listing, ['%\s+' name{1} '\s+- ' regexptranslate('escape', first_line)], 'once')), ...
-            'Contents.m does not list %s with "%s"', name{1}, first_line);
-    end
+  % Contents.m, beside the classes (the plug-ins of a package sit in a folder below), lists every
+  % command and class with the first line of its help, and `help ftbridge` shows it.
+  root = fileparts(which('SupBridge'));
+  contents = fullfile(root, 'Contents.m');
+  check(exist(contents, 'file') == 2, 'no Contents.m in %s', root);
+  listing = fileread(contents);
+  shown = evalc('help ftbridge');
+  check(! isempty(strfind(shown, 'Version 1.')), 'help ftbridge does not show Contents.m');
+  for name = [commands, {'SupBridge', 'HipBridge'}]
+    first_line = strtrim(regexprep(help(name{1}), '^\s*\S+\s+([^\n]*)\n.*$', '$1'));
+    entry = ['\s+' name{1} '\s+- ' regexptranslate('escape', first_line)];
+    check(! isempty(regexp(listing, ['%' entry], 'once')), ...
+          'Contents.m does not list %s with "%s"', name{1}, first_line);
+    check(! isempty(regexp(shown, entry, 'once')), 'help ftbridge does not list %s', name{1});
   end
 
   simbench('reset');
@@ -60,8 +64,12 @@ function check_installed_toolbox(toolbox, commands, under)
   clear b
 
   % The installed demo runs as shipped, helpers included, and writes both plots.
-  examples = fullfile(fileparts(which('SupBridge')), 'examples');
+  examples = fullfile(root, 'examples');
   check(exist(fullfile(examples, 'acquisition_demo.m'), 'file') == 2, 'no examples/acquisition_demo.m');
+  if nargin > 3 && examples_on_path
+    check(strcmp(which('acquisition_demo'), fullfile(examples, 'acquisition_demo.m')), ...
+          'the examples are not on the path (acquisition_demo resolves to "%s")', which('acquisition_demo'));
+  end
   demo_output_folder = tempname();
   demo_log = evalc('run(fullfile(examples, ''acquisition_demo.m''));');
   check(! isempty(strfind(demo_log, 'demo finished')), 'the installed demo did not finish:\n%s', demo_log);

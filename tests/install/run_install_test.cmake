@@ -21,3 +21,11 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the installed toolbox failed its check (exit ${result})")
 endif()
+
+# Every link of the installed documents and help texts holds in the moved tree.
+include("${CMAKE_CURRENT_LIST_DIR}/../docs/doc_links.cmake")
+ftbridge_doc_links("${toolbox}" broken)
+if(broken)
+  list(JOIN broken "\n  " lines)
+  message(FATAL_ERROR "links that lead nowhere in the installed toolbox:\n  ${lines}")
+endif()

@@ -12,8 +12,9 @@
 %!  names = {};
 %!  for f = 1:numel(folders)
 %!    listing = dir(fullfile(folders{f}, '*.m'));
-%!    % The bridge classes' shared base is not used on its own and has no example.
-%!    listing(strcmp({listing.name}, 'FtdiBridge.m')) = [];
+%!    % The bridge classes' shared base is not used on its own and has no example; Contents.m and
+%!    % ftbridge.m (a toolbox folder's listing, as build_plugins writes it) list the others.
+%!    listing(ismember({listing.name}, {'FtdiBridge.m', 'Contents.m', 'ftbridge.m'})) = [];
 %!    names = [names, cellfun(@(n) fullfile(folders{f}, n), {listing.name}, 'UniformOutput', false)];
 %!  end
 %!endfunction

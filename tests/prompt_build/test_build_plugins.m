@@ -16,9 +16,10 @@
 %!    rmdir(root, 's');
 %!  end
 %!  mkdir(root);
-%!  copyfile(fullfile(source, 'build_plugins.m'), root);
-%!  copyfile(fullfile(source, 'commands.tsv'), root);
-%!  for part = {'driver', 'device', 'platform', 'usb3', 'usb2', 'cmake'}
+%!  for file = {'build_plugins.m', 'commands.tsv', 'CMakeLists.txt'}
+%!    copyfile(fullfile(source, file{1}), root);
+%!  end
+%!  for part = {'driver', 'device', 'platform', 'usb3', 'usb2', 'cmake', 'toolbox', 'sim'}
 %!    copyfile(fullfile(source, part{1}), fullfile(root, part{1}));
 %!  end
 %!endfunction
@@ -96,10 +97,49 @@
 %! output = fullfile(root, 'plugins');
 %! names = {command_table().name};
 %! assert(sort(strrep({dir(fullfile(output, '*.mex')).name}, '.mex', '')), sort(names));
-%! assert(sort(strrep({dir(fullfile(output, '*.m')).name}, '.m', '')), sort(names));
+%! % With the help files the bridge objects and Contents.m; no simbench, as no bench core lies
+%! % beside the D3XX library.
+%! toolbox_files = {'Contents', 'ftbridge', 'SupBridge', 'HipBridge', 'FtdiBridge'};
+%! assert(sort(strrep({dir(fullfile(output, '*.m')).name}, '.m', '')), sort([names, toolbox_files]));
 %! assert(! isempty(strfind(text, sprintf('build_plugins: %d plug-ins and their help files in %s', numel(names), output))));
 %! [status, needed] = system(sprintf('readelf -d "%s"', fullfile(output, 'supget.mex')));
 %! assert(status, 0);
 %! assert(! isempty(strfind(needed, 'libftd3xx_sim.so.1')));
 %! assert(! isempty(regexp(needed, ['RUNPATH\)[^\n]*\[' regexptranslate('escape', fullfile(root, 'build', 'lib')) '\]'], 'once')));
 
+
+## The linker arguments for the driver library, by the local function build_plugins.m uses (taken
+## out of its source): GNU ld gets the file by name (-l:), the macOS linker, which has no -l:, the
+## lib<name>.dylib form or the full path.
+%!test
+%! text = fileread(fullfile(getenv('FTBRIDGE_SOURCE_DIR'), 'build_plugins.m'));
+%! source = regexp(text, '(?ms)^function flags = library_link_flags\(.*?^end$', 'match', 'once');
+%! assert(! isempty(source), 'no function library_link_flags in build_plugins.m');
+%! folder = tempname();
+%! mkdir(folder);
+%! file = fopen(fullfile(folder, 'library_link_flags.m'), 'w');
+%! fwrite(file, source);
+%! fclose(file);
+%! addpath(folder);
+%! c = {
+%!   'Linux, vendor name',        '/opt/ftdi/libftd3xx.so',         false, {'-L/opt/ftdi', '-l:libftd3xx.so'}
+%!   'Linux, versioned file',     '/opt/ftdi/libftd2xx.so.1.4.27',  false, {'-L/opt/ftdi', '-l:libftd2xx.so.1.4.27'}
+%!   'macOS, lib<name>.dylib',    '/opt/ftdi/libftd3xx.dylib',      true,  {'-L/opt/ftdi', '-lftd3xx'}
+%!   'macOS, versioned dylib',    '/usr/local/lib/libftd2xx.1.4.24.dylib', true, {'-L/usr/local/lib', '-lftd2xx.1.4.24'}
+%!   'macOS, no lib prefix',      '/opt/ftdi/ftd3xx.dylib',         true,  {'/opt/ftdi/ftd3xx.dylib'}
+%!   'macOS, only lib',           '/opt/ftdi/lib.dylib',            true,  {'/opt/ftdi/lib.dylib'}
+%!   'macOS, not a dylib',        '/opt/ftdi/libftd2xx.a',          true,  {'/opt/ftdi/libftd2xx.a'}
+%! };
+%! unwind_protect
+%!   for i = 1:rows(c)
+%!     flags = library_link_flags(c{i, 2}, c{i, 3});
+%!     expect_equal(flags, c{i, 4}, c{i, 1});
+%!     if c{i, 3}
+%!       expect_equal(any(strncmp(flags, '-l:', 3)), false, c{i, 1});
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   rmpath(folder);
+%!   confirm_recursive_rmdir(false, 'local');
+%!   rmdir(folder, 's');
+%! end_unwind_protect

@@ -21,8 +21,12 @@ struct FakeArray {
     std::vector<double> reals;    // double arrays
     std::vector<uint16_t> words;  // uint16 arrays
     std::string text;             // char arrays
-    // 1x1 struct arrays: the fields in order, each owning its value (null until set).
-    std::vector<std::pair<std::string, FakeArray *>> fields;
+    // The same characters as the host's mxGetChars gives them: 16-bit code units where the host is
+    // MATLAB (FTBRIDGE_HOST_CHAR16), the bytes of text otherwise.
+    std::vector<uint16_t> units;
+    // Struct arrays: the field names, and each element's values, field by field.
+    std::vector<std::string> fieldNames;
+    std::vector<FakeArray *> fieldValues;
 };
 
 // The host error that mexErrMsgIdAndTxt raises; it unwinds the command back to Call.
@@ -79,15 +83,29 @@ FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
     return array;
 }
 
+// An array goes with the values of its fields, which it owns.
 void Destroy(FakeArray *array)
 {
-    for (auto &field : array->fields) {
-        if (field.second != nullptr) {
-            Destroy(field.second);
+    session.arrays.erase(array);
+    for (FakeArray *value : array->fieldValues) {
+        if (value != nullptr) {
+            Destroy(value);
         }
     }
-    session.arrays.erase(array);
     delete array;
+}
+
+// The slot of a struct element's field, or nullptr when the array has no such field.
+FakeArray **FieldSlot(const mxArray *array, size_t index, const char *name)
+{
+    FakeArray *fake = Of(array);
+    size_t fields = fake->fieldNames.size();
+    for (size_t f = 0; f < fields && index < fake->rows * fake->columns; ++f) {
+        if (fake->fieldNames[f] == name) {
+            return &fake->fieldValues[index * fields + f];
+        }
+    }
+    return nullptr;
 }
 
 void *Remember(void *block)
@@ -111,6 +129,9 @@ mxArray *Text(const std::string &text)
 {
     FakeArray *array = NewArray(mxCHAR_CLASS, 1, text.size());
     array->text = text;
+    for (char c : text) {
+        array->units.push_back(static_cast<unsigned char>(c));
+    }
     return array;
 }
 
@@ -195,15 +216,20 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         std::vector<double> values = live ? array->reals : std::vector<double>{};
         StructOutput fields;
         if (live) {
-            values.insert(values.end(), array->words.begin(), array->words.end());
-            for (auto &field : array->fields) {
-                if (field.second == nullptr) {
+            if (array->classId == mxUINT16_CLASS) {
+                values.assign(array->words.begin(), array->words.end());
+            }
+            // A 1x1 struct's numeric (double, logical) and char fields.
+            for (size_t f = 0; array->classId == mxSTRUCT_CLASS && f < array->fieldNames.size();
+                 ++f) {
+                const FakeArray *value = array->fieldValues[f];
+                if (value == nullptr) {
                     continue;
                 }
-                if (field.second->classId == mxCHAR_CLASS) {
-                    fields.texts[field.first] = field.second->text;
-                } else if (!field.second->reals.empty()) {
-                    fields.numbers[field.first] = field.second->reals[0];
+                if (value->classId == mxCHAR_CLASS) {
+                    fields.texts[array->fieldNames[f]] = value->text;
+                } else if (!value->reals.empty()) {
+                    fields.numbers[array->fieldNames[f]] = value->reals[0];
                 }
             }
         }
@@ -373,6 +399,81 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
 
 mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
 
+void mexLock() { ++session.locks; }
+void mexUnlock() { --session.locks; }
+int mexAtExit(void (*function)())
+{
+    session.atExit = function;
+    return 0;
+}
+
+mxArray *mxCreateLogicalScalar(mxLogical value)
+{
+    FakeArray *array = fakehost::NewArray(mxLOGICAL_CLASS, 1, 1);
+    array->reals.assign(1, value ? 1.0 : 0.0);
+    return array;
+}
+
+mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fields, const char **names)
+{
+    FakeArray *array =
+        fakehost::NewArray(mxSTRUCT_CLASS, static_cast<size_t>(rows), static_cast<size_t>(columns));
+    for (int f = 0; f < fields; ++f) {
+        array->fieldNames.emplace_back(names[f]);
+    }
+    array->fieldValues.assign(array->rows * array->columns * array->fieldNames.size(), nullptr);
+    return array;
+}
+
+// The struct takes the value over: it is no longer the command's to return or destroy.
+void mxSetField(mxArray *array, mwIndex index, const char *name, mxArray *value)
+{
+    FakeArray **slot = fakehost::FieldSlot(array, static_cast<size_t>(index), name);
+    if (slot == nullptr) {
+        return;
+    }
+    if (*slot != nullptr) {
+        fakehost::Destroy(*slot);
+    }
+    *slot = Of(value);
+    if (value != nullptr) {
+        session.arrays.erase(Of(value));
+    }
+}
+
+mxArray *mxGetField(const mxArray *array, mwIndex index, const char *name)
+{
+    FakeArray **slot = fakehost::FieldSlot(array, static_cast<size_t>(index), name);
+    return slot == nullptr ? nullptr : *slot;
+}
+
+int mxGetNumberOfFields(const mxArray *array)
+{
+    return static_cast<int>(Of(array)->fieldNames.size());
+}
+
+const char *mxGetFieldNameByNumber(const mxArray *array, int field)
+{
+    const FakeArray *fake = Of(array);
+    if (field < 0 || static_cast<size_t>(field) >= fake->fieldNames.size()) {
+        return nullptr;
+    }
+    return fake->fieldNames[static_cast<size_t>(field)].c_str();
+}
+
+mxChar *mxGetChars(const mxArray *array)
+{
+    FakeArray *fake = Of(array);
+    if (fake->classId != mxCHAR_CLASS) {
+        return nullptr;
+    }
+#ifdef FTBRIDGE_HOST_CHAR16
+    return reinterpret_cast<mxChar *>(fake->units.data());
+#else
+    return fake->text.data();
+#endif
+}
+
 void mxDestroyArray(mxArray *array)
 {
     FakeArray *fake = Of(array);
@@ -390,54 +491,6 @@ void mxDestroyArray(mxArray *array)
     fakehost::Destroy(fake);
 }
 
-mxArray *mxCreateStructMatrix(mwSize rows, mwSize columns, int fieldCount, const char **names)
-{
-    if (rows != 1 || columns != 1) {
-        std::fprintf(stderr, "fake host: only 1x1 structs are modelled\n");
-        std::abort();
-    }
-    FakeArray *array = fakehost::NewArray(mxSTRUCT_CLASS, 1, 1);
-    for (int k = 0; k < fieldCount; ++k) {
-        array->fields.emplace_back(names[k], nullptr);
-    }
-    return array;
-}
-
-void mxSetField(mxArray *array, mwIndex index, const char *name, mxArray *value)
-{
-    FakeArray *fake = Of(array);
-    for (auto &field : fake->fields) {
-        if (index == 0 && field.first == name) {
-            if (field.second != nullptr) {
-                fakehost::Destroy(field.second);
-            }
-            // The struct owns its fields from now on.
-            session.arrays.erase(Of(value));
-            field.second = Of(value);
-            return;
-        }
-    }
-    std::fprintf(stderr, "fake host: no field %s\n", name);
-    std::abort();
-}
-
-mxArray *mxCreateLogicalScalar(mxLogical value)
-{
-    FakeArray *array = fakehost::NewArray(mxLOGICAL_CLASS, 1, 1);
-    array->reals.assign(1, value ? 1.0 : 0.0);
-    return array;
-}
-
-void mexLock() { ++session.locks; }
-void mexUnlock() { --session.locks; }
-int mexAtExit(void (*function)())
-{
-    session.atExit = function;
-    return 0;
-}
-
-bool mxIsDouble(const mxArray *array) { return Of(array)->classId == mxDOUBLE_CLASS; }
-
 mxClassID mxGetClassID(const mxArray *array) { return Of(array)->classId; }
 
 void *mxGetData(const mxArray *array)
@@ -447,7 +500,7 @@ void *mxGetData(const mxArray *array)
         return fake->words.data();
     }
     if (fake->classId == mxCHAR_CLASS) {
-        return fake->text.data();
+        return mxGetChars(array);
     }
     return fake->reals.data();
 }
@@ -466,13 +519,17 @@ size_t mxGetNumberOfElements(const mxArray *array) { return Of(array)->rows * Of
 double mxGetScalar(const mxArray *array)
 {
     const FakeArray *fake = Of(array);
-    if (fake->classId == mxDOUBLE_CLASS && !fake->reals.empty()) {
+    bool real = fake->classId == mxDOUBLE_CLASS || fake->classId == mxLOGICAL_CLASS;
+    if (real && !fake->reals.empty()) {
         return fake->reals[0];
     }
     return 0.0;
 }
 
 bool mxIsChar(const mxArray *array) { return Of(array)->classId == mxCHAR_CLASS; }
+bool mxIsDouble(const mxArray *array) { return Of(array)->classId == mxDOUBLE_CLASS; }
+bool mxIsUint8(const mxArray *array) { return Of(array)->classId == mxUINT8_CLASS; }
+bool mxIsStruct(const mxArray *array) { return Of(array)->classId == mxSTRUCT_CLASS; }
 // Only real arrays are modelled.
 bool mxIsComplex(const mxArray *) { return false; }
 bool mxIsEmpty(const mxArray *array) { return mxGetNumberOfElements(array) == 0; }

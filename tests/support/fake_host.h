@@ -1,6 +1,6 @@
-// A fake of the host's MEX/MX calls that the commands and links make, linked in place of Octave
-// or MATLAB so the real sources run in a plain test program or fuzzer, on Linux and under wine
-// alike. Arrays are plain records behind the host's opaque mxArray pointer (Octave's mex.h makes
+// A fake of the host's MEX/MX calls that the commands, the links and the bench's simbench make,
+// linked in place of Octave or MATLAB so the real sources run in a plain test program or fuzzer,
+// on Linux and under wine alike. Arrays are plain records behind the host's opaque mxArray pointer (Octave's mex.h makes
 // it void).
 //   - mexErrMsgIdAndTxt ends the command as a host error does: Call catches it and reports the
 //     identifier;

@@ -1,0 +1,31 @@
+# Makes the Windows release zips from the install rules: each component is installed into a fresh
+# staging prefix and its one folder packed as a zip in the build folder.
+#   -DBUILD_DIR=<build folder> -DSTAGING=<scratch folder>
+#   -DZIPS=<component>=<folder>=<zip file>,...
+cmake_minimum_required(VERSION 3.22)
+string(REPLACE "," ";" zips "${ZIPS}")
+foreach(entry ${zips})
+  string(REPLACE "=" ";" fields "${entry}")
+  list(GET fields 0 component)
+  list(GET fields 1 folder)
+  list(GET fields 2 zip)
+  set(prefix "${STAGING}/${component}")
+  file(REMOVE_RECURSE "${prefix}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+                          --component ${component}
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0 OR NOT IS_DIRECTORY "${prefix}/${folder}")
+    message(FATAL_ERROR "installing the component ${component} gave no folder ${folder}")
+  endif()
+  file(GLOB top RELATIVE "${prefix}" "${prefix}/*")
+  if(NOT top STREQUAL folder)
+    message(FATAL_ERROR "the component ${component} installs more than the folder ${folder}: ${top}")
+  endif()
+  file(REMOVE "${BUILD_DIR}/${zip}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${BUILD_DIR}/${zip}" --format=zip "${folder}"
+                  WORKING_DIRECTORY "${prefix}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "could not pack ${BUILD_DIR}/${zip}")
+  endif()
+  message(STATUS "${BUILD_DIR}/${zip}")
+endforeach()
