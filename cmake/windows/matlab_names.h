@@ -11,8 +11,6 @@
 #define mxSetField mxSetField_730
 #define mxGetIr mxGetIr_730
 #define mxGetJc mxGetJc_730
-#define mxCreateStructMatrix mxCreateStructMatrix_730
-#define mxSetField mxSetField_730
 #define mexCallMATLABWithTrap mexCallMATLABWithTrapWithObject
 
 /* MATLAB's characters are UTF-16 code units (mxGetChars gives 16-bit values), where Octave's header
