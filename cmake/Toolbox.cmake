@@ -123,6 +123,7 @@ endif()
 # hold in both. The help texts name these paths, from the toolbox folder.
 set(FTBRIDGE_TOOLBOX_DOCS
     "docs/user-guide.md=doc/user-guide.md"
+    "docs/stream-format.md=doc/stream-format.md"
     "docs/recording.md=doc/recording.md"
     "sim/CONTROL.md=doc/bench/CONTROL.md"
     "sim/README.md=doc/bench/README.md"

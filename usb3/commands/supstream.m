@@ -8,8 +8,8 @@
 %   'start' arms the acquisition as supflow does (register 618, 617, then the start code 39293
 %   to 616; 619 is left as it is), sends the stream request, queues the first reads and
 %   returns at once. A worker thread then keeps eight overlapped reads of 1 MiB queued on the
-%   bridge's IN pipe, re-queuing each as it completes, until COUNT entries have arrived (Inf:
-%   until stopped), the device ends the stream, or a failure ends it. The prompt stays free
+%   bridge's input pipe 0x82, re-queuing each as it completes, until COUNT entries have arrived
+%   (Inf: until stopped), the device ends the stream, or a failure ends it. The prompt stays free
 %   meanwhile; run no other sup* command on the same handle while its stream runs.
 %
 %   With a file name, every entry is appended to FILE as it arrives (a writer thread behind a
@@ -75,7 +75,7 @@
 %   bridge.serial_number, start_utc, end_utc, entries, seconds, ended and status. Read it back
 %   with supload (also a range of a file larger than memory); in Python:
 %     numpy.fromfile(file, '<u2').reshape(-1, 4)
-%   See docs/stream-format.md.
+%   See doc/stream-format.md in the toolbox folder (docs/ in the source tree).
 %
 %   Errors
 %     MATLAB:yprime:invalidNumInputs    wrong number of inputs for the verb
