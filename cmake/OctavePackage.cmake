@@ -248,13 +248,15 @@ function(ftbridge_octave_package)
     list(GET fields 2 simulated)
     _ftbridge_library_file(file ${simulated})
     list(APPEND libraries ${simulated})
-    # A vendor library is linked by its folder and file name and found through its folder.
-    string(APPEND rules "ifeq ($(strip $(${variable})),)\n"
+    # A vendor library is linked by its folder and file name and found through its folder; its
+    # path reaches the linker in a response file the Makefile writes (obj/<variable>.rsp), never
+    # through make's expansion or a shell's parsing ($(value ...) reads it unexpanded).
+    string(APPEND rules "ifeq ($(strip $(value ${variable})),)\n"
                         "${variable}_LINK := -L$(ARCH_DIR) -l:${file}\n"
                         "${variable}_PREREQUISITE := $(ARCH_DIR)/${file}\n"
                         "else\n"
-                        "${variable}_LINK := -L$(dir $(${variable})) -l:$(notdir $(${variable})) -Wl,-rpath,$(dir $(${variable}))\n"
-                        "${variable}_PREREQUISITE :=\n"
+                        "${variable}_LINK := -Wl,@obj/${variable}.rsp\n"
+                        "${variable}_PREREQUISITE := obj/${variable}.rsp\n"
                         "endif\n\n")
   endforeach()
   foreach(plugin ${plugins})

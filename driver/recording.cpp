@@ -417,6 +417,8 @@ std::string ReadBoundedFile(const std::string &path, std::string *text)
     }
     if (file.bad())
         return "cannot read '" + path + "'";
+    // A tap reserves room ahead of its lines; a host killed outright leaves the rest as zeros.
+    text->erase(text->find_last_not_of('\0') + 1);
     return "";
 }
 

@@ -1,10 +1,12 @@
 // The shared part of the driver-call taps: loading the target, the recording file, the payload
-// budget. Portable to Windows (LoadLibrary, the temporary folder from GetTempPath).
+// budget, the lines. Portable to Windows (LoadLibrary, the temporary folder from GetTempPath).
 #include "tap_session.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
+#include <random>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -174,93 +177,327 @@ std::string StartTime(std::chrono::system_clock::time_point now)
     return text;
 }
 
-// A new file in the temporary folder, named after the tap, the time and the process.
-FILE *OpenDefaultFile(const TapNames &names, std::chrono::system_clock::time_point now,
-                      std::string *path)
+// A name nobody can guess: 64 random bits as hexadecimal digits.
+std::string RandomPart()
+{
+    uint64_t value = 0;
+    try {
+        std::random_device source;
+        value = (static_cast<uint64_t>(source()) << 32) ^ source();
+    } catch (const std::exception &) {
+        // No source of randomness: the name is still never one that is already there.
+        value = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The recording's file is mapped and written a chunk at a time; the room of a chunk is reserved
+// in the file first, so that a full disk is an error here and never a fault at a later copy.
+bool MapNextChunk(RecordingFile &file)
+{
+    file.chunkStart += file.chunkSize;
+    file.chunkSize = 0;
+#ifdef _WIN32
+    if (file.chunk)
+        UnmapViewOfFile(file.chunk);
+    file.chunk = nullptr;
+    // A mapping larger than the file extends it, its room allocated.
+    uint64_t end = file.chunkStart + file.chunkBytes;
+    HANDLE mapping =
+        CreateFileMappingA(static_cast<HANDLE>(file.handle), nullptr, PAGE_READWRITE,
+                           static_cast<DWORD>(end >> 32), static_cast<DWORD>(end), nullptr);
+    void *chunk =
+        mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, static_cast<DWORD>(file.chunkStart >> 32),
+                                static_cast<DWORD>(file.chunkStart), file.chunkBytes)
+                : nullptr;
+    if (mapping)
+        CloseHandle(mapping);  // the view keeps it
+    if (!chunk) {
+        errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+        return false;
+    }
+#else
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    file.chunk = nullptr;
+    int error = posix_fallocate(file.fd, static_cast<off_t>(file.chunkStart),
+                                static_cast<off_t>(file.chunkBytes));
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    void *chunk = mmap(nullptr, file.chunkBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd,
+                       static_cast<off_t>(file.chunkStart));
+    if (chunk == MAP_FAILED) {
+        // A file system that cannot map files (some FUSE and network ones) takes each line
+        // written directly instead; the room just reserved is given back.
+        file.mapped = false;
+        return ftruncate(file.fd, static_cast<off_t>(file.length)) == 0;
+    }
+#endif
+    file.chunk = static_cast<char *>(chunk);
+    file.chunkSize = file.chunkBytes;
+    return true;
+}
+
+// Writes at the end of the lines, once the file is no longer mapped.
+bool WriteDirectly(RecordingFile &file, const char *bytes, size_t size)
+{
+    while (size > 0) {
+#ifdef _WIN32
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(file.length);
+        DWORD part = static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), written = 0;
+        if (!SetFilePointerEx(static_cast<HANDLE>(file.handle), at, nullptr, FILE_BEGIN) ||
+            !WriteFile(static_cast<HANDLE>(file.handle), bytes, part, &written, nullptr) ||
+            written == 0) {
+            errno = EIO;
+            return false;
+        }
+#else
+        ssize_t written = pwrite(file.fd, bytes, size, static_cast<off_t>(file.length));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            errno = written == 0 ? EIO : errno;
+            return false;
+        }
+#endif
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        file.length += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+// The file opened for the recording becomes the session's (its chunk size kept).
+#ifdef _WIN32
+std::string Adopt(Session &session, HANDLE handle)
+#else
+std::string Adopt(Session &session, int fd)
+#endif
+{
+    RecordingFile file;
+    file.chunkBytes = session.file.chunkBytes;
+    session.file = file;
+#ifdef _WIN32
+    session.file.handle = handle;
+#else
+    session.file.fd = fd;
+#endif
+    session.file.owner = ProcessId();
+    return "";
+}
+
+#ifndef _WIN32
+// The user's own folder in the temporary folder, created private (0700). A folder another user
+// owns or may write in is refused: they could read the recordings or put files in their place.
+int OpenPrivateFolder(std::string *folder, std::string *why)
+{
+    // Named without a trailing slash, which would have a link at the name followed.
+    std::string name = TemporaryFolder() + "ftbridge-" + std::to_string(geteuid());
+    *folder = name + "/";
+    if (mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    int dir = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (dir < 0)
+        *why = errno == ELOOP || errno == ENOTDIR ? "not a folder but a link or a file"
+                                                  : std::strerror(errno);
+    else if (fstat(dir, &info) != 0)
+        *why = std::strerror(errno);
+    else if (info.st_uid != geteuid())
+        *why = "the folder belongs to another user";
+    else if (info.st_mode & (S_IWGRP | S_IWOTH))
+        *why = "other users may write in the folder";
+    else
+        return dir;
+    if (dir >= 0)
+        close(dir);
+    return -1;
+}
+#endif
+
+}  // namespace
+
+std::string OpenDefaultRecording(Session &session, const TapNames &names,
+                                 std::chrono::system_clock::time_point now)
 {
     std::tm utc = UtcTime(std::chrono::system_clock::to_time_t(now));
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", utc.tm_year + 1900,
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    std::string base =
-        TemporaryFolder() + names.tapName + "-" + stamp + "-" + std::to_string(ProcessId());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = base + (attempt ? "-" + std::to_string(attempt) : "") + ".jsonl";
+    std::string why;
 #ifdef _WIN32
-        FILE *file = std::fopen(path->c_str(), "rb");
-        if (file) {
-            std::fclose(file);
-            continue;
-        }
-        file = std::fopen(path->c_str(), "wb");
+    // The user's temporary folder is the user's own: its access list admits nobody else.
+    std::string folder = TemporaryFolder();
 #else
-        // "x": never write over a file that is already there.
-        FILE *file = std::fopen(path->c_str(), "wbx");
-        if (!file && errno == EEXIST)
-            continue;
-#endif
-        return file;
+    std::string folder;
+    int dir = OpenPrivateFolder(&folder, &why);
+    if (dir < 0) {
+        session.path = folder;
+        return why;
     }
-    return nullptr;
+#endif
+    // A name taken already is passed over; with a random part, nobody can take them all first.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = std::string(names.tapName) + "-" + stamp + "-" +
+                           std::to_string(ProcessId()) + "-" + RandomPart() + ".jsonl";
+        session.path = folder + name;
+#ifdef _WIN32
+        HANDLE handle =
+            CreateFileA(session.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            continue;
+        if (handle == INVALID_HANDLE_VALUE)
+            return "error " + std::to_string(GetLastError());
+        return Adopt(session, handle);
+#else
+        int fd =
+            openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        why = fd < 0 ? std::strerror(errno) : Adopt(session, fd);
+        close(dir);
+        return why;
+#endif
+    }
+#ifndef _WIN32
+    close(dir);
+#endif
+    return "no free name";
 }
 
-// The recording named by the file variable, replaced, and held so that no other tap writes it
-// too: the other family's tap named to the same file would otherwise write over this one's lines.
-// Null with the reason in *why when it cannot be had.
-FILE *OpenNamedFile(const std::string &path, std::string *why)
+std::string OpenNamedRecording(Session &session, const std::string &path)
 {
+    session.path = path;
     const char *otherTap = "another tap is writing it";
+    const char *link = "it is a symbolic link";
 #ifdef _WIN32
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return link;
     // Shared for reading only: a second writer's open fails before it can empty the file.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        *why = error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
-        return nullptr;
+        return error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        *why = std::strerror(errno);
-        return nullptr;
-    }
-    FILE *file = _fdopen(fd, "wb");
-    if (!file) {
-        *why = std::strerror(errno);
-        _close(fd);
-    }
-    return file;
+    return Adopt(session, handle);
 #else
-    // Locked before it is emptied, so that a second writer empties nothing.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return nullptr;
-    }
-    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
+    // Locked before it is emptied, so that a second writer empties nothing; a link at the path
+    // is refused, not followed to a file it would empty.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == ELOOP ? link : std::strerror(errno);
     struct stat info;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        *why = otherTap;
-    } else if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
-        *why = std::strerror(errno);
-    } else if (FILE *file = fdopen(fd, "wb")) {
-        return file;
-    } else {
-        *why = std::strerror(errno);
-    }
+    std::string why;
+    if (fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        why = "not a regular file";
+    // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        why = otherTap;
+    else if (((info.st_mode & 077) && fchmod(fd, 0600) != 0) || ftruncate(fd, 0) != 0)
+        why = std::strerror(errno);
+    else
+        return Adopt(session, fd);
     close(fd);
-    return nullptr;
+    return why;
 #endif
 }
 
-bool WriteLine(FILE *file, const std::string &line)
+bool WriteRecording(RecordingFile &file, const char *bytes, size_t size)
 {
-    if (std::fwrite(line.data(), 1, line.size(), file) != line.size())
-        return false;
-    if (std::fputc('\n', file) == EOF)
-        return false;
-    return std::fflush(file) == 0;
+    while (size > 0) {
+        if (!file.mapped)
+            return WriteDirectly(file, bytes, size);
+        uint64_t room = file.chunkStart + file.chunkSize - file.length;
+        if (room == 0) {
+            if (!MapNextChunk(file))
+                return false;
+            continue;
+        }
+        size_t part = static_cast<size_t>(std::min<uint64_t>(size, room));
+        std::memcpy(file.chunk + (file.length - file.chunkStart), bytes, part);
+        bytes += part;
+        size -= part;
+        file.length += part;
+    }
+    return true;
+}
+
+void CloseRecording(RecordingFile &file)
+{
+    if (!file.mapped || file.owner != ProcessId())
+        return;
+    file.mapped = false;
+    // Should the cut fail, the zero bytes stay, and a reader skips them.
+#ifdef _WIN32
+    if (file.chunk)
+        UnmapViewOfFile(file.chunk);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(file.length);
+    if (file.handle && SetFilePointerEx(static_cast<HANDLE>(file.handle), at, nullptr, FILE_BEGIN))
+        SetEndOfFile(static_cast<HANDLE>(file.handle));
+#else
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    if (file.fd >= 0 && ftruncate(file.fd, static_cast<off_t>(file.length)) != 0)
+        errno = 0;
+#endif
+    file.chunk = nullptr;
+}
+
+namespace {
+
+// Gives up a recording that could not be started.
+void Release(RecordingFile &file)
+{
+#ifdef _WIN32
+    if (file.chunk)
+        UnmapViewOfFile(file.chunk);
+    if (file.handle)
+        CloseHandle(static_cast<HANDLE>(file.handle));
+#else
+    if (file.chunk)
+        munmap(file.chunk, file.chunkSize);
+    if (file.fd >= 0)
+        close(file.fd);
+#endif
+    file = RecordingFile();
+}
+
+// The sessions whose files are cut to their lines when the host exits (one per tap library).
+Session *sessionsToClose[4];
+
+void CloseSessions()
+{
+    for (Session *session : sessionsToClose)
+        if (session) {
+            std::lock_guard<std::mutex> lock(session->mutex);
+            CloseRecording(session->file);
+        }
+}
+
+void CloseAtExit(Session *session)
+{
+    for (Session *&slot : sessionsToClose)
+        if (!slot) {
+            slot = session;
+            static bool registered = false;
+            if (!registered)
+                std::atexit(CloseSessions);
+            registered = true;
+            return;
+        }
 }
 
 #ifdef _WIN32
@@ -326,32 +563,25 @@ bool Start(Session &session, const TapNames &names)
     session.start = SteadyClock::now();
     std::string filePath = Variable(names.fileVariable);
     bool named = !filePath.empty();
-    if (named) {
-        session.path = filePath;
-        session.file = OpenNamedFile(filePath, &why);
-    } else {
-        session.file = OpenDefaultFile(names, now, &session.path);
-        if (!session.file)
-            why = std::strerror(errno);
-    }
+    why = named ? OpenNamedRecording(session, filePath) : OpenDefaultRecording(session, names, now);
     recording::Header header;
     header.family = names.family;
     header.library = libraryPath;
     header.host = HostName();
     header.start = StartTime(now);
     header.payloadBudget = budget;
-    if (session.file && !WriteLine(session.file, recording::EncodeHeader(header)))
+    std::string line = recording::EncodeHeader(header) + "\n";
+    if (why.empty() && !WriteRecording(session.file, line.data(), line.size()))
         why = std::strerror(errno);
-    if (!session.file || !why.empty()) {
+    if (!why.empty()) {
         Say(names, "cannot write the recording '" + session.path + "' (" + why + ")" + failing);
-        if (session.file)
-            std::fclose(session.file);
-        session.file = nullptr;
+        Release(session.file);
         return false;
     }
     if (!named)
         Say(names, "recording to " + session.path);
     session.budgetLeft = budget;
+    CloseAtExit(&session);
     return true;
 }
 
@@ -420,8 +650,13 @@ bool Append(Session &session, const TapNames &names, recording::Call *call)
     call->seq = session.nextSeq++;
     Spend(session, &call->out);
     Spend(session, &call->in);
-    if (WriteLine(session.file, recording::EncodeCall(*call)))
+    session.line.clear();
+    EncodeCallLine(*call, &session.line);
+    uint64_t lineStart = session.file.length;
+    if (WriteRecording(session.file, session.line.data(), session.line.size()))
         return true;
+    // What part of the line got in is given up: the file ends with the last whole line.
+    session.file.length = lineStart;
     Say(names, "cannot write the recording '" + session.path + "' (" + std::strerror(errno) +
                    "); this call and every later one fail");
     session.working = false;
@@ -456,6 +691,204 @@ std::vector<uint8_t> Bytes(const void *bytes, size_t count)
         return {};
     const uint8_t *first = static_cast<const uint8_t *>(bytes);
     return std::vector<uint8_t>(first, first + count);
+}
+
+namespace {
+
+// A line is written through a cursor into room made for the longest text the record can give, so
+// that no piece checks for room of its own. The pieces are written as nlohmann's dump writes them
+// (recording.cpp), so that the text is the same whichever side wrote it; a test holds the two to
+// each other.
+struct LineWriter {
+    char *at;
+
+    template <size_t N> void Raw(const char (&text)[N])
+    {
+        std::memcpy(at, text, N - 1);
+        at += N - 1;
+    }
+    void Raw(const std::string &text)
+    {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    void Unsigned(uint64_t value)
+    {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        while (count > 0)
+            *at++ = digits[--count];
+    }
+    void Signed(int64_t value)
+    {
+        if (value < 0) {
+            *at++ = '-';
+            Unsigned(0 - static_cast<uint64_t>(value));
+        } else {
+            Unsigned(static_cast<uint64_t>(value));
+        }
+    }
+    // Bytes as a JSON string whose characters are the bytes (0 to 255, in UTF-8), escaped as JSON
+    // escapes them: at most 6 characters a byte.
+    void Text(const std::string &bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        *at++ = '"';
+        for (unsigned char b : bytes) {
+            const char *escape = nullptr;
+            switch (b) {
+            case '"':
+                escape = "\\\"";
+                break;
+            case '\\':
+                escape = "\\\\";
+                break;
+            case '\b':
+                escape = "\\b";
+                break;
+            case '\f':
+                escape = "\\f";
+                break;
+            case '\n':
+                escape = "\\n";
+                break;
+            case '\r':
+                escape = "\\r";
+                break;
+            case '\t':
+                escape = "\\t";
+                break;
+            default:
+                break;
+            }
+            if (escape) {
+                *at++ = escape[0];
+                *at++ = escape[1];
+            } else if (b < 0x20) {
+                Raw("\\u00");
+                *at++ = digits[b >> 4];
+                *at++ = digits[b & 15];
+            } else if (b < 0x80) {
+                *at++ = static_cast<char>(b);
+            } else {
+                *at++ = static_cast<char>(0xC0 | (b >> 6));
+                *at++ = static_cast<char>(0x80 | (b & 0x3F));
+            }
+        }
+        *at++ = '"';
+    }
+    void Hex(const std::vector<uint8_t> &bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        *at++ = '"';
+        for (uint8_t b : bytes) {
+            *at++ = digits[b >> 4];
+            *at++ = digits[b & 15];
+        }
+        *at++ = '"';
+    }
+    // Bytes with their length: ,"<name>_len":<length>,"<name>":"<hex>".
+    void Payload(const char *name, uint64_t length, const std::vector<uint8_t> &bytes)
+    {
+        size_t size = std::strlen(name);
+        Raw(",\"");
+        std::memcpy(at, name, size);
+        at += size;
+        Raw("_len\":");
+        Unsigned(length);
+        Raw(",\"");
+        std::memcpy(at, name, size);
+        at += size;
+        Raw("\":");
+        Hex(bytes);
+    }
+    // An open call's new handle is a pointer-sized value, so it is written unsigned.
+    void Values(const recording::Values &values)
+    {
+        *at++ = '{';
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                *at++ = ',';
+            *at++ = '"';
+            Raw(values[i].first);
+            Raw("\":");
+            if (values[i].first == "handle")
+                Unsigned(static_cast<uint64_t>(values[i].second));
+            else
+                Signed(values[i].second);
+        }
+        *at++ = '}';
+    }
+};
+
+// The most characters a record's line can take.
+size_t LongestLine(const recording::Call &call)
+{
+    const size_t number = 20, names = 160;
+    size_t most = names + 10 * number + 6 * call.fn.size() + 2 * (call.out.size() + call.in.size());
+    for (const recording::Values *values : {&call.args, &call.results})
+        for (const auto &value : *values)
+            most += value.first.size() + 5 + number;
+    for (const recording::DeviceEntry &d : call.devices)
+        most += 120 + 5 * number + 6 * (d.SerialNumber.size() + d.Description.size());
+    return most;
+}
+
+}  // namespace
+
+void EncodeCallLine(const recording::Call &call, std::string *line)
+{
+    size_t start = line->size();
+    line->resize(start + LongestLine(call));
+    LineWriter w{&(*line)[start]};
+    w.Raw("{\"seq\":");
+    w.Unsigned(call.seq);
+    w.Raw(",\"t_us\":");
+    w.Unsigned(call.timeUs);
+    w.Raw(",\"dur_us\":");
+    w.Unsigned(call.durationUs);
+    w.Raw(",\"fn\":");
+    w.Text(call.fn);
+    w.Raw(",\"handle\":");
+    w.Unsigned(call.handle);
+    w.Raw(",\"args\":");
+    w.Values(call.args);
+    w.Raw(",\"status\":");
+    w.Unsigned(call.status);
+    if (call.hasOut)
+        w.Payload("out", call.outLength, call.out);
+    if (call.hasIn)
+        w.Payload("in", call.inLength, call.in);
+    w.Raw(",\"results\":");
+    w.Values(call.results);
+    if (call.hasDevices) {
+        w.Raw(",\"devices\":[");
+        for (size_t i = 0; i < call.devices.size(); ++i) {
+            const recording::DeviceEntry &d = call.devices[i];
+            w.Raw(i ? ",{\"Flags\":" : "{\"Flags\":");
+            w.Unsigned(d.Flags);
+            w.Raw(",\"Type\":");
+            w.Unsigned(d.Type);
+            w.Raw(",\"ID\":");
+            w.Unsigned(d.ID);
+            w.Raw(",\"LocId\":");
+            w.Unsigned(d.LocId);
+            w.Raw(",\"SerialNumber\":");
+            w.Text(d.SerialNumber);
+            w.Raw(",\"Description\":");
+            w.Text(d.Description);
+            w.Raw(",\"ftHandle\":");
+            w.Unsigned(d.ftHandle);
+            w.Raw("}");
+        }
+        w.Raw("]");
+    }
+    w.Raw("}\n");
+    line->resize(static_cast<size_t>(w.at - line->data()));
 }
 
 }  // namespace tap

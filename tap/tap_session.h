@@ -1,8 +1,9 @@
 // What both driver-call taps share: on first use, load the driver library named by the tap's
 // environment variable and resolve its calls, open the recording and write its header; then append
-// one line per call, flushed at once so that a host that dies loses at most the call in flight.
-// A tap that cannot load its target or write its recording says so once on stderr and from then
-// on answers every call with a failure status instead of forwarding it (no call goes unrecorded).
+// one line per call, in the file before the call returns, so that a host that dies, even killed
+// outright, loses at most the call in flight. A tap that cannot load its target or write its
+// recording says so once on stderr and from then on answers every call with a failure status
+// instead of forwarding it (no call goes unrecorded).
 #pragma once
 
 #include <algorithm>
@@ -36,13 +37,37 @@ struct TapNames {
 // Payload bytes a recording keeps unless the budget variable says otherwise.
 constexpr uint64_t kDefaultPayloadBudget = 64ull << 20;
 
+// The recording file. The tap maps it into memory a chunk at a time and copies each line there:
+// a copied line is in the file (the system's file cache) at once, so a host that is killed keeps
+// every call that returned, at no system call per line. A chunk's room is reserved in the file
+// before it is mapped, so a full disk fails a call rather than fault at a later copy. At the
+// host's exit the file is cut to its lines; a host killed outright leaves the unused rest of the
+// last chunk as zero bytes, which a reader skips.
+struct RecordingFile {
+#ifdef _WIN32
+    void *handle = nullptr;
+#else
+    int fd = -1;
+#endif
+    long owner = 0;  // the process that opened it: a forked child that exits leaves it alone
+    char *chunk = nullptr;
+    uint64_t chunkStart = 0;  // the mapped chunk's offset in the file
+    size_t chunkSize = 0;
+    // False once the file is cut at the host's exit, or when it cannot be mapped: lines are
+    // then written to it directly.
+    bool mapped = true;
+    uint64_t length = 0;          // bytes of lines in the file
+    size_t chunkBytes = 4 << 20;  // a multiple of the system's mapping granularity (64 KiB)
+};
+
 struct Session {
     std::mutex mutex;
     bool started = false;
     bool working = false;
     std::vector<void *> functions;  // the target's calls, in the order of TapNames::calls
-    FILE *file = nullptr;
+    RecordingFile file;
     std::string path;
+    std::string line;  // the line being written, its room kept from call to call
     uint64_t nextSeq = 1;
     std::chrono::steady_clock::time_point start;
     uint64_t budgetLeft = 0;
@@ -63,6 +88,23 @@ void ForgetOverlapped(Session &session, const void *overlapped);
 void QueueRead(Session &session, const void *overlapped, const uint8_t *buffer);
 // The buffer of the read queued on the record; null when none. The read is taken off the queue.
 const uint8_t *TakeQueuedRead(Session &session, const void *overlapped);
+
+// Opens the recording named by the file variable: replaced if it is there, never through a
+// symbolic link, private to the user (0600), and held so that no other tap writes it too. Empty
+// text on success, else the reason.
+std::string OpenNamedRecording(Session &session, const std::string &path);
+// Opens a new recording in the user's private folder in the temporary folder, under a name that
+// nobody can guess or take first; session.path is the file, or the folder when it fails.
+std::string OpenDefaultRecording(Session &session, const TapNames &names,
+                                 std::chrono::system_clock::time_point now);
+// Appends `size` bytes to the recording; false (errno set) when they could not all be written.
+bool WriteRecording(RecordingFile &file, const char *bytes, size_t size);
+// Cuts the file to its lines (at the host's exit); lines that still come are written directly.
+void CloseRecording(RecordingFile &file);
+
+// A call's record as a recording line with its newline, appended to `line`: the very text
+// recording::EncodeCall gives, written without building a JSON document.
+void EncodeCallLine(const recording::Call &call, std::string *line);
 
 // Appends one record: gives it the next sequence number and keeps as much of its payload as the
 // budget still allows. False when the line could not be written; the tap stops working then.

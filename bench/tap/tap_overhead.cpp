@@ -2,7 +2,8 @@
 // line, a queue poll, the 5-byte reply) and a lone queue poll, each made straight into the
 // simulated library and through the tap that forwards to it and records every call. Google
 // Benchmark runs both kinds interleaved in random order, repeated, after a warm-up; the ratios of
-// the medians are printed at the end. The recording goes to the file named on the command line.
+// the medians, and the time the tap adds to each driver call, are printed at the end. The
+// recording goes to the file named on the command line.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -66,14 +67,19 @@ void RegisterRead(benchmark::State &state, Driver *driver)
 {
     char line[9] = {'R', '0', '0', '1', '0', '1', '2', '3', '\r'};
     uint8_t reply[5];
+    double calls = 0;
     for (auto _ : state) {
         uint32_t count = 0, written = 0, delivered = 0;
         driver->write(driver->handle, line, 9, &written);
-        while (count < 5)
+        while (count < 5) {
             driver->queue(driver->handle, &count);
+            ++calls;
+        }
         driver->read(driver->handle, reply, 5, &delivered);
+        calls += 2;
         benchmark::DoNotOptimize(reply);
     }
+    state.counters["calls"] = benchmark::Counter(calls, benchmark::Counter::kAvgIterations);
 }
 
 void QueuePoll(benchmark::State &state, Driver *driver)
@@ -83,6 +89,7 @@ void QueuePoll(benchmark::State &state, Driver *driver)
         driver->queue(driver->handle, &count);
         benchmark::DoNotOptimize(count);
     }
+    state.counters["calls"] = benchmark::Counter(1);
 }
 
 // Keeps every repetition's time per iteration, by benchmark name.
@@ -91,11 +98,16 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+                auto calls = run.counters.find("calls");
+                if (calls != run.counters.end())
+                    callsPerOperation[run.run_name.function_name] = calls->second.value;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> callsPerOperation;  // driver calls in one operation
 };
 
 double Median(std::vector<double> values)
@@ -144,12 +156,14 @@ int main(int argc, char **argv)
     direct.close(direct.handle);
     tapped.close(tapped.handle);
 
-    std::printf("\nmedian time per operation, through the tap / straight into the library:\n");
+    std::printf("\nmedian time per operation, through the tap / straight into the library, and "
+                "what the tap adds to each driver call:\n");
     for (const char *name : {"register_read", "queue_poll"}) {
         double base = Median(collector.times[std::string(name) + "/direct"]);
         double tap = Median(collector.times[std::string(name) + "/tap"]);
-        std::printf("  %-14s %8.2f us / %8.2f us = %5.2f\n", name, tap / 1000, base / 1000,
-                    tap / base);
+        double calls = collector.callsPerOperation[std::string(name) + "/tap"];
+        std::printf("  %-14s %8.2f us / %8.2f us = %5.2f   %.2f calls: +%.2f us a call\n", name,
+                    tap / 1000, base / 1000, tap / base, calls, (tap - base) / 1000 / calls);
     }
     std::remove(recording);
     return 0;

@@ -1,8 +1,8 @@
 // The tap DLLs under wine, each loaded with LoadLibrary as a plug-in's import loads it. The D2XX
 // tap forwards to the stand-in DLL and records the call, its target and file named by variables
 // the host set during the session (as MATLAB's setenv does, after the C runtime took its copy of
-// the environment). The D3XX tap named as its own target refuses it rather than call itself
-// without end.
+// the environment); with no file named, it records to a new file in the user's temporary folder.
+// The D3XX tap named as its own target refuses it rather than call itself without end.
 #include <io.h>
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "recording.h"
@@ -81,6 +82,35 @@ TEST(TapDll, NamedAsItsOwnTargetFailsEveryCall)
                         "' is this tap, not the driver; every driver call fails\n");
     EXPECT_EQ(status, 2u);  // "device not found"
     EXPECT_EQ(count, 77u);
+}
+
+// A tap starts once per process: a copy of the D2XX tap is a tap of its own, started afresh.
+TEST(TapDll, RecordsToANewFileInTheTemporaryFolderWhenNoFileIsNamed)
+{
+    std::string copy = testing::TempDir() + "ftd2xx_tap_default.dll";
+    ASSERT_TRUE(CopyFileA(D2XX_TAP_PATH, copy.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(SetEnvironmentVariableA("FTBRIDGE_TAP_D2XX_LIBRARY", D2XX_SIM_PATH));
+    ASSERT_TRUE(SetEnvironmentVariableA("FTBRIDGE_TAP_D2XX_FILE", nullptr));
+    HMODULE tap = LoadLibraryA(copy.c_str());
+    ASSERT_NE(tap, nullptr) << GetLastError();
+    uint32_t count = 77, status = 1;
+    std::string said = StderrOf([&] { status = CreateDeviceInfoList(tap)(&count); });
+    EXPECT_EQ(status, 0u);
+    char folder[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    ASSERT_GT(length, 0u);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(said, match, std::regex("ftd2xx_tap: recording to (.*)\n")))
+        << said;
+    std::string file = match[1];
+    EXPECT_EQ(file.substr(0, length), std::string(folder, length));
+    EXPECT_TRUE(std::regex_match(file.substr(length),
+                                 std::regex("ftd2xx_tap-\\d{8}-\\d{6}-\\d+-[0-9a-f]{16}\\.jsonl")))
+        << file;
+    recording::Recording loaded;
+    ASSERT_EQ(recording::ReadRecording(file, &loaded), "");
+    ASSERT_EQ(loaded.calls.size(), 1u);
+    EXPECT_EQ(loaded.calls[0].fn, "FT_CreateDeviceInfoList");
 }
 
 }  // namespace

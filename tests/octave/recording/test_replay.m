@@ -215,7 +215,8 @@
 %! % Files no recording can be: refused before they are read, or while they are read, never
 %! % taking the host down (a folder or /proc/self/mem made the stream throw), filling its memory
 %! % (/dev/zero has no end) or blocking it (a pipe without a writer). A file or a line beyond
-%! % what a reader takes is refused as well; both big files are sparse.
+%! % what a reader takes is refused as well; both big files are sparse (the long line ends in a
+%! % letter: zero bytes that end a file are a tap's unused room, not a line).
 %! bad = 'simbench:badRecording';
 %! header = recording_lines(f2){1};
 %! pipe = fullfile(work, 'pipe.jsonl');
@@ -223,10 +224,13 @@
 %! assert(system(sprintf('mkfifo ''%s''', pipe)), 0);
 %! huge = fullfile(work, 'huge.jsonl');
 %! long_line = fullfile(work, 'long_line.jsonl');
-%! for made = {{huge, '', 2^30 + 1}, {long_line, [header "\n"], numel(header) + 2 + 2^28}}
-%!   [file, text, bytes] = made{1}{:};
+%! for made = {{huge, '', 2^30 + 1, ''}, {long_line, [header "\n"], numel(header) + 1 + 2^28, 'x'}}
+%!   [file, text, bytes, tail] = made{1}{:};
 %!   write_text_file(file, text);
 %!   assert(system(sprintf('truncate -s %d ''%s''', bytes, file)), 0);
+%!   fid = fopen(file, 'a');
+%!   fwrite(fid, tail);
+%!   fclose(fid);
 %! end
 %! cases = {
 %!   % file             message ends with

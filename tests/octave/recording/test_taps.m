@@ -51,8 +51,9 @@
 %! end
 
 %!test
-%! % With no file named, each tap records to a new file in the temporary folder, named after the
-%! % tap, the time and the process, and says where once. A tap that gets no call writes nothing.
+%! % With no file named, each tap records to a new file in the user's own folder in the temporary
+%! % folder (made private), named after the tap, the time, the process and a random part, and says
+%! % where once. A tap that gets no call writes nothing.
 %! tmp = fullfile(work, 'tmp');
 %! if exist(tmp, 'dir')
 %!   confirm_recursive_rmdir(false, 'local');
@@ -67,10 +68,17 @@
 %! assert(status == 0, '%s\n%s', out, err);
 %! session = load(saved);
 %! assert([session.ok1, session.ok2], [1, 1]);
-%! files = dir(fullfile(tmp, '*.jsonl'));
+%! folders = dir(fullfile(tmp, 'ftbridge-*'));
+%! assert(numel(folders), 1);
+%! own = fullfile(tmp, folders(1).name);
+%! info = stat(own);
+%! assert(strtrim(info.modestr), 'drwx------');
+%! files = dir(fullfile(own, '*.jsonl'));
 %! assert(numel(files), 1);
-%! assert(~isempty(regexp(files(1).name, '^ftd2xx_tap-\d{8}-\d{6}-\d+\.jsonl$', 'once')), files(1).name);
-%! file = fullfile(tmp, files(1).name);
+%! assert(~isempty(regexp(files(1).name, '^ftd2xx_tap-\d{8}-\d{6}-\d+-[0-9a-f]{16}\.jsonl$', 'once')), files(1).name);
+%! file = fullfile(own, files(1).name);
+%! info = stat(file);
+%! assert(strtrim(info.modestr), '-rw-------');
 %! said = strsplit(strtrim(err), "\n");
 %! said = said(strncmp(said, 'ft', 2));
 %! assert(said, {['ftd2xx_tap: recording to ' file]});
@@ -148,3 +156,19 @@
 %! assert(said, {['ftd2xx_tap: cannot write the recording ''' file ''' (another tap is writing it); every driver call fails']});
 %! [T, H] = simbench('load_recording', file);
 %! assert({H.family, T([1, end]).fn}, {'usb3', 'FT_CreateDeviceInfoList', 'FT_Close'});
+
+%!test
+%! % A host killed outright (SIGKILL: no exit handlers run) keeps every call that returned: the
+%! % recording loads as the transcript of the session, nothing cut short.
+%! file = fullfile(work, 'killed_usb2.jsonl');
+%! saved = fullfile(work, 'killed.mat');
+%! code = sprintf(['evalc(''[ok1, h, name] = hipopen(''''%s'''', 0); ok2 = hipput(h, 1, 4660); [ok3, v] = hipget(h, 1);''); ' ...
+%!                 'T = simbench(''transcript'', ''usb2''); save(''-binary'', ''%s'', ''T'', ''ok1'', ''ok2'', ''ok3''); ' ...
+%!                 'kill(getpid(), 9);'], usb2_name, saved);
+%! [status, out, err] = tap_child({'FTBRIDGE_TAP_D2XX_FILE', file}, code);
+%! assert(status != 0, 'the child was not killed:\n%s\n%s', out, err);
+%! session = load(saved);
+%! assert([session.ok1, session.ok2, session.ok3], [1, 1, 1]);
+%! [T, H] = simbench('load_recording', file);
+%! assert(isequal(rmfield(T, 'time'), rmfield(session.T, 'time')));
+%! assert(H.cut_short, false);
