@@ -1,5 +1,9 @@
-// Creating the commands' outputs: real double rows, zero-filled by the host, whose data the
-// command then fills.
+// Creating the commands' outputs: real double rows whose data the command then fills.
+//   CreateDoubleRow(s): rows the host fills with zeros, for outputs a command may leave unwritten.
+//   CreateUninitDoubleRow(s): rows the host leaves as they come from its allocator, for the
+//     acquisitions' data, where zero-filling a large row only to overwrite every element costs
+//     as much again as the filling. The command must write every element on success, and on every
+//     other path clear them with ZeroDoubleRows: a failure returns zero rows, never stale memory.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +15,16 @@ double *CreateDoubleRow(mxArray **slot, uint32_t columns);
 
 // Creates rowCount such rows in consecutive output slots; rows[k] receives the data of slot k.
 void CreateDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t columns, double *rows[]);
+
+// The same, with the elements left uninitialised.
+double *CreateUninitDoubleRow(mxArray **slot, uint32_t columns);
+void CreateUninitDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t columns, double *rows[]);
+
+// Sets every element of rowCount rows of the given length to 0.
+void ZeroDoubleRows(double *rows[], uint32_t rowCount, uint32_t columns);
+
+// Spreads entryCount FIFO entries (four 16-bit words, 8 bytes each) over the four rows, one row per
+// word, when the entries lie in the memory of the last row, whose 8-byte elements match them one
+// to one: entry i is read before element i over it is written, and later entries are untouched
+// until their turn.
+void SpreadEntriesFromLastRow(double *rows[4], uint32_t entryCount);

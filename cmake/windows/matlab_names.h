@@ -6,6 +6,7 @@
 #define FTBRIDGE_MATLAB_NAMES_H
 #define mxCreateDoubleMatrix mxCreateDoubleMatrix_730
 #define mxCreateNumericMatrix mxCreateNumericMatrix_730
+#define mxCreateUninitNumericMatrix mxCreateUninitNumericMatrix_730
 #define mxCreateStructMatrix mxCreateStructMatrix_730
 #define mxGetField mxGetField_730
 #define mxSetField mxSetField_730

@@ -83,6 +83,26 @@ FakeArray *NewArray(mxClassID classId, size_t rows, size_t columns)
     return array;
 }
 
+// What a host leaves in memory it does not initialise: here every byte 0xA5 (as a double about
+// -1.6e-130, as a 16-bit word 42405), which no command writes by chance, so an element the command
+// left unwritten shows in its output.
+constexpr unsigned char kUninitialisedByte = 0xA5;
+
+FakeArray *NewUninitArray(mxClassID classId, size_t rows, size_t columns)
+{
+    FakeArray *array = NewArray(classId, rows, columns);
+    if (array == nullptr) {
+        return nullptr;
+    }
+    for (double &real : array->reals) {
+        std::memset(&real, kUninitialisedByte, sizeof real);
+    }
+    for (uint16_t &word : array->words) {
+        std::memset(&word, kUninitialisedByte, sizeof word);
+    }
+    return array;
+}
+
 // An array goes with the values of its fields, which it owns.
 void Destroy(FakeArray *array)
 {
@@ -395,6 +415,16 @@ mxArray *mxCreateNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, m
         std::abort();
     }
     return fakehost::NewArray(classId, static_cast<size_t>(rows), static_cast<size_t>(columns));
+}
+
+mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID classId, mxComplexity)
+{
+    if (classId != mxDOUBLE_CLASS && classId != mxUINT16_CLASS) {
+        std::fprintf(stderr, "fake host: class %d is not modelled\n", static_cast<int>(classId));
+        std::abort();
+    }
+    return fakehost::NewUninitArray(classId, static_cast<size_t>(rows),
+                                    static_cast<size_t>(columns));
 }
 
 mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }

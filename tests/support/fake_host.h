@@ -7,6 +7,7 @@
 //   - the host function `input` answers from a script (AnswerPrompts) or a source function
 //     (AnswerPromptsFrom) and records each prompt; an answer may be an interrupt, which unwinds
 //     the command past its own clean-up, as Ctrl-C at the host's prompt does;
+//   - arrays created uninitialised hold garbage (every byte 0xA5), not zeros;
 //   - memory from mxCalloc, and arrays neither returned nor destroyed, are reclaimed when the call
 //     ends, as the host does, and reported; so is a destroy of an array the command does not own.
 //     A request beyond 256 MB gets no memory (a null pointer), as a host out of memory;

@@ -55,6 +55,41 @@ bool WindowAccepted(int64_t first, int64_t last)
     return true;
 }
 
+// Empties the receive queue, sends the block request and reads the window into sampleWords; true
+// once its samples are in the row, each of whose elements it then wrote.
+bool Acquire(FT_HANDLE ftHandle, const int32_t parameters[4], uint32_t samplesLength,
+             uint16_t *sampleWords, double *samples)
+{
+    const uint32_t bytesAwaited = samplesLength * 2;
+    if (!ReceiveQueueEmptied(ftHandle, "hipblock")) {
+        return false;
+    }
+    if (SendBlockRequest(ftHandle, parameters) != FT2_OK) {
+        return false;
+    }
+    if (bytesAwaited != 0) {
+        uint32_t BytesAvailable = 0;
+        const uint32_t waitStatus =
+            WaitForQueuedBytes(ftHandle, bytesAwaited, kQueuePolls, &BytesAvailable);
+        if (waitStatus == kStatusInterrupted) {
+            ReportInterrupted("hipblock");
+        }
+        if (waitStatus != FT2_OK) {
+            return false;
+        }
+    }
+    uint32_t bytesDelivered = 0;
+    const uint32_t readStatus = ReadRawWords(ftHandle, sampleWords, samplesLength, &bytesDelivered);
+    if (!BulkReadComplete("hipblock", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
+        return false;
+    }
+
+    for (uint32_t i = 0; i < samplesLength; ++i) {
+        samples[i] = sampleWords[i];
+    }
+    return true;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -82,43 +117,22 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         static_cast<int32_t>(Low32(parameter0)), static_cast<int32_t>(Low32(first)),
         static_cast<int32_t>(Low32(last)), static_cast<int32_t>(Low32(parameter3))};
     const uint32_t samplesLength = static_cast<uint32_t>(last + 1 - first);
-    const uint32_t bytesAwaited = samplesLength * 2;
 
     // Host memory, reclaimed when the call ends; at least one word so an empty window still hands
     // the driver a real buffer.
     uint16_t *sampleWords =
         static_cast<uint16_t *>(mxCalloc(samplesLength != 0 ? samplesLength : 1, 2));
-    double *samples = CreateDoubleRow(&plhs[1], samplesLength);
     ok[0] = 0;
     if (sampleWords == nullptr) {
+        CreateDoubleRow(&plhs[1], samplesLength);
         return;
     }
+    // A failure clears the row.
+    double *samples = CreateUninitDoubleRow(&plhs[1], samplesLength);
 
-    if (!ReceiveQueueEmptied(ftHandle, "hipblock")) {
-        return;
-    }
-    if (SendBlockRequest(ftHandle, parameters) != FT2_OK) {
-        return;
-    }
-    if (bytesAwaited != 0) {
-        uint32_t BytesAvailable = 0;
-        const uint32_t waitStatus =
-            WaitForQueuedBytes(ftHandle, bytesAwaited, kQueuePolls, &BytesAvailable);
-        if (waitStatus == kStatusInterrupted) {
-            ReportInterrupted("hipblock");
-        }
-        if (waitStatus != FT2_OK) {
-            return;
-        }
-    }
-    uint32_t bytesDelivered = 0;
-    const uint32_t readStatus = ReadRawWords(ftHandle, sampleWords, samplesLength, &bytesDelivered);
-    if (!BulkReadComplete("hipblock", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
-        return;
-    }
-
-    ok[0] = 1;
-    for (uint32_t i = 0; i < samplesLength; ++i) {
-        samples[i] = sampleWords[i];
+    if (Acquire(ftHandle, parameters, samplesLength, sampleWords, samples)) {
+        ok[0] = 1;
+    } else {
+        ZeroDoubleRows(&samples, 1, samplesLength);
     }
 }

@@ -33,6 +33,47 @@ constexpr uint32_t kMaxEntries = (kReceiveWords * 2) / kEntryBytes;
 
 constexpr uint32_t kQueuePolls = 500;
 
+// Empties the receive queue, arms the acquisition and reads the entries into rxBuf; true once
+// they are in the rows, each of whose elements it then wrote.
+bool Acquire(FT_HANDLE ftHandle, uint32_t setupValue, uint32_t entryCount, uint16_t *rxBuf,
+             double *rows[4])
+{
+    if (!ReceiveQueueEmptied(ftHandle, "hipfifo")) {
+        return false;
+    }
+    const uint32_t setupStatus =
+        WriteSetupRegisters(ftHandle, WriteRegAscii, kSetupFull, setupValue, Low16(entryCount));
+
+    // A failed set-up, a failed poll and a wait that used all its polls are all reported as a
+    // time-out.
+    uint32_t BytesAvailable = 0;
+    const uint32_t bytesAwaited = entryCount * kEntryBytes;
+    bool ready = setupStatus == FT2_OK;
+    if (ready && bytesAwaited != 0) {
+        const uint32_t waitStatus =
+            WaitForQueuedBytes(ftHandle, bytesAwaited, kQueuePolls, &BytesAvailable);
+        if (waitStatus == kStatusInterrupted) {
+            ReportInterrupted("hipfifo");
+            return false;
+        }
+        ready = waitStatus == FT2_OK;
+    }
+    if (!ready) {
+        mexPrintf("\t Timeout during hipfifo.\n");
+        mexPrintf("\t BytesAvailable = %d\n", static_cast<int>(BytesAvailable));
+        return false;
+    }
+
+    uint32_t bytesDelivered = 0;
+    const uint32_t readStatus =
+        ReadRawWords(ftHandle, rxBuf, entryCount * kWordsPerEntry, &bytesDelivered);
+    if (!BulkReadComplete("hipfifo", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
+        return false;
+    }
+    SpreadEntries(rxBuf, entryCount, rows);
+    return true;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -69,42 +110,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
     const uint32_t entryCount = Low32(requestedCount);
 
-    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
+    // A failure clears the rows.
+    CreateUninitDoubleRows(plhs + 1, 4, entryCount, rows);
 
     ok[0] = 0;
-    if (!ReceiveQueueEmptied(ftHandle, "hipfifo")) {
-        return;
+    if (Acquire(ftHandle, setupValue, entryCount, rxBuf, rows)) {
+        ok[0] = 1;
+    } else {
+        ZeroDoubleRows(rows, 4, entryCount);
     }
-    const uint32_t setupStatus =
-        WriteSetupRegisters(ftHandle, WriteRegAscii, kSetupFull, setupValue, Low16(requestedCount));
-
-    // A failed set-up, a failed poll and a wait that used all its polls are all reported as a
-    // time-out.
-    uint32_t BytesAvailable = 0;
-    const uint32_t bytesAwaited = entryCount * kEntryBytes;
-    bool ready = setupStatus == FT2_OK;
-    if (ready && bytesAwaited != 0) {
-        const uint32_t waitStatus =
-            WaitForQueuedBytes(ftHandle, bytesAwaited, kQueuePolls, &BytesAvailable);
-        if (waitStatus == kStatusInterrupted) {
-            ReportInterrupted("hipfifo");
-            return;
-        }
-        ready = waitStatus == FT2_OK;
-    }
-    if (!ready) {
-        mexPrintf("\t Timeout during hipfifo.\n");
-        mexPrintf("\t BytesAvailable = %d\n", static_cast<int>(BytesAvailable));
-        return;
-    }
-
-    uint32_t bytesDelivered = 0;
-    const uint32_t readStatus =
-        ReadRawWords(ftHandle, rxBuf, entryCount * kWordsPerEntry, &bytesDelivered);
-    if (!BulkReadComplete("hipfifo", bytesDelivered, bytesAwaited) || readStatus != FT2_OK) {
-        return;
-    }
-
-    ok[0] = 1;
-    SpreadEntries(rxBuf, entryCount, rows);
 }

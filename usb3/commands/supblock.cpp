@@ -60,6 +60,61 @@ bool WindowAccepted(int64_t first, int64_t last, uint32_t *count)
     return true;
 }
 
+// Sends the block request, waits for the window's entries and reads them; true once the count
+// samples are in the row, each of whose elements it then wrote.
+bool Acquire(FT_HANDLE handle, const uint16_t parameters[4], uint32_t count, uint16_t *entryWords,
+             double *samples)
+{
+    const uint32_t entryCount = count / kSamplesPerEntry;
+    uint32_t ftStatus = SendBlockRequest(handle, parameters);
+    if (ftStatus != 0) {
+        return false;
+    }
+    // An empty window (last = first - 1) has nothing to wait for once the device has accepted it.
+    if (count == 0) {
+        return true;
+    }
+
+    uint32_t levelWord = 0;
+    uint16_t deviceChecksum = 0;
+    ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
+    if (ftStatus == kStatusInterrupted) {
+        ReportInterrupted(kCommand);
+        return false;
+    }
+    if (ftStatus != 0 || levelWord < entryCount) {
+        return false;
+    }
+    // The device's checksum then covers entries beyond the window, so the window cannot be
+    // verified: reported rather than read.
+    if (levelWord > entryCount) {
+        mexPrintf("   ---- supblock: the FIFO holds %u entries, the window has %u! ----\n",
+                  levelWord, entryCount);
+        return false;
+    }
+
+    uint16_t hostChecksum = 0;
+    uint32_t bytesRead = 0;
+    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum, &bytesRead);
+    if (ftStatus != 0) {
+        mexPrintf("   ---- Transfer ERROR in supblok during ReadFifo! ----\n");
+        mexPrintf("   ---- ftStatus = %d\n", static_cast<int>(ftStatus));
+    }
+    // A short block is refused whatever the checksums say: samples that never came must not come
+    // back as data, and the checksum of what arrived can match by chance.
+    if (!BulkReadComplete(kCommand, bytesRead, entryCount * kEntryBytes) || ftStatus != 0) {
+        return false;
+    }
+    if (hostChecksum != deviceChecksum) {
+        mexPrintf("   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n");
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        samples[i] = entryWords[i];
+    }
+    return true;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -84,7 +139,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         CreateDoubleRow(&plhs[1], 0);
         return;
     }
-    uint32_t entryCount = count / kSamplesPerEntry;
 
     // Samples beyond the last whole entry, and any a short read leaves unfilled, keep these
     // contents: zeros, first word 0xFFFF.
@@ -100,57 +154,14 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         }
     }
     entryWords[0] = 0xFFFF;
-    // Both outputs exist before the first exchange, so every failure returns a zero row.
-    double *samples = CreateDoubleRow(&plhs[1], count);
+    // Both outputs exist before the first exchange; a failure clears the row.
+    double *samples = CreateUninitDoubleRow(&plhs[1], count);
 
     const uint16_t parameters[4] = {Low16(parameter0), Low16(first), Low16(last),
                                     Low16(parameter3)};
-    uint32_t ftStatus = SendBlockRequest(handle, parameters);
-    if (ftStatus != 0) {
-        return;
-    }
-    // An empty window (last = first - 1) has nothing to wait for once the device has accepted it.
-    if (count == 0) {
+    if (Acquire(handle, parameters, count, entryWords, samples)) {
         *ok = 1;
-        return;
-    }
-
-    uint32_t levelWord = 0;
-    uint16_t deviceChecksum = 0;
-    ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
-    if (ftStatus == kStatusInterrupted) {
-        ReportInterrupted(kCommand);
-        return;
-    }
-    if (ftStatus != 0 || levelWord < entryCount) {
-        return;
-    }
-    // The device's checksum then covers entries beyond the window, so the window cannot be
-    // verified: reported rather than read.
-    if (levelWord > entryCount) {
-        mexPrintf("   ---- supblock: the FIFO holds %u entries, the window has %u! ----\n",
-                  levelWord, entryCount);
-        return;
-    }
-
-    uint16_t hostChecksum = 0;
-    uint32_t bytesRead = 0;
-    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum, &bytesRead);
-    if (ftStatus != 0) {
-        mexPrintf("   ---- Transfer ERROR in supblok during ReadFifo! ----\n");
-        mexPrintf("   ---- ftStatus = %d\n", static_cast<int>(ftStatus));
-    }
-    // A short block is refused whatever the checksums say: samples that never came must not come
-    // back as data, and the checksum of what arrived can match by chance.
-    if (!BulkReadComplete(kCommand, bytesRead, entryCount * kEntryBytes) || ftStatus != 0) {
-        return;
-    }
-    if (hostChecksum != deviceChecksum) {
-        mexPrintf("   ---- FIFO CRC ERROR in supblok during ReadFifo! ----\n");
-        return;
-    }
-    *ok = 1;
-    for (uint32_t i = 0; i < count; ++i) {
-        samples[i] = entryWords[i];
+    } else {
+        ZeroDoubleRows(&samples, 1, count);
     }
 }

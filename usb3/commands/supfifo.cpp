@@ -30,6 +30,56 @@ constexpr uint32_t kFixedBufferEntries = 512;
 // (65.5 s) still fits.
 constexpr uint32_t kMaxLevelReads = 30000;
 
+// Arms the acquisition, waits for the level and reads the block; true once the entries are in
+// the rows, each of whose elements it then wrote.
+bool Acquire(FT_HANDLE handle, uint32_t setupValue, uint32_t entryCount, uint16_t *entryWords,
+             double *rows[4])
+{
+    uint32_t ftStatus = WriteSetupRegisters(handle, WriteUSB, kSetupFull, setupValue,
+                                            static_cast<uint16_t>(entryCount));
+    if (ftStatus != 0) {
+        return false;
+    }
+    // Nothing to wait for and nothing to fetch: the device is armed, and that is all asked for.
+    if (entryCount == 0) {
+        return true;
+    }
+
+    uint32_t levelWord = 0;
+    uint16_t deviceChecksum = 0;
+    ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
+    if (ftStatus == kStatusInterrupted) {
+        ReportInterrupted(kCommand);
+        return false;
+    }
+    if (ftStatus != 0) {
+        return false;
+    }
+    if (levelWord < entryCount) {
+        mexPrintf("   ---- Timeout in supfifo: FIFO level %u of %u entries after %u reads! ----\n",
+                  levelWord, entryCount, kMaxLevelReads);
+        return false;
+    }
+
+    uint16_t hostChecksum = 0;
+    uint32_t bytesRead = 0;
+    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum, &bytesRead);
+    if (ftStatus != 0) {
+        mexPrintf("   ---- Transfer ERROR in supfifo during ReadFifo! ----\n");
+    }
+    // A short block is refused whatever the checksums say: the checksum of what arrived can match
+    // by chance (a periodic waveform), and entries that never came must not come back as data.
+    if (!BulkReadComplete(kCommand, bytesRead, entryCount * kEntryBytes) || ftStatus != 0) {
+        return false;
+    }
+    if (hostChecksum != deviceChecksum) {
+        mexPrintf("   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n");
+        return false;
+    }
+    SpreadEntries(entryWords, entryCount, rows);
+    return true;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -67,51 +117,12 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         }
     }
     entryWords[0] = 0xFFFF;
-    // All outputs exist before the first exchange, so every failure returns zero rows.
-    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
+    // All outputs exist before the first exchange; a failure clears the rows.
+    CreateUninitDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    uint32_t ftStatus = WriteSetupRegisters(handle, WriteUSB, kSetupFull, setupValue,
-                                            static_cast<uint16_t>(entryCount));
-    if (ftStatus != 0) {
-        return;
-    }
-    // Nothing to wait for and nothing to fetch: the device is armed, and that is all asked for.
-    if (entryCount == 0) {
+    if (Acquire(handle, setupValue, entryCount, entryWords, rows)) {
         *ok = 1;
-        return;
+    } else {
+        ZeroDoubleRows(rows, 4, entryCount);
     }
-
-    uint32_t levelWord = 0;
-    uint16_t deviceChecksum = 0;
-    ftStatus = WaitForFifoLevel(handle, entryCount, kMaxLevelReads, &levelWord, &deviceChecksum);
-    if (ftStatus == kStatusInterrupted) {
-        ReportInterrupted(kCommand);
-        return;
-    }
-    if (ftStatus != 0) {
-        return;
-    }
-    if (levelWord < entryCount) {
-        mexPrintf("   ---- Timeout in supfifo: FIFO level %u of %u entries after %u reads! ----\n",
-                  levelWord, entryCount, kMaxLevelReads);
-        return;
-    }
-
-    uint16_t hostChecksum = 0;
-    uint32_t bytesRead = 0;
-    ftStatus = ReadFifo(handle, entryCount, entryWords, &hostChecksum, &bytesRead);
-    if (ftStatus != 0) {
-        mexPrintf("   ---- Transfer ERROR in supfifo during ReadFifo! ----\n");
-    }
-    // A short block is refused whatever the checksums say: the checksum of what arrived can match
-    // by chance (a periodic waveform), and entries that never came must not come back as data.
-    if (!BulkReadComplete(kCommand, bytesRead, entryCount * kEntryBytes) || ftStatus != 0) {
-        return;
-    }
-    if (hostChecksum != deviceChecksum) {
-        mexPrintf("   ---- FIFO CRC ERROR in supfifo during ReadFifo! ----\n");
-        return;
-    }
-    *ok = 1;
-    SpreadEntries(entryWords, entryCount, rows);
 }

@@ -2,11 +2,12 @@
 // Arms an acquisition on an open USB 3 bridge with a short set-up (618, 617, then the start code;
 // 619 is left as it is) and streams count entries straight away with one overlapped read: no
 // level wait and no checksum, so ok says that the set-up was taken and every byte of the stream
-// arrived. Every exchange goes through the USB 3 link. The receive buffer is a host matrix of
-// 8 bytes an entry, released as soon as the rows are filled, so the call needs the four rows
-// (32 bytes an entry) and that buffer at its peak; the count is bounded by host memory and by the
-// 32-bit transfer length. The stream's wait is bounded (StreamWaitLimitMilliseconds) and ends at
-// Ctrl-C; either way the read is aborted before the buffer is given up.
+// arrived. Every exchange goes through the USB 3 link. The stream is received into the memory of
+// the last row, which holds 8 bytes an entry, exactly the stream's length, and spread from there,
+// so the call needs the four rows (32 bytes an entry) and nothing more; the count is bounded by
+// host memory and by the 32-bit transfer length. The stream's wait is bounded
+// (StreamWaitLimitMilliseconds) and ends at Ctrl-C; either way the read is aborted before the
+// buffer is given up.
 #include <cstdint>
 
 #include "acquisition.h"
@@ -49,6 +50,39 @@ void ReportStreamFailure(uint32_t ftStatus, uint64_t waitLimit, const StreamOutc
     }
 }
 
+// Arms the acquisition and streams the entries into entryWords; true once they are in the rows,
+// each of whose elements it then wrote. When the driver may still write into the buffer, the last
+// row (whose memory it is) is made persistent and a zero row put in its slot: the driver can then
+// overwrite neither the caller's data nor memory the host has given to something else.
+bool Stream(FT_HANDLE handle, uint32_t setupValue, uint32_t entryCount, uint16_t *entryWords,
+            mxArray **lastRowSlot, double *rows[4])
+{
+    // The first failed write ends the set-up (the link has printed why), and with it the call: a
+    // device left unarmed, or armed with another call's set-up, would stream entries that belong
+    // to no acquisition of this call.
+    if (WriteSetupRegisters(handle, WriteUSB, kSetupShort, setupValue, 0) != 0) {
+        return false;
+    }
+    const uint32_t length = entryCount * kEntryBytes;
+    const uint64_t waitLimit = StreamWaitLimitMilliseconds(entryCount);
+    StreamOutcome outcome{0, false};
+    uint32_t ftStatus = ReadStream(handle, entryCount, entryWords, waitLimit, &outcome);
+    if (outcome.bufferKept && entryCount != 0) {
+        mexMakeArrayPersistent(*lastRowSlot);
+        rows[3] = CreateDoubleRow(lastRowSlot, entryCount);
+    }
+    if (ftStatus != 0) {
+        ReportStreamFailure(ftStatus, waitLimit, outcome, length);
+    }
+    // Whatever the status: entries that did not arrive must not come back as zeros with ok 1.
+    bool complete = !outcome.bufferKept && BulkReadComplete(kCommand, outcome.bytesRead, length);
+    if (ftStatus != 0 || !complete) {
+        return false;
+    }
+    SpreadEntriesFromLastRow(rows, entryCount);
+    return true;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
@@ -73,51 +107,29 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     }
     uint32_t entryCount = static_cast<uint32_t>(count);
 
-    // The buffer is made before anything is sent, like the outputs, so that running out of host
-    // memory ends the call before the device is armed. A count of 0 still streams (the stream
-    // request goes out), into a buffer that is never filled.
+    // The rows are made before anything is sent, so that running out of host memory ends the call
+    // before the device is armed. A count of 0 still streams (the stream request goes out), into
+    // a buffer that is never filled. A failure clears the rows.
+    CreateUninitDoubleRows(plhs + 1, 4, entryCount, rows);
     uint16_t noEntries[kWordsPerEntry] = {};
     uint16_t *entryWords = noEntries;
-    mxArray *buffer = nullptr;
     if (entryCount != 0) {
-        buffer = mxCreateNumericMatrix(1, static_cast<mwSize>(entryCount) * kWordsPerEntry,
-                                       mxUINT16_CLASS, mxREAL);
-        entryWords = buffer != nullptr ? static_cast<uint16_t *>(mxGetData(buffer)) : nullptr;
-        if (entryWords == nullptr) {
+        if (rows[0] == nullptr || rows[1] == nullptr || rows[2] == nullptr || rows[3] == nullptr) {
             mexPrintf("   ---- supflow: no memory for %u entries! ----\n", entryCount);
+            for (int k = 1; k <= 4; ++k) {
+                if (plhs[k] != nullptr) {
+                    mxDestroyArray(plhs[k]);
+                }
+            }
             CreateDoubleRows(plhs + 1, 4, 0, rows);
             return;
         }
+        entryWords = reinterpret_cast<uint16_t *>(rows[3]);
     }
-    CreateDoubleRows(plhs + 1, 4, entryCount, rows);
 
-    // The first failed write ends the set-up (the link has printed why), and with it the call: a
-    // device left unarmed, or armed with another call's set-up, would stream entries that belong
-    // to no acquisition of this call.
-    if (WriteSetupRegisters(handle, WriteUSB, kSetupShort, setupValue, 0) != 0) {
-        return;
-    }
-    const uint32_t length = entryCount * kEntryBytes;
-    const uint64_t waitLimit = StreamWaitLimitMilliseconds(entryCount);
-    StreamOutcome outcome{0, false};
-    uint32_t ftStatus = ReadStream(handle, entryCount, entryWords, waitLimit, &outcome);
-    if (outcome.bufferKept && buffer != nullptr) {
-        // The driver may still write into it: it must outlive the call, for good.
-        mexMakeArrayPersistent(buffer);
-        buffer = nullptr;
-    }
-    if (ftStatus != 0) {
-        ReportStreamFailure(ftStatus, waitLimit, outcome, length);
-    }
-    // Whatever the status: entries that did not arrive must not come back as zeros with ok 1.
-    bool complete = !outcome.bufferKept && BulkReadComplete(kCommand, outcome.bytesRead, length);
-    if (ftStatus == 0 && complete) {
+    if (Stream(handle, setupValue, entryCount, entryWords, &plhs[4], rows)) {
         *ok = 1;
-        SpreadEntries(entryWords, entryCount, rows);
-    }
-    // Released here rather than when the call ends: the host copies the rows as it takes them,
-    // and the buffer need not be alive by then.
-    if (buffer != nullptr) {
-        mxDestroyArray(buffer);
+    } else {
+        ZeroDoubleRows(rows, 4, entryCount);
     }
 }

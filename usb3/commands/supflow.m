@@ -44,11 +44,11 @@
 %   the read is aborted and awaited, and ok is 0. Should the driver not end an aborted read
 %   within 1 s more, its buffer is never released, so the driver cannot write into memory
 %   that has gone to other data ("supflow: the driver did not end the aborted read; ...").
-%   Memory at the peak: about 40 bytes per entry, the four rows of doubles (32) and the
-%   receive buffer (8), which is released before the call returns; Octave copies the rows
-%   once more as it takes them, so there the peak is about 64 bytes per entry. 10 million
-%   entries need about 400 MB (640 MB under Octave); the largest count, 536,870,911, needs
-%   about 21.5 GB (34 GB under Octave). On the bench the stream goes on for as long as it
+%   Memory at the peak: 32 bytes per entry, the four rows of doubles; the stream is received
+%   into the memory of the fourth row and spread from there, with no buffer besides. Octave
+%   copies the rows once more as it takes them, so there the peak is about 64 bytes per
+%   entry. 10 million entries need 320 MB (640 MB under Octave); the largest count,
+%   536,870,911, needs about 17.2 GB (34 GB under Octave). On the bench the stream goes on for as long as it
 %   is read, so every count gets its entries.
 %
 %   Example

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "argument_counts.h"
+#include "failure_rows.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -210,6 +211,36 @@ TEST_F(Usb2Commands, BlockAcquisition)
     EXPECT_EQ(simbench_fired(SIMBENCH_USB2, "FT_Read"), 1u);
     EXPECT_EQ(failed.Value(0), 0);
     EXPECT_EQ(failed.outputs[1], std::vector<double>(4, 0.0));
+}
+
+// Every way an acquisition fails after its rows exist: the receive queue that cannot be drained,
+// a refused line, the read failing or delivering fewer bytes than asked. Driver calls are counted
+// from the call on: hipfifo sends four set-up lines, hipblock seven request lines (Y003 last); the
+// receive queue starts empty, so the data read is the first.
+TEST_F(Usb2Commands, EveryFailureReturnsZeroRows)
+{
+    // clang-format off
+    const FailureCase cases[] = {
+        {"hipfifo: queue cannot be drained",    mexFunction_hipfifo,  5, {65539, 100},
+         kDriverFault, "FT_GetQueueStatus", 1, 0,       100},
+        {"hipfifo: set-up line refused",        mexFunction_hipfifo,  5, {65539, 100},
+         kDriverFault, "FT_Write",          2, 0,       100},
+        {"hipfifo: read fails",                 mexFunction_hipfifo,  5, {65539, 100},
+         kDriverFault, "FT_Read",           1, 0,       100},
+        {"hipfifo: short read",                 mexFunction_hipfifo,  5, {65539, 100},
+         kShortRead,   "",                  1, 8 * 99,  100},
+        {"hipblock: last request line refused", mexFunction_hipblock, 2, {1, 16, 271, 0xAB},
+         kDriverFault, "FT_Write",          7, 0,       256},
+        {"hipblock: read fails",                mexFunction_hipblock, 2, {1, 16, 271, 0xAB},
+         kDriverFault, "FT_Read",           1, 0,       256},
+        {"hipblock: short read",                mexFunction_hipblock, 2, {1, 16, 271, 0xAB},
+         kShortRead,   "",                  1, 2 * 255, 256},
+    };
+    // clang-format on
+    ExpectZeroRowsOnFailure(SIMBENCH_USB2, cases, [this] {
+        SetUp();
+        return Open();
+    });
 }
 
 }  // namespace

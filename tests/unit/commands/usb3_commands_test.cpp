@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "argument_counts.h"
+#include "failure_rows.h"
 #include "fake_host.h"
 #include "simbench.h"
 
@@ -231,6 +232,43 @@ TEST_F(Usb3Commands, BlockAcquisition)
     EXPECT_EQ(refused.outputs[1], std::vector<double>(16, 0.0));
     EXPECT_TRUE(
         Contains(refused.console, "   ---- CRC ERROR in supget during FT_ReadPipe! ----\n"));
+}
+
+// Every way an acquisition fails after its rows exist: a refused set-up write or request, a level
+// read, the block or the stream failing, a short block, a checksum or acknowledge that disagrees.
+// Counts above the fixed stack buffers (512 entries, 2048 samples) take the host's memory instead.
+// Driver calls are counted from the call on: supfifo writes four set-up registers (a pipe write
+// and read each), reads register 0 once (the FIFO fills at once), then the block.
+TEST_F(Usb3Commands, EveryFailureReturnsZeroRows)
+{
+    // clang-format off
+    const FailureCase cases[] = {
+        {"supfifo: set-up write refused",    mexFunction_supfifo,  5, {70000, 600},
+         kDriverFault,  "FT_WritePipe",           3, 0,       600},
+        {"supfifo: level read fails",        mexFunction_supfifo,  5, {70000, 16},
+         kDriverFault,  "FT_ReadPipe",            5, 0,       16},
+        {"supfifo: block read fails",        mexFunction_supfifo,  5, {70000, 600},
+         kDriverFault,  "FT_ReadPipe",            6, 0,       600},
+        {"supfifo: short block",             mexFunction_supfifo,  5, {70000, 600},
+         kShortRead,    "",                       6, 8 * 599, 600},
+        {"supfifo: checksums differ",        mexFunction_supfifo,  5, {70000, 16},
+         kBenchSetting, "checksum_error",         0, 1,       16},
+        {"supflow: set-up write refused",    mexFunction_supflow,  5, {3932160, 1000},
+         kDriverFault,  "FT_WritePipe",           1, 0,       1000},
+        {"supflow: stream fails",            mexFunction_supflow,  5, {3932160, 1000},
+         kDriverFault,  "FT_GetOverlappedResult", 1, 0,       1000},
+        {"supblock: request not acknowledged", mexFunction_supblock, 2, {2, 0, 4095, 31},
+         kBenchSetting, "block_ack",              0, 0x1234,  4096},
+        {"supblock: level read fails",       mexFunction_supblock, 2, {2, 0, 15, 31},
+         kDriverFault,  "FT_ReadPipe",            2, 0,       16},
+        {"supblock: block read fails",       mexFunction_supblock, 2, {2, 0, 4095, 31},
+         kDriverFault,  "FT_ReadPipe",            3, 0,       4096},
+    };
+    // clang-format on
+    ExpectZeroRowsOnFailure(SIMBENCH_USB3, cases, [this] {
+        SetUp();
+        return Open();
+    });
 }
 
 }  // namespace
