@@ -20,7 +20,8 @@ function build_plugins(varargin)
 %   line naming it.
 %
 %   The output folder is a toolbox: the plug-ins with their help files, the bridge objects
-%   SupBridge and HipBridge, and Contents.m with ftbridge.m (help ftbridge lists the commands).
+%   SupBridge and HipBridge, supload (reads supstream's files), and Contents.m with ftbridge.m
+%   (help ftbridge lists the commands).
 %   Built against the simulated driver libraries of a CMake-built tree, whose bench library lies
 %   beside them, it also holds simbench, the bench's control.
 %
@@ -129,6 +130,7 @@ end
 % The files of the toolbox beside the plug-ins: the bridge objects and what they are built on.
 function copy_toolbox_files(root, output)
   classes = {fullfile(root, 'usb3', 'commands', 'SupBridge.m'), ...
+             fullfile(root, 'usb3', 'commands', 'supload.m'), ...
              fullfile(root, 'usb2', 'commands', 'HipBridge.m'), fullfile(root, 'toolbox', 'FtdiBridge.m')};
   for k = 1:numel(classes)
     copyfile(classes{k}, output);

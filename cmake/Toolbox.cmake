@@ -62,6 +62,7 @@ endfunction()
 # Files beside the plug-ins, on the host's path.
 set(FTBRIDGE_TOOLBOX_CLASSES
     "${CMAKE_SOURCE_DIR}/usb3/commands/SupBridge.m"
+    "${CMAKE_SOURCE_DIR}/usb3/commands/supload.m"
     "${CMAKE_SOURCE_DIR}/usb2/commands/HipBridge.m"
     "${CMAKE_SOURCE_DIR}/toolbox/FtdiBridge.m")
 foreach(class_file ${FTBRIDGE_TOOLBOX_CLASSES})
@@ -118,6 +119,7 @@ endif()
 # hold in both. The help texts name these paths, from the toolbox folder.
 set(FTBRIDGE_TOOLBOX_DOCS
     "docs/user-guide.md=doc/user-guide.md"
+    "docs/stream-format.md=doc/stream-format.md"
     "docs/recording.md=doc/recording.md"
     "sim/CONTROL.md=doc/bench/CONTROL.md"
     "sim/README.md=doc/bench/README.md"

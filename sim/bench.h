@@ -316,6 +316,11 @@ struct OverlappedState {
     uint64_t handle = 0;
     bool reading = false;  // a read is queued on the record
     bool aborted = false;  // FT_AbortPipe ended it
+    // Reads queued on one pipe are served in the order they were queued: `order` is the place in
+    // that queue, and a read the device has finished waits with its status until it is collected.
+    uint64_t order = 0;
+    bool finished = false;
+    uint32_t finalStatus = 0;
     Usb3Read read;
     uint32_t pollsLeft = 0;  // "not complete" answers still to give
     bool tampered = false;
@@ -372,6 +377,7 @@ public:
     OverlappedState *FindOverlapped(const void *record, uint64_t handle);
     OverlappedState *NewOverlapped(const void *record);
     OverlappedState *FindOverlappedAt(size_t index) { return &overlapped_[index]; }
+    uint64_t NextReadOrder() { return ++readOrder_; }
 
     Settings settings;
 
@@ -386,6 +392,7 @@ private:
     Transcript transcript_[kFamilyCount];
     size_t transcriptRecords_ = 0, transcriptBytes_ = 0;
     OverlappedState overlapped_[kMaxOverlapped];
+    uint64_t readOrder_ = 0;
     Clock::time_point epoch_{};
 };
 

@@ -55,6 +55,60 @@ Usb3Read NewRead(const Call &call, uint8_t *buffer, uint32_t length, const Tampe
     return read;
 }
 
+// The reads queued on the IN pipe of `handle` that the device has not finished, oldest first.
+size_t QueuedReads(Bench &bench, uint64_t handle, OverlappedState **reads)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < kMaxOverlapped; ++i) {
+        OverlappedState *state = bench.FindOverlappedAt(i);
+        if (state->record && state->handle == handle && state->reading && !state->aborted &&
+            !state->finished)
+            reads[count++] = state;
+    }
+    std::sort(reads, reads + count, [](const OverlappedState *a, const OverlappedState *b) {
+        return a->order < b->order;
+    });
+    return count;
+}
+
+// Tells the device how many entries the queued reads still take as they are made, so that its
+// FIFO fills only beyond all of them.
+void PostQueued(Bench &bench, DeviceSlot &slot, uint64_t handle, Clock::time_point now)
+{
+    if (slot.usb3.source == PipeSource::Answer)
+        return;
+    OverlappedState *reads[kMaxOverlapped];
+    size_t count = QueuedReads(bench, handle, reads);
+    uint64_t entries = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Usb3Read &read = reads[i]->read;
+        uint64_t wanted = read.started ? read.target - read.done : read.length;
+        entries += (wanted + 7) / 8;
+    }
+    slot.model.PostRead(entries, now);
+}
+
+// Moves what the device has sent by now into the queued reads, oldest first, as a pipe does: a
+// read gets bytes only once every read queued before it is complete, and its pipe time-out
+// counts from when it comes first. A read the device has finished keeps its status until its
+// record is asked.
+void ServeQueue(Call &call, DeviceSlot &slot, uint64_t handle)
+{
+    OverlappedState *reads[kMaxOverlapped];
+    size_t count = QueuedReads(call.bench, handle, reads);
+    for (size_t i = 0; i < count; ++i) {
+        Usb3Read &read = reads[i]->read;
+        if (!read.started)
+            read.deadline = Deadline(call.bench, call.now);
+        uint32_t status = Usb3Deliver(call.bench, call.lock, handle, &read, call.now, false);
+        if (status == kStatusTimeout && call.now < read.deadline)
+            break;  // still coming: the reads behind it wait
+        reads[i]->finished = true;
+        reads[i]->finalStatus = status;
+    }
+    PostQueued(call.bench, slot, handle, call.now);
+}
+
 }  // namespace
 
 extern "C" {
@@ -198,15 +252,17 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
             bool tampered = call.bench.TamperFor(Family::Usb3, &tamper);
             Usb3Read read = NewRead(call, buffer, length, tampered ? &tamper : nullptr);
             if (queue && call.bench.settings.pendingPolls >= 0) {
-                // Queued: the device fills the buffer as it sends, FT_GetOverlappedResult reports.
+                // Queued: the device fills the buffer as it sends, behind every read queued
+                // before it; FT_GetOverlappedResult reports.
                 queue->reading = true;
                 queue->aborted = false;
+                queue->finished = false;
+                queue->order = call.bench.NextReadOrder();
                 queue->read = read;
                 queue->pollsLeft = static_cast<uint32_t>(call.bench.settings.pendingPolls);
                 queue->tampered = tampered;
                 queue->tamper = tamper;
-                if (slot->usb3.source != PipeSource::Answer)
-                    slot->model.PostRead((uint64_t{length} + 7) / 8, call.now);
+                PostQueued(call.bench, *slot, call.record.handle, call.now);
                 if (transferred)
                     *transferred = 0;
                 return FT3_IO_PENDING;
@@ -240,24 +296,45 @@ uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlappe
                 --queue->pollsLeft;
                 return FT3_IO_INCOMPLETE;
             }
-            if (!wait) {
-                // Asked without waiting, the driver answers at once: the bytes sent by now are in
-                // the buffer, and while more are to come the read stays queued (and posted on the
-                // device, which goes on sending into it).
-                uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle,
-                                              &queue->read, call.now, false);
-                if (status == kStatusTimeout && call.now < queue->read.deadline) {
-                    if (slot->usb3.source != PipeSource::Answer)
-                        slot->model.PostRead(
-                            (uint64_t{queue->read.target - queue->read.done} + 7) / 8, call.now);
-                    return FT3_IO_INCOMPLETE;
+            // Asked without waiting, the driver answers at once: the bytes sent by now are in
+            // the buffers, and while more are to come the read stays queued (and posted on the
+            // device, which goes on sending into it).
+            ServeQueue(call, *slot, call.record.handle);
+            if (!queue->finished && !wait)
+                return FT3_IO_INCOMPLETE;
+            if (!queue->finished) {
+                OverlappedState *ahead[kMaxOverlapped];
+                if (QueuedReads(call.bench, call.record.handle, ahead) > 0 && ahead[0] != queue) {
+                    // Reads queued before this one must end first: wait in short steps.
+                    for (;;) {
+                        WaitUntil(call.lock, Clock::now() + std::chrono::milliseconds(1));
+                        call.now = Clock::now();
+                        DeviceSlot *open = call.bench.FindOpen(Family::Usb3, call.record.handle);
+                        queue = call.bench.FindOverlapped(overlapped, call.record.handle);
+                        if (!open || !queue || !queue->reading)
+                            return FT3_IO_ERROR;
+                        if (queue->aborted) {
+                            queue->reading = false;
+                            return EndRead(call, queue->read, FT3_OPERATION_ABORTED, nullptr,
+                                           transferred);
+                        }
+                        ServeQueue(call, *open, call.record.handle);
+                        if (queue->finished ||
+                            (QueuedReads(call.bench, call.record.handle, ahead) > 0 &&
+                             ahead[0] == queue))
+                            break;
+                    }
                 }
+            }
+            if (queue->finished) {
                 queue->reading = false;
-                return EndRead(call, queue->read, status,
+                queue->finished = false;
+                return EndRead(call, queue->read, queue->finalStatus,
                                queue->tampered ? &queue->tamper : nullptr, transferred);
             }
-            // The read now completes: it may wait for bytes still to come (the lock is released
-            // then, so the record is copied and nothing holds on to it across the wait).
+            // First in line, the read now completes: it may wait for bytes still to come (the
+            // lock is released then, so the record is copied and nothing holds on to it across
+            // the wait).
             OverlappedState read = *queue;
             queue->reading = false;
             uint32_t status =
@@ -296,9 +373,10 @@ uint32_t FT3_CALL FT_ReleaseOverlapped(FT_HANDLE handle, OVERLAPPED *overlapped)
                 return FT3_INVALID_PARAMETER;
             // A read still queued on the record is cancelled; the device keeps its
             // data.
-            if (state->reading)
-                slot->model.PostRead(0, call.now);
+            bool reading = state->reading;
             *state = OverlappedState();
+            if (reading)
+                PostQueued(call.bench, *slot, call.record.handle, call.now);
             return FT3_OK;
         });
 }
@@ -309,20 +387,23 @@ uint32_t FT3_CALL FT_AbortPipe(FT_HANDLE handle, uint8_t pipe)
 {
     return Usb3Call(
         D3xxCall::FT_AbortPipe, handle, Needs::Handle, [&](Call &call) { call.Arg(pipe); },
-        [&](Call &call, DeviceSlot *) -> uint32_t {
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (pipe != kPipeIn && pipe != kPipeOut)
                 return FT3_INVALID_PARAMETER;
             if (pipe == kPipeOut)
                 return FT3_OK;  // writes never stay queued here
+            // What the device sent before the abort still reaches the reads, in order; then
+            // every read not yet collected ends with status 20 and what it holds, answered at
+            // once.
+            ServeQueue(call, *slot, call.record.handle);
             for (size_t i = 0; i < kMaxOverlapped; ++i) {
                 OverlappedState *state = call.bench.FindOverlappedAt(i);
-                if (!state->record || state->handle != call.record.handle || !state->reading ||
-                    state->aborted)
-                    continue;
-                Usb3Deliver(call.bench, call.lock, call.record.handle, &state->read, call.now,
-                            false);
-                state->aborted = true;
+                if (state->record && state->handle == call.record.handle && state->reading) {
+                    state->aborted = true;
+                    state->pollsLeft = 0;
+                }
             }
+            slot->model.PostRead(0, call.now);
             return FT3_OK;
         });
 }

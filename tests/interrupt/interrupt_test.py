@@ -145,6 +145,38 @@ def main():
         if s.read_until(rb'AGAIN-OK=1', 30) is None:
             failures.append(f'{name}: the next call did not succeed')
 
+    # Ctrl-C during a bridge object's record: the stream is stopped, the file keeps every entry
+    # that arrived (as many as the side file says, the device's pattern from the first), the
+    # host is back at its prompt and the object can stream again.
+    s.send_marked("simbench('reset'); simbench('set', 'fill_rate', 2e5); b = SupBridge(1); "
+                  "rec = [tempname() '.u16'];", 'RECORD-READY')
+    if s.read_until(rb'RECORD-READY', 30) is None:
+        failures.append('record: set-up did not finish')
+    else:
+        s.send("disp(['REC' 'ORDING']); s = b.record(70000, Inf, rec); disp('RECORD-RETURNED')")
+        progress = rb'\.u16: [0-9]+ entries, [0-9.]+ MB/s, [0-9]+ s, 0 lost'
+        if s.read_until(rb'RECORDING', 10) is None or s.read_until(progress, 5) is None:
+            failures.append('record: no progress line')
+        else:
+            pressed = s.ctrl_c()
+            s.send_marked('', 'RECORD-PROMPT')
+            seen = s.read_until(rb'RECORD-PROMPT', 10)
+            if seen is None:
+                failures.append('record: the host did not come back to its prompt')
+            else:
+                print(f'record: prompt back {(seen - pressed) * 1000:.1f} ms after Ctrl-C')
+                s.send("[w0, ~, ~, w3, info] = supload(rec); [p0, ~, ~, p3] = "
+                       "simbench('pattern', 70000, 0, numel(w0)); printf('RECORD-FILE=%d %s %d %d\\n', "
+                       "numel(w0) == info.entries && numel(w0) > 0, info.ended, "
+                       "isequal(double([w0; w3]), [p0; p3]), b.StreamId);")
+                if s.read_until(rb'RECORD-FILE=1 stopped 1 0', 10) is None:
+                    failures.append('record: the file or its side file is not what arrived')
+                s.send("b.startStream(70000, 10, ''); s = b.stopStream(); "
+                       "printf('RECORD-AGAIN=%s\\n', s.ended); clear b; delete(rec); "
+                       "delete([rec '.json']);")
+                if s.read_until(rb'RECORD-AGAIN=(count|stopped)', 10) is None:
+                    failures.append('record: the bridge could not stream again')
+
     # Ctrl-C at supopen's device prompt: the host leaves the command there; nothing is opened
     # and the next open works.
     s.send_marked("simbench('reset');", 'OPEN-READY')

@@ -446,3 +446,55 @@
 %!   clear b
 %!   expect_equal(closes_of(family, handle), 1, family);
 %! end
+
+## SupBridge's streams: record blocks until the count with a progress line at most once a second
+## and leaves the file and its side file complete; the background form reads to memory; close()
+## and clear stop a running stream before the bridge is closed; a stream that ends by a failure
+## raises after the file has what arrived.
+%!test
+%! simbench('reset');
+%! simbench('set', 'fill_rate', 4e5);
+%! b = SupBridge(1);
+%! file = [tempname() '.u16'];
+%! text = evalc('s = b.record(70000, 1e6, file);');
+%! assert({s.ended, s.entries, b.StreamId}, {'count', 1e6, 0});
+%! progress = regexp(text, '\.u16: \d+ entries, [0-9.]+ MB/s, \d+ s, 0 lost', 'match');
+%! assert(numel(progress) >= 1 && numel(progress) <= 3, text);
+%! [w0, ~, ~, w3, info] = supload(file);
+%! [p0, ~, ~, p3] = simbench('pattern', 70000, 0, 1e6);
+%! assert(double([w0; w3]), [p0; p3]);
+%! assert({info.ended, info.entries}, {'count', 1e6});
+%! delete(file); delete([file '.json']);
+%!
+%! b.startStream(70000, Inf, '');
+%! expect_error(@() b.startStream(70000, Inf, ''), 'ftbridge:streamRunning');
+%! pause(0.5);  % more than one read of 131,072 entries
+%! [w0, w1, w2, w3] = b.readStream(1000);
+%! [p0, p1, p2, p3] = simbench('pattern', 70000, 0, numel(w0));
+%! assert(numel(w0) > 0 && isequal(double([w0; w1; w2; w3]), [p0; p1; p2; p3]));
+%! id = b.StreamId;
+%! handle = b.Handle;
+%! b.close();
+%! s = supstream('status', id);
+%! assert({s.running, s.ended, b.StreamId, b.IsOpen}, {false, 'stopped', 0, false});
+%! assert(closes_of('usb3', handle), 1);
+%! expect_error(@() b.readStream(1), 'ftbridge:closed');
+%!
+%! b = SupBridge(1);
+%! b.startStream(70000, Inf, '');
+%! id = b.StreamId;
+%! clear b
+%! s = supstream('status', id);
+%! assert({s.running, s.ended}, {false, 'stopped'});
+%!
+%! b = SupBridge(1);
+%! expect_error(@() b.stopStream(), 'ftbridge:noStream');
+%! expect_error(@() b.startStream(70000, 0, ''), 'ftbridge:supstreamFailed');
+%! simbench('set', 'short_block', 8 * 1000);
+%! file = [tempname() '.u16'];
+%! expect_error(@() b.record(70000, 1e6, file), 'ftbridge:streamFailed', ...
+%!              '   ---- supstream: the stream ended after 130072 entries! ----');
+%! assert(b.StreamId, 0);
+%! [w0, ~, ~, ~, info] = supload(file);
+%! assert({numel(w0), info.entries, info.ended}, {130072, 130072, 'short'});
+%! delete(file); delete([file '.json']);

@@ -79,9 +79,10 @@
 %!   expect_equal(recorded_calls(family), expected, name);
 %! end
 %! % Every command of commands.tsv is pinned: the open commands in the test above, the list,
-%! % open-by-index and handle-check commands in the test below, the rest here.
+%! % open-by-index and handle-check commands and supstream in the tests below, the rest here.
 %! pinned = [{'supopen', 'hipopen', 'suplist', 'hiplist', 'supopenindex', 'hipopenindex', ...
-%!            'supholds', 'hipholds'}, cellfun(@func2str, cases(:, 1)', 'UniformOutput', false)];
+%!            'supholds', 'hipholds', 'supstream'}, ...
+%!           cellfun(@func2str, cases(:, 1)', 'UniformOutput', false)];
 %! expect_equal(sort(pinned), sort({command_table().name}), 'commands with a pinned sequence');
 
 %!test
@@ -112,3 +113,42 @@
 %! assert([ok3, ok2], [1, 1]);
 %! assert(recorded_calls('usb3'), {'FT_CreateDeviceInfoList(0)'});
 %! assert(recorded_calls('usb2'), {'FT_CreateDeviceInfoList(0)'});
+
+%!test
+%! % supstream, which runs its stream on a worker thread: to a file, the driver's list (for the
+%! % side file's bridge description), then the records, the short set-up, the stream request and
+%! % the reads, each collected and the next queued in its place; to memory the same without the
+%! % list. Each row runs the stream to its count.
+%! w3 = 'FT_WritePipe(2, 8)';
+%! r3 = 'FT_ReadPipe(130, 8)';
+%! read = 'FT_ReadPipe(130, 1048576)';
+%! collect = 'FT_GetOverlappedResult(0)';
+%! setup = [repmat({w3, r3}, 1, 3), {w3}];
+%! file = [tempname() '.u16'];
+%! cases = {
+%!   file, 4, [{'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
+%!              'FT_InitializeOverlapped()'}, setup, {'FT_ReadPipe(130, 32)', collect, ...
+%!              'FT_ReleaseOverlapped()'}]
+%!   '', 2 * 131072 + 1, [repmat({'FT_InitializeOverlapped()'}, 1, 3), setup, ...
+%!                        {read, read, 'FT_ReadPipe(130, 8)', collect, collect, collect}, ...
+%!                        repmat({'FT_ReleaseOverlapped()'}, 1, 3)]
+%!   '', 10 * 131072, [repmat({'FT_InitializeOverlapped()'}, 1, 8), setup, ...
+%!                     repmat({read}, 1, 8), repmat({collect, read}, 1, 2), ...
+%!                     repmat({collect}, 1, 8), repmat({'FT_ReleaseOverlapped()'}, 1, 8)]
+%! };
+%! for c = 1:rows(cases)
+%!   [target, count, expected] = cases{c, :};
+%!   simbench('reset');
+%!   h = usb3_open_bridge();
+%!   simbench('set', 'fill_rate', Inf);
+%!   [ok, id] = supstream('start', h, 5, count, target);
+%!   started = tic;
+%!   while supstream('status', id).running && toc(started) < 10
+%!     pause(0.01);
+%!   end
+%!   s = supstream('stop', id);
+%!   expect_equal({ok, s.ended}, {1, 'count'}, target);
+%!   expect_equal(recorded_calls('usb3'), expected, sprintf('supstream of %d', count));
+%! end
+%! delete(file);
+%! delete([file '.json']);

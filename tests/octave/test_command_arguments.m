@@ -53,8 +53,11 @@
 %!test
 %! % The tables cover every command of commands.tsv, and every command that takes a handle back
 %! % has its call on the bench, so a command added to the table cannot skip these checks.
+%! % supstream takes a verb before its inputs: test_supstream.m checks its counts, its inputs
+%! % and its handle.
 %! named = cellfun(@func2str, commands(:, 1)', 'UniformOutput', false);
-%! expect_equal(sort(named), sort({command_table().name}), 'commands with a row');
+%! expect_equal(sort(named), sort(setdiff({command_table().name}, {'supstream'})), ...
+%!              'commands with a row');
 %! takes_handle = cellfun(@(names) ! isempty(names) && strcmp(names{1}, 'handle'), commands(:, 2)');
 %! expect_equal(sort(cellfun(@func2str, handle_calls(:, 1)', 'UniformOutput', false)), ...
 %!              sort(named(takes_handle)), 'commands with a handle call');

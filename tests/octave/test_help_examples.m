@@ -43,7 +43,7 @@
 %!test
 %! names = help_files();
 %! [~, base] = cellfun(@fileparts, names, 'UniformOutput', false);
-%! expected = [{command_table().name}, {'simbench', 'SupBridge', 'HipBridge'}];
+%! expected = [{command_table().name}, {'simbench', 'SupBridge', 'HipBridge', 'supload'}];
 %! missing = setdiff(expected, base);
 %! assert(isempty(missing), 'no help file for %s', strjoin(missing, ', '));
 %! for k = 1:numel(names)

@@ -50,6 +50,8 @@ struct Session {
     std::string console;
     std::vector<std::string> prompts;
     size_t strayDestroys = 0;
+    int locks = 0;
+    void (*atExit)() = nullptr;
 };
 
 Session session;
@@ -231,6 +233,15 @@ void Reset()
 
 void InterruptAfterAnswers() { session.interruptAfterAnswers = true; }
 
+bool Locked() { return session.locks > 0; }
+
+void RunAtExit()
+{
+    if (session.atExit != nullptr) {
+        session.atExit();
+    }
+}
+
 Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
 {
     session.console.clear();
@@ -256,7 +267,28 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
         FakeArray *array = Of(slot);
         bool live = array != nullptr && session.arrays.count(array) != 0;
         outcome.filled.push_back(live);
-        outcome.outputs.push_back(live ? array->reals : std::vector<double>{});
+        std::vector<double> values = live ? array->reals : std::vector<double>{};
+        StructOutput fields;
+        if (live) {
+            if (array->classId == mxUINT16_CLASS) {
+                values.assign(array->words.begin(), array->words.end());
+            }
+            // A 1x1 struct's numeric (double, logical) and char fields.
+            for (size_t f = 0; array->classId == mxSTRUCT_CLASS && f < array->fieldNames.size();
+                 ++f) {
+                const FakeArray *value = array->fieldValues[f];
+                if (value == nullptr) {
+                    continue;
+                }
+                if (value->classId == mxCHAR_CLASS) {
+                    fields.texts[array->fieldNames[f]] = value->text;
+                } else if (!value->reals.empty()) {
+                    fields.numbers[array->fieldNames[f]] = value->reals[0];
+                }
+            }
+        }
+        outcome.outputs.push_back(values);
+        outcome.structs.push_back(fields);
         outcome.texts.push_back(live ? OutputText(array) : std::string{});
         outcome.elements.push_back(live ? array->rows * array->columns : 0);
         outcome.fieldTexts.push_back(live ? FieldTexts(array) : std::vector<std::string>{});
@@ -432,6 +464,14 @@ mxArray *mxCreateUninitNumericMatrix(mwSize rows, mwSize columns, mxClassID clas
 }
 
 mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
+
+void mexLock() { ++session.locks; }
+void mexUnlock() { --session.locks; }
+int mexAtExit(void (*function)())
+{
+    session.atExit = function;
+    return 0;
+}
 
 mxArray *mxCreateLogicalScalar(mxLogical value)
 {

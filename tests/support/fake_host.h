@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,15 @@ mxArray *Number(double value);           // 1x1 real double
 mxArray *Text(const std::string &text);  // 1xn char
 mxArray *Empty();                        // 0x0 real double
 
+// A 1x1 struct output: its numeric (double, logical) and char fields.
+struct StructOutput {
+    std::map<std::string, double> numbers;
+    std::map<std::string, std::string> texts;
+};
+
 struct Outcome {
-    std::vector<std::vector<double>> outputs;  // numeric outputs' values, by output slot
+    std::vector<std::vector<double>> outputs;  // numeric outputs' values (uint16 too), by slot
+    std::vector<StructOutput> structs;         // 1x1 struct outputs' fields, by output slot
     std::vector<std::string> texts;            // char outputs' text, by output slot ("" otherwise);
                                                // for a struct output "Field=text;" for each char
                                                // field of each element, in order
@@ -61,6 +69,11 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs);
 // Answers for the next prompts, in order, replacing the script before (an interrupt and a
 // source included); a prompt with no answer left gets an empty answer.
 void AnswerPrompts(const std::vector<double> &answers);
+
+// The plug-in's lock (mexLock / mexUnlock) and the function it gave mexAtExit, which the host
+// calls when it lets the plug-in go; RunAtExit calls it as the host's exit does.
+bool Locked();
+void RunAtExit();
 
 // Ends the script in an interrupt: the first prompt after the answers are used up does not return
 // but unwinds the command back to Call, which reports it as interrupted. It fires once.

@@ -18,8 +18,9 @@ endmacro()
 
 # What both folders hold: every command's plug-in and help, the bridge classes, Contents.m, the
 # licence, the documents and the examples.
-set(common Contents.m LICENSE SupBridge.m HipBridge.m FtdiBridge.m doc/user-guide.md
-           doc/recording.md doc/bench/CONTROL.md doc/bench/README.md doc/bench/README_usb2.md)
+set(common Contents.m LICENSE SupBridge.m supload.m HipBridge.m FtdiBridge.m doc/user-guide.md
+           doc/stream-format.md doc/recording.md doc/bench/CONTROL.md doc/bench/README.md
+           doc/bench/README_usb2.md)
 foreach(command ${FTBRIDGE_COMMANDS})
   list(APPEND common ${command}.mexw64 ${command}.m)
 endforeach()

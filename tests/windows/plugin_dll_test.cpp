@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_names.h"
@@ -164,6 +167,78 @@ TEST(PluginDlls, ListOpenByIndexAndHandleCheckThroughThePlugins)
         EXPECT_EQ(Call(Load(f.shut).entry, 1, {Number(handle)}).Value(0), 1) << f.shut;
         EXPECT_EQ(Call(Load(f.holds).entry, 2, {Number(handle)}).Value(1), 0) << f.holds;
     }
+}
+
+// supstream's worker thread under Windows: a stream to memory and one to a file run to their
+// count beside the host's thread, every entry in order; the plug-in is locked while a stream runs
+// and let go after, and the host's exit stops a stream that still runs, its file closed.
+TEST(PluginDlls, Usb3StreamsThroughThePlugin)
+{
+    simbench_reset();
+    ASSERT_EQ(simbench_set("fill_rate", 4e6), 0);
+    fakehost::MexFunction stream = Load("supstream").entry;
+    Outcome opened = Call(Load("supopen").entry, 3, {Text("FTDI SuperSpeed-FIFO Bridge")});
+    ASSERT_EQ(opened.Value(0), 1) << opened.console;
+    double handle = opened.Value(1);
+    auto waitForEnd = [&](double id) {
+        Outcome status;
+        auto started = std::chrono::steady_clock::now();
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            status = Call(stream, 1, {Text("status"), Number(id)});
+        } while (status.structs.at(0).numbers["running"] != 0 &&
+                 std::chrono::steady_clock::now() - started < std::chrono::seconds(20));
+        return status;
+    };
+
+    const double count = 3 * 131072 + 5;
+    Outcome started =
+        Call(stream, 2, {Text("start"), Number(handle), Number(70000), Number(count), Text("")});
+    ASSERT_EQ(started.Value(0), 1) << started.console;
+    EXPECT_TRUE(fakehost::Locked());
+    Outcome status = waitForEnd(started.Value(1));
+    EXPECT_EQ(status.structs.at(0).texts["ended"], "count") << status.console;
+    EXPECT_EQ(status.structs.at(0).numbers["entries"], count);
+    Outcome read = Call(stream, 5, {Text("read"), Number(started.Value(1)), Number(INFINITY)});
+    ASSERT_EQ(read.Value(0), 1) << read.console;
+    std::vector<uint16_t> w0(static_cast<size_t>(count)), w3(w0.size());
+    simbench_pattern(70000, 0, w0.size(), w0.data(), nullptr, nullptr, w3.data());
+    EXPECT_EQ(read.outputs[1], std::vector<double>(w0.begin(), w0.end()));
+    EXPECT_EQ(read.outputs[4], std::vector<double>(w3.begin(), w3.end()));
+    Outcome stopped = Call(stream, 1, {Text("stop"), Number(started.Value(1))});
+    EXPECT_EQ(stopped.structs.at(0).texts["ended"], "count");
+    EXPECT_FALSE(fakehost::Locked());
+
+    char folder[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof folder, folder), 0u);
+    std::string file = std::string(folder) + "ftbridge_stream_test.u16";
+    std::remove(file.c_str());
+    std::remove((file + ".json").c_str());
+    started = Call(stream, 2,
+                   {Text("start"), Number(handle), Number(70000), Number(INFINITY), Text(file)});
+    ASSERT_EQ(started.Value(0), 1) << started.console;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fakehost::RunAtExit();
+    FILE *data = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(data, nullptr);
+    std::vector<uint16_t> words(4 * 200000);
+    size_t got = std::fread(words.data(), 8, 200000, data);
+    std::fclose(data);
+    EXPECT_EQ(got, 200000u) << "the stream had not written 0.3 s of entries";
+    std::vector<uint16_t> expected(got);
+    simbench_pattern(70000, 0, got, nullptr, expected.data(), nullptr, nullptr);
+    for (size_t i = 0; i < got; ++i) {
+        ASSERT_EQ(words[4 * i + 1], expected[i]) << "entry " << i;
+    }
+    FILE *side = std::fopen((file + ".json").c_str(), "rb");
+    ASSERT_NE(side, nullptr);
+    char text[2048] = {};
+    std::fread(text, 1, sizeof text - 1, side);
+    std::fclose(side);
+    EXPECT_NE(std::string(text).find("\"ended\": \"stopped\""), std::string::npos) << text;
+    std::remove(file.c_str());
+    std::remove((file + ".json").c_str());
+    EXPECT_EQ(Call(Load("supshut").entry, 1, {Number(handle)}).Value(0), 1);
 }
 
 }  // namespace

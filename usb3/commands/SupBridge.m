@@ -31,7 +31,21 @@ classdef SupBridge < FtdiBridge
   %     [w0, w1, w2, w3] = b.supfifo(setup, count)
   %     [w0, w1, w2, w3] = b.supflow(setup, count)
   %     samples = b.supblock(parameter0, first, last, parameter3)
-  %     b.close()    (also b.supshut()): closes the bridge; a second close does nothing
+  %     b.close()    (also b.supshut()): closes the bridge (stopping its stream first); a
+  %                  second close does nothing
+  %
+  %   Streams (supstream): one at a time per bridge, its id in b.StreamId
+  %     s = b.record(setup, count, file)   streams COUNT entries (Inf: until Ctrl-C) to FILE,
+  %                  blocking, with a progress line (entries, MB/s, seconds, lost) at most once
+  %                  a second; Ctrl-C stops it with the file intact; returns the final status
+  %     b.startStream(setup, count, file)  the same in the background ('' for memory; a fifth
+  %                  input sizes the ring, see supstream)
+  %     [w0, w1, w2, w3] = b.readStream(n)  up to n entries of a stream to memory, uint16
+  %     s = b.stopStream()  stops it and returns the final status
+  %   record and stopStream raise ftbridge:streamFailed when the stream ended 'short',
+  %   'timeout', 'error' or 'overrun' (the file keeps what arrived); startStream raises
+  %   ftbridge:supstreamFailed when it could not start, ftbridge:streamRunning when a stream
+  %   runs already; readStream and stopStream raise ftbridge:noStream without one.
   %   Inputs are converted and checked as the commands do (see their help).
   %
   %   Opening the same bridge again (another SupBridge, supopen or supopenindex) closes this
@@ -65,7 +79,7 @@ classdef SupBridge < FtdiBridge
   %     [w0, w1, w2, w3] = b.supfifo(3932160, 1000);
   %     clear b
   %
-  %   See also SUPLIST, SUPOPENINDEX, SUPOPEN, SUPSHUT, HIPBRIDGE.
+  %   See also SUPLIST, SUPOPENINDEX, SUPOPEN, SUPSHUT, SUPSTREAM, SUPLOAD, HIPBRIDGE.
 
   methods
     function obj = SupBridge(varargin)
@@ -99,6 +113,106 @@ classdef SupBridge < FtdiBridge
 
     function supshut(obj, varargin)
       obj.close(varargin{:});
+    end
+
+    function s = record(obj, setup, count, file)
+      % Streams COUNT entries (Inf: until Ctrl-C) to FILE, blocking, with a progress line at most
+      % once a second. Ctrl-C, or an error, stops the stream with the file intact.
+      obj.startStream(setup, count, file);
+      id = obj.StreamId;
+      finish = onCleanup(@() obj.stopQuietly(id)); %#ok<NASGU> stops the stream on Ctrl-C
+      shown = tic;
+      said = '';  % what the status printed (why the stream ended), for the error
+      while true
+        status = [];
+        said = [said evalc('status = supstream(''status'', id);')];
+        if ~status.running
+          break;
+        end
+        if toc(shown) >= 1
+          shown = tic;
+          fprintf('%s: %d entries, %.1f MB/s, %.0f s, %d lost\n', file, status.entries, ...
+                  status.rate * 8 / 1e6, status.seconds, status.lost);
+        end
+        pause(0.05);
+      end
+      s = obj.stopStream(said);
+    end
+
+    function startStream(obj, setup, count, file, ringEntries)
+      % supstream('start', ...) on this bridge; one stream at a time.
+      obj.requireOpen();
+      if obj.StreamId ~= 0
+        error('ftbridge:streamRunning', '%s: a stream runs already; stop it first.', class(obj));
+      end
+      arguments = {'start', obj.Handle, setup, count, file};
+      if nargin > 4
+        arguments{end + 1} = ringEntries;
+      end
+      results = {0, 0};
+      obj.Output = evalc('[results{:}] = supstream(arguments{:});');
+      obj.requireSuccess(results{1}, 'supstream');
+      obj.StreamId = results{2};
+    end
+
+    function [w0, w1, w2, w3] = readStream(obj, n)
+      % The next entries, at most n, of the stream to memory as uint16 rows.
+      obj.requireStream();
+      results = cell(1, 5);
+      obj.Output = evalc('[results{:}] = supstream(''read'', obj.StreamId, n);');
+      obj.requireSuccess(results{1}, 'supstream');
+      [w0, w1, w2, w3] = results{2:5};
+    end
+
+    function s = stopStream(obj, said)
+      % Stops the stream and returns its final status; an error when it ended by a failure
+      % (ended 'short', 'timeout', 'error' or 'overrun'), the file keeping what arrived. said:
+      % console text of earlier status calls, for the error's message.
+      obj.requireStream();
+      if nargin < 2
+        said = '';
+      end
+      id = obj.StreamId;
+      obj.StreamId = 0;
+      s = [];
+      obj.Output = [said evalc('s = supstream(''stop'', id);')];
+      if any(strcmp(s.ended, {'short', 'timeout', 'error', 'overrun'}))
+        error('ftbridge:streamFailed', '%s: the stream ended with ''%s'' after %d entries.\n%s', ...
+              class(obj), s.ended, s.entries, obj.Output);
+      end
+    end
+
+    function close(obj, varargin)
+      % A running stream is stopped before the bridge is closed.
+      obj.takeInputs('close', {}, varargin);
+      if obj.StreamId ~= 0
+        obj.stopQuietly(obj.StreamId);
+      end
+      close@FtdiBridge(obj);
+    end
+  end
+
+  properties (SetAccess = private)
+    StreamId = 0;  % the id of this bridge's stream (supstream), 0 when none
+  end
+
+  methods (Access = private)
+    function requireStream(obj)
+      obj.requireOpen();
+      if obj.StreamId == 0
+        error('ftbridge:noStream', '%s: no stream was started.', class(obj));
+      end
+    end
+
+    function stopQuietly(obj, id)
+      % Never raises: runs while Ctrl-C or an error unwinds record, and from close.
+      if obj.StreamId == id
+        obj.StreamId = 0;
+      end
+      try
+        obj.Output = evalc('supstream(''stop'', id);');
+      catch
+      end
     end
   end
 

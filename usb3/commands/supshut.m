@@ -16,6 +16,10 @@
 %   or was never opened; it prints "Close failed!" and the driver's status ("ftStatus : 1"
 %   for an unknown or closed handle). No error is raised, so a script can test ok.
 %
+%   Stop a stream of this bridge (supstream('stop', id), or its bridge object's stopStream)
+%   before closing it: closed under a running stream, the driver refuses the stream's reads and
+%   the stream ends with 'error' (status 1), keeping the entries that had arrived.
+%
 %   Errors (raised before the driver is called)
 %     MATLAB:yprime:invalidNumInputs    not exactly one input
 %     MATLAB:yprime:maxlhs              more than one output

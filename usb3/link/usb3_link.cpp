@@ -7,6 +7,7 @@
 #include "usb3_link.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "host.h"
 #include "host_interrupt.h"
@@ -333,4 +334,105 @@ uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxRea
         }
     }
     return 0;
+}
+
+uint32_t OpenStreamQueue(StreamQueue *queue, FT_HANDLE handle, uint8_t *const *buffers,
+                         uint32_t records, uint32_t readBytes, uint64_t streamBytes)
+{
+    // The driver wants each record zeroed before it is initialised.
+    std::memset(queue, 0, sizeof *queue);
+    queue->handle = handle;
+    queue->readBytes = readBytes;
+    queue->bytesLeft = streamBytes;
+    if (records > kMaxStreamReads) {
+        records = kMaxStreamReads;
+    }
+    if (streamBytes != UINT64_MAX && readBytes > 0) {
+        uint64_t reads = (streamBytes + readBytes - 1) / readBytes;
+        if (reads < records) {
+            records = static_cast<uint32_t>(reads);
+        }
+    }
+    for (uint32_t i = 0; i < records; ++i) {
+        queue->reads[i].buffer = buffers[i];
+        uint32_t ftStatus = FT_InitializeOverlapped(handle, &queue->reads[i].overlapped);
+        if (ftStatus != FT3_OK) {
+            for (uint32_t k = 0; k < i; ++k) {
+                FT_ReleaseOverlapped(handle, &queue->reads[k].overlapped);
+            }
+            return ftStatus;
+        }
+        queue->records = i + 1;
+    }
+    return FT3_OK;
+}
+
+uint32_t QueueStreamReads(StreamQueue *queue)
+{
+    while (queue->queued < queue->records && queue->bytesLeft > 0) {
+        StreamRead *read = &queue->reads[(queue->head + queue->queued) % queue->records];
+        uint32_t length = queue->readBytes;
+        if (queue->bytesLeft < length) {
+            length = static_cast<uint32_t>(queue->bytesLeft);
+        }
+        read->length = length;
+        read->ulBytesTransferred = 0;
+        uint32_t ftStatus = FT_ReadPipe(queue->handle, kPipeIn, read->buffer, length,
+                                        &read->ulBytesTransferred, &read->overlapped);
+        // 0: the driver completed the read at once; it is collected in its turn like the others.
+        if (ftStatus != FT3_IO_PENDING && ftStatus != FT3_OK) {
+            return ftStatus;
+        }
+        if (queue->bytesLeft != UINT64_MAX) {
+            queue->bytesLeft -= length;
+        }
+        ++queue->queued;
+    }
+    return FT3_OK;
+}
+
+uint32_t CollectStreamRead(StreamQueue *queue, const uint8_t **bytes, uint32_t *count)
+{
+    *bytes = nullptr;
+    *count = 0;
+    if (queue->queued == 0) {
+        return FT3_OK;
+    }
+    StreamRead *read = &queue->reads[queue->head];
+    uint32_t ftStatus =
+        FT_GetOverlappedResult(queue->handle, &read->overlapped, &read->ulBytesTransferred, 0);
+    if (ftStatus == FT3_IO_INCOMPLETE) {
+        return ftStatus;
+    }
+    *bytes = read->buffer;
+    *count = read->ulBytesTransferred < read->length ? read->ulBytesTransferred : read->length;
+    queue->head = (queue->head + 1) % queue->records;
+    --queue->queued;
+    return ftStatus;
+}
+
+uint32_t AbortStreamReads(StreamQueue *queue)
+{
+    return queue->queued > 0 ? FT_AbortPipe(queue->handle, kPipeIn) : FT3_OK;
+}
+
+bool CloseStreamQueue(StreamQueue *queue, uint64_t waitMilliseconds)
+{
+    AbortStreamReads(queue);
+    StreamClock::time_point deadline = After(waitMilliseconds);
+    while (queue->queued > 0) {
+        const uint8_t *bytes = nullptr;
+        uint32_t count = 0;
+        if (CollectStreamRead(queue, &bytes, &count) == FT3_IO_INCOMPLETE) {
+            if (StreamClock::now() >= deadline) {
+                return false;
+            }
+            OsSleepMilliseconds(1);
+        }
+    }
+    for (uint32_t i = 0; i < queue->records; ++i) {
+        FT_ReleaseOverlapped(queue->handle, &queue->reads[i].overlapped);
+    }
+    queue->records = 0;
+    return true;
 }

@@ -86,3 +86,58 @@ constexpr uint32_t kMaxLevelEntries = 65535;
 // the last good read. The caller tells a reached level from an exhausted wait by *levelWord.
 uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxReads,
                           uint32_t *levelWord, uint16_t *fifoChecksumWord);
+
+// ---- A stream kept running by several overlapped reads queued on pipe 0x82 ----
+// After the stream request the device sends without end; to take it at the bridge's full rate the
+// host keeps several reads queued, each re-queued as soon as it has been collected, so that the
+// device always has a read to send into. The driver fills the reads in the order they were
+// queued. Nothing here prints or calls the host, so a worker thread may run it; the caller owns
+// the queue and the buffers, which must stay in place while any read is queued.
+
+constexpr uint32_t kMaxStreamReads = 16;
+
+// One queued read: the driver's record and the count it fills, which must not move while queued.
+struct StreamRead {
+    OVERLAPPED overlapped;
+    uint32_t ulBytesTransferred;
+    uint32_t length;  // bytes asked
+    uint8_t *buffer;
+};
+
+struct StreamQueue {
+    FT_HANDLE handle;
+    uint32_t records;    // reads initialised, that is queued at most at once
+    uint32_t readBytes;  // bytes each read asks for; the last of a bounded stream asks the rest
+    uint64_t bytesLeft;  // bytes not yet asked for; UINT64_MAX = endless
+    uint32_t head;       // the oldest queued read
+    uint32_t queued;     // reads queued now
+    StreamRead reads[kMaxStreamReads];
+};
+
+// Initialises `records` overlapped records (at most kMaxStreamReads) over the caller's buffers of
+// readBytes each, for a stream of streamBytes in all (UINT64_MAX: endless). A bounded stream
+// takes no more records than it has reads. On a failure the records made are released again and
+// the driver's status is returned.
+uint32_t OpenStreamQueue(StreamQueue *queue, FT_HANDLE handle, uint8_t *const *buffers,
+                         uint32_t records, uint32_t readBytes, uint64_t streamBytes);
+
+// Queues reads until every record holds one or the stream's bytes are all asked for. A read the
+// driver completes at once stays in line as complete. Returns 0, or the status of a read the
+// driver refused (that read is not queued).
+uint32_t QueueStreamReads(StreamQueue *queue);
+
+// Asks the driver, without waiting, about the oldest queued read. FT3_IO_INCOMPLETE: still
+// coming. Otherwise the read has left the queue (its record free for the next QueueStreamReads):
+// *bytes is its buffer and *count the bytes it delivered (never more than asked), and the result
+// is its final status.
+uint32_t CollectStreamRead(StreamQueue *queue, const uint8_t **bytes, uint32_t *count);
+
+// Aborts the pipe when reads are queued: each then ends (collected as ever, in order) with the
+// bytes it had received. Returns the abort's status, or 0 when nothing was queued.
+uint32_t AbortStreamReads(StreamQueue *queue);
+
+// Ends the stream's reads: the pipe is aborted when reads are queued, each is awaited for up to
+// waitMilliseconds in all, and the records are released. Returns false when the driver had not
+// ended every read by then: it may still write into the buffers and records, which must then be
+// kept for good (nothing is released).
+bool CloseStreamQueue(StreamQueue *queue, uint64_t waitMilliseconds);

@@ -85,6 +85,30 @@ Bytes Wire()
     return wire;
 }
 
+// Reads queued on one overlapped record each, for the queue tests below.
+struct QueuedReads {
+    static constexpr size_t kReads = 3;
+    OVERLAPPED records[kReads] = {};
+    Bytes buffers[kReads];
+    uint32_t counts[kReads] = {};
+
+    // Records and buffers of `entries` each, made before the device is armed: at the full rate
+    // its FIFO holds only 1.3 ms of entries.
+    void Prepare(FT_HANDLE handle, uint32_t entries)
+    {
+        for (size_t i = 0; i < kReads; ++i) {
+            ASSERT_EQ(FT_InitializeOverlapped(handle, &records[i]), FT3_OK);
+            buffers[i].assign(8 * entries, 0xEE);
+        }
+    }
+    // Queues read i over its whole buffer.
+    uint32_t Queue(FT_HANDLE handle, size_t i)
+    {
+        return FT_ReadPipe(handle, kPipeIn, buffers[i].data(),
+                           static_cast<uint32_t>(buffers[i].size()), &counts[i], &records[i]);
+    }
+};
+
 class Usb3Bench : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,6 +152,17 @@ protected:
         Transact(WriteFrame(0x26A, static_cast<uint16_t>(setup >> 16)));
         Transact(WriteFrame(0x26B, count));
         Transact(WriteFrame(0x268, 0x997D));
+    }
+
+    // Records and buffers of `entries` each, then the device armed and streaming, then every
+    // read queued.
+    void StreamIntoQueue(QueuedReads &q, uint32_t entries)
+    {
+        q.Prepare(handle, entries);
+        Arm(0x42, 0);
+        ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+        for (size_t i = 0; i < QueuedReads::kReads; ++i)
+            ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
     }
 
     FT_HANDLE handle = nullptr;
@@ -864,3 +899,131 @@ TEST_F(Usb3Bench, TranscriptRecordsTheTimeOfEachCall)
 }
 
 }  // namespace
+
+// Several reads queued on the IN pipe are filled in the order they were queued, whichever record
+// is asked first: while the device is still sending, a later one answers "not complete" until
+// every read before it is complete, and together they carry the stream without a gap or a repeat.
+TEST_F(Usb3Bench, QueuedReadsCompleteInTheOrderTheyWereQueued)
+{
+    const uint32_t entries = 1000;
+    for (double rate : {double{INFINITY}, 2e5}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(simbench_set("fill_rate", rate), 0);
+        ASSERT_EQ(simbench_set("pipe_timeout_ms", 500), 0);
+        QueuedReads q;
+        StreamIntoQueue(q, entries);
+        // The last one asked first, asked again until it is complete, then the others.
+        uint32_t status[QueuedReads::kReads];
+        for (size_t i : {size_t{2}, size_t{1}, size_t{0}}) {
+            auto started = std::chrono::steady_clock::now();
+            while ((status[i] = FT_GetOverlappedResult(handle, &q.records[i], &q.counts[i], 0)) ==
+                       FT3_IO_INCOMPLETE &&
+                   std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+                // Read 2 gets its first byte only once read 1 has its last.
+                if (i == 2 && q.buffers[2][0] != 0xEE) {
+                    EXPECT_NE(q.buffers[1].back(), 0xEE) << "the last read took entries first";
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        for (size_t i = 0; i < QueuedReads::kReads; ++i) {
+            EXPECT_EQ(status[i], FT3_OK) << "read " << i;
+            EXPECT_EQ(q.counts[i], 8u * entries) << "read " << i;
+            EXPECT_TRUE(q.buffers[i] == PatternBytes(0x42, i * entries, entries)) << "read " << i;
+            EXPECT_EQ(FT_ReleaseOverlapped(handle, &q.records[i]), FT3_OK);
+        }
+    }
+}
+
+// Queued reads count as posted: the FIFO fills only beyond all of them, so a host that keeps
+// reads queued never overflows it, while one that lets the last read complete and posts none for
+// longer than 65,535 / fill_rate seconds does, and the next read then ends short. An abort ends
+// the reads still queued with status 20, in order, each with what came before it.
+TEST_F(Usb3Bench, QueuedReadsHoldOffTheOverflowUntilNoneIsPosted)
+{
+    const uint32_t entries = 40000;  // 40 ms each at 1e6 entries a second
+    ASSERT_EQ(simbench_set("fill_rate", 1e6), 0);
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 2000), 0);
+    QueuedReads q;
+    q.Prepare(handle, entries);
+    // The read after the overflow asks more than the FIFO holds.
+    q.buffers[2].assign(8 * 70000, 0xEE);
+    Arm(0x42, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    ASSERT_EQ(q.Queue(handle, 0), FT3_IO_PENDING);
+    ASSERT_EQ(q.Queue(handle, 1), FT3_IO_PENDING);
+    // 120 ms unasked: 120,000 entries made, more than the FIFO holds but within the two reads
+    // and the FIFO together.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &q.records[0], &q.counts[0], 0), FT3_OK);
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &q.records[1], &q.counts[1], 0), FT3_OK);
+    EXPECT_EQ(q.counts[0] + q.counts[1], 16u * entries);
+    EXPECT_TRUE(q.buffers[1] == PatternBytes(0x42, entries, entries));
+    // Nothing posted now for 150 ms: the FIFO overflows, and the next read ends short with what
+    // it held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_EQ(q.Queue(handle, 2), FT3_IO_PENDING);
+    uint32_t status;
+    while ((status = FT_GetOverlappedResult(handle, &q.records[2], &q.counts[2], 1)) ==
+           FT3_IO_INCOMPLETE) {
+    }
+    EXPECT_EQ(status, FT3_OK);
+    EXPECT_EQ(q.counts[2], 8u * simbench::kFifoCapacity);
+    EXPECT_EQ(Transact(ReadFrame(0))[2] & simbench::kStatusOverflow, simbench::kStatusOverflow);
+
+    // An abort: queued reads end in order, each with what came before it.
+    Arm(0x42, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    for (size_t i = 0; i < 2; ++i) {
+        q.buffers[i].assign(8 * entries, 0xEE);
+        ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(FT_AbortPipe(handle, kPipeIn), FT3_OK);
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &q.records[1], &q.counts[1], 0),
+              FT3_OPERATION_ABORTED);
+    EXPECT_EQ(q.counts[1], 0u) << "the second read had not started";
+    EXPECT_EQ(FT_GetOverlappedResult(handle, &q.records[0], &q.counts[0], 0),
+              FT3_OPERATION_ABORTED);
+    EXPECT_GT(q.counts[0], 0u);
+    EXPECT_LT(q.counts[0], 8u * entries);
+    for (size_t i = 0; i < QueuedReads::kReads; ++i)
+        EXPECT_EQ(FT_ReleaseOverlapped(handle, &q.records[i]), FT3_OK);
+}
+
+// The bridge's full rate: at 5e7 entries a second (400 MB/s) reads kept queued get every entry
+// once and in order, and if the host falls behind (a loaded machine), the stream ends short
+// after an overflow the device reports, never with a gap or a repeat. Whether it keeps up is
+// measured by bench_stream, not here.
+TEST_F(Usb3Bench, QueuedReadsAtTheFullRateStayInOrder)
+{
+    const uint32_t entries = 524288;
+    ASSERT_EQ(simbench_set("fill_rate", 5e7), 0);
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 1000), 0);
+    QueuedReads q;
+    StreamIntoQueue(q, entries);
+    // Kept and compared afterwards: the comparison is slower than the stream.
+    const size_t rounds = 12;
+    std::vector<Bytes> got;
+    bool shortEnd = false;
+    for (size_t round = 0; round < rounds && !shortEnd; ++round) {
+        size_t i = round % QueuedReads::kReads;
+        uint32_t status;
+        while ((status = FT_GetOverlappedResult(handle, &q.records[i], &q.counts[i], 0)) ==
+               FT3_IO_INCOMPLETE)
+            std::this_thread::yield();
+        ASSERT_EQ(status, FT3_OK) << "round " << round;
+        ASSERT_EQ(q.counts[i] % 8, 0u) << "round " << round;
+        got.emplace_back(q.buffers[i].begin(), q.buffers[i].begin() + q.counts[i]);
+        shortEnd = q.counts[i] < 8u * entries;
+        ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
+    }
+    uint16_t status = Transact(ReadFrame(0))[2];
+    EXPECT_EQ((status & simbench::kStatusOverflow) != 0, shortEnd);
+    uint32_t first = 0;
+    for (size_t round = 0; round < got.size(); ++round) {
+        uint32_t count = static_cast<uint32_t>(got[round].size() / 8);
+        EXPECT_TRUE(got[round] == PatternBytes(0x42, first, count)) << round;
+        first += count;
+    }
+}

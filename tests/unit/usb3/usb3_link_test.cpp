@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -598,3 +600,248 @@ TEST(StreamWaitLimit, GrowsWithTheCount)
 }
 
 }  // namespace
+
+// ---- the stream queue: several overlapped reads kept queued on pipe 0x82 ---------------------
+
+namespace {
+
+constexpr uint32_t kReadBytes = 16;
+
+struct QueueFixture {
+    uint8_t storage[kMaxStreamReads][kReadBytes] = {};
+    uint8_t *buffers[kMaxStreamReads];
+    StreamQueue queue;
+    QueueFixture()
+    {
+        for (uint32_t i = 0; i < kMaxStreamReads; ++i) {
+            buffers[i] = storage[i];
+        }
+    }
+};
+
+// Which record each call named, as its index in the queue (-1: none of them).
+std::vector<int> RecordsNamed(const StreamQueue &queue)
+{
+    std::vector<int> named;
+    for (const scripted::Call &call : scripted::Calls()) {
+        int index = -1;
+        for (uint32_t i = 0; i < kMaxStreamReads; ++i) {
+            if (call.overlapped == &queue.reads[i].overlapped) {
+                index = static_cast<int>(i);
+            }
+        }
+        named.push_back(index);
+    }
+    return named;
+}
+
+}  // namespace
+
+// How many records a stream takes: no more than it has reads, no more than the queue holds; a
+// record the driver refuses gives back the ones made before it.
+TEST_F(Usb3Link, OpenStreamQueueRecords)
+{
+    struct Case {
+        const char *what;
+        uint32_t records;
+        uint64_t streamBytes;
+        std::vector<Step> script;
+        uint32_t status;
+        uint32_t recordsKept;
+        Names calls;
+    };
+    const Names init3 = {"FT_InitializeOverlapped", "FT_InitializeOverlapped",
+                         "FT_InitializeOverlapped"};
+    // clang-format off
+    const Case cases[] = {
+        {"endless: as many as asked", 3, UINT64_MAX,
+         {{"FT_InitializeOverlapped", FT3_OK, {}, -1, 3}}, 0, 3, init3},
+        {"two and a half reads: three records", 8, 2 * kReadBytes + 8,
+         {{"FT_InitializeOverlapped", FT3_OK, {}, -1, 3}}, 0, 3, init3},
+        {"one byte: one record", 8, 1, {{"FT_InitializeOverlapped"}}, 0, 1,
+         {"FT_InitializeOverlapped"}},
+        {"more than the queue holds: capped", kMaxStreamReads + 5, UINT64_MAX,
+         {{"FT_InitializeOverlapped", FT3_OK, {}, -1, kMaxStreamReads}}, 0, kMaxStreamReads,
+         Names(kMaxStreamReads, "FT_InitializeOverlapped")},
+        {"third record refused: the first two released", 4, UINT64_MAX,
+         {{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2},
+          {"FT_InitializeOverlapped", FT3_INSUFFICIENT_RESOURCES},
+          {"FT_ReleaseOverlapped", FT3_OK, {}, -1, 2}},
+         FT3_INSUFFICIENT_RESOURCES, 2,
+         {"FT_InitializeOverlapped", "FT_InitializeOverlapped", "FT_InitializeOverlapped",
+          "FT_ReleaseOverlapped", "FT_ReleaseOverlapped"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        ResetFakes();
+        scripted::Script(c.script);
+        QueueFixture f;
+        std::memset(&f.queue, 0x5A, sizeof f.queue);
+        EXPECT_EQ(
+            OpenStreamQueue(&f.queue, kHandle, f.buffers, c.records, kReadBytes, c.streamBytes),
+            c.status)
+            << c.what;
+        EXPECT_EQ(f.queue.records, c.recordsKept) << c.what;
+        EXPECT_EQ(f.queue.queued, 0u) << c.what;
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
+        for (const scripted::Call &call : scripted::Calls()) {
+            if (call.fn == "FT_InitializeOverlapped") {
+                EXPECT_TRUE(call.overlappedWasZero) << c.what;
+            }
+        }
+        EXPECT_EQ(fakehost::Console(), "") << "the queue never prints: " << c.what;
+    }
+}
+
+// Reads go out on pipe 0x82 into their own buffers, are collected oldest first whatever the
+// driver answers, and each collected record takes the next read; the last read of a bounded
+// stream asks only the bytes left, and nothing is asked beyond them.
+TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
+{
+    QueueFixture f;
+    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2}});
+    ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, 3 * kReadBytes - 8), 0u);
+    ResetFakes();
+    scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes},
+                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes + 4},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, 8}});
+    ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
+    EXPECT_EQ(f.queue.queued, 2u);
+    const uint8_t *bytes = nullptr;
+    uint32_t count = 99;
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), FT3_IO_INCOMPLETE);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u);
+    EXPECT_EQ(bytes, f.buffers[0]);
+    EXPECT_EQ(count, kReadBytes);
+    ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
+    EXPECT_EQ(QueueStreamReads(&f.queue), 0u) << "nothing is asked beyond the stream's bytes";
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u);
+    EXPECT_EQ(bytes, f.buffers[1]);
+    EXPECT_EQ(count, kReadBytes) << "a count beyond what was asked is not believed";
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u);
+    EXPECT_EQ(bytes, f.buffers[0]);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(f.queue.queued, 0u);
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u) << "an empty queue asks nothing";
+
+    const std::vector<scripted::Call> &calls = scripted::Calls();
+    EXPECT_EQ(RecordsNamed(f.queue), (std::vector<int>{0, 1, 0, 0, 0, 1, 0}));
+    const uint32_t lengths[] = {kReadBytes, kReadBytes, 0, 0, 8, 0, 0};
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].length, lengths[i]) << "call " << i;
+        if (calls[i].fn == "FT_ReadPipe") {
+            EXPECT_EQ(calls[i].pipe, kPipeIn);
+        } else {
+            EXPECT_EQ(calls[i].wait, 0) << "a collect never blocks";
+        }
+    }
+}
+
+// A read the driver completes at once waits its turn; one it refuses is not queued and its
+// status comes back; a failed read leaves the queue like a good one, with its status.
+TEST_F(Usb3Link, StreamReadsCompletedAtOnceRefusedOrFailed)
+{
+    QueueFixture f;
+    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 3}});
+    ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 3, kReadBytes, UINT64_MAX), 0u);
+    ResetFakes();
+    scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
+                      {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})},
+                      {"FT_ReadPipe", FT3_IO_ERROR},
+                      {"FT_GetOverlappedResult", FT3_TIMEOUT, {}, 8},
+                      {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes}});
+    EXPECT_EQ(QueueStreamReads(&f.queue), FT3_IO_ERROR);
+    EXPECT_EQ(f.queue.queued, 2u);
+    const uint8_t *bytes = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), FT3_TIMEOUT);
+    EXPECT_EQ(bytes, f.buffers[0]);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u);
+    EXPECT_EQ(bytes, f.buffers[1]);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), Words({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(RecordsNamed(f.queue), (std::vector<int>{0, 1, 2, 0, 1}));
+}
+
+// Closing: the pipe is aborted only while reads are queued, every queued read is awaited before
+// any record is released; a read the driver never ends keeps every record (and the buffers).
+TEST_F(Usb3Link, CloseStreamQueue)
+{
+    struct Case {
+        const char *what;
+        uint32_t queuedReads;
+        std::vector<Step> script;
+        uint64_t waitMilliseconds;
+        bool ended;
+        Names calls;
+    };
+    const Names release2 = {"FT_ReleaseOverlapped", "FT_ReleaseOverlapped"};
+    // clang-format off
+    const Case cases[] = {
+        {"nothing queued: no abort", 0, {{"FT_ReleaseOverlapped", FT3_OK, {}, -1, 2}}, 50, true,
+         release2},
+        {"two queued: aborted, both awaited, then released", 2,
+         {{"FT_AbortPipe"}, {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
+          {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
+          {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
+          {"FT_ReleaseOverlapped", FT3_OK, {}, -1, 2}},
+         50, true,
+         {"FT_AbortPipe", "FT_GetOverlappedResult", "FT_GetOverlappedResult", "sleep",
+          "FT_GetOverlappedResult", "FT_ReleaseOverlapped", "FT_ReleaseOverlapped"}},
+        {"a handle the driver no longer knows ends the reads too", 1,
+         {{"FT_AbortPipe", FT3_INVALID_HANDLE}, {"FT_GetOverlappedResult", FT3_INVALID_HANDLE},
+          {"FT_ReleaseOverlapped", FT3_INVALID_HANDLE}},
+         50, true, {"FT_AbortPipe", "FT_GetOverlappedResult", "FT_ReleaseOverlapped"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        ResetFakes();
+        QueueFixture f;
+        // One queued read: a stream of one read, which takes one record.
+        const uint32_t records = c.queuedReads == 1 ? 1 : 2;
+        std::vector<Step> opening = {{"FT_InitializeOverlapped", FT3_OK, {}, -1, records}};
+        if (c.queuedReads > 0) {
+            opening.push_back({"FT_ReadPipe", FT3_IO_PENDING, {}, -1, c.queuedReads});
+        }
+        scripted::Script(opening);
+        ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes,
+                                  c.queuedReads == 1 ? kReadBytes : UINT64_MAX),
+                  0u);
+        if (c.queuedReads > 0) {
+            ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
+        }
+        ResetFakes();
+        scripted::Script(c.script);
+        EXPECT_EQ(CloseStreamQueue(&f.queue, c.waitMilliseconds), c.ended) << c.what;
+        EXPECT_EQ(scripted::CallNames(), c.calls) << c.what;
+        EXPECT_EQ(f.queue.queued, 0u) << c.what;
+    }
+}
+
+TEST_F(Usb3Link, CloseStreamQueueKeepsEverythingOfAReadThatNeverEnds)
+{
+    QueueFixture f;
+    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2},
+                      {"FT_ReadPipe", FT3_IO_PENDING, {}, -1, 2}});
+    ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, UINT64_MAX), 0u);
+    ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
+    ResetFakes();
+    fake_d3xx::SetIncompletePauseMicroseconds(1000);
+    scripted::Script({{"FT_AbortPipe"},
+                      {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED},
+                      {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CloseStreamQueue(&f.queue, 30));
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(2)) << "the wait is bounded";
+    Names names = scripted::CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "FT_ReleaseOverlapped"), 0);
+    EXPECT_EQ(f.queue.queued, 1u);
+    scripted::Script({});
+}
