@@ -325,6 +325,7 @@
 %! simbench('reset'); h = usb3_open_bridge();
 %! cases = {
 %!   {},                                   1, 'MATLAB:yprime:invalidNumInputs'
+%!   {'begin', 1, 2, 3, 4, 5, 6},          1, 'MATLAB:yprime:invalidNumInputs'
 %!   {'begin', 1},                         1, 'supstream:unknownVerb'
 %!   {42, 1},                              1, 'supstream:unknownVerb'
 %!   {'status', 12345},                    1, 'supstream:unknownId'

@@ -274,7 +274,9 @@ Outcome Call(MexFunction command, int nlhs, std::vector<mxArray *> inputs)
                 values.assign(array->words.begin(), array->words.end());
             }
             // A 1x1 struct's numeric (double, logical) and char fields.
-            for (size_t f = 0; array->classId == mxSTRUCT_CLASS && f < array->fieldNames.size();
+            for (size_t f = 0;
+                 array->classId == mxSTRUCT_CLASS && array->rows * array->columns == 1 &&
+                 f < array->fieldNames.size() && f < array->fieldValues.size();
                  ++f) {
                 const FakeArray *value = array->fieldValues[f];
                 if (value == nullptr) {

@@ -922,7 +922,8 @@ bool VerbIs(const char *verb, const char *name) { return std::strcmp(verb, name)
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
-    if (nrhs < 1) {
+    // No verb takes more than six inputs, so more is a count error whatever the verb.
+    if (nrhs < 1 || nrhs > 6) {
         mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "A verb and its inputs required.");
     }
     char verb[8] = {};
