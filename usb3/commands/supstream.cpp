@@ -34,6 +34,7 @@
 
 #include "acquisition_setup.h"
 #include "conversions.h"
+#include "device_list.h"
 #include "host.h"
 #include "host_input.h"
 #include "usb3_link.h"
@@ -638,42 +639,23 @@ Stream *FreeSlot()
     return oldest;
 }
 
-size_t TextLength(const char *text, size_t room)
-{
-    size_t length = 0;
-    while (length < room && text[length] != '\0') {
-        ++length;
-    }
-    return length;
-}
-
-// The bridge's description and serial number, from the driver's list, for the side file.
+// The bridge's description and serial number, from the driver's list, for the side file; left
+// empty when the list cannot be read.
 void DescribeBridge(Stream *s)
 {
-    uint32_t count = 0;
-    if (FT_CreateDeviceInfoList(&count) != FT3_OK || count == 0) {
-        return;
-    }
-    D3xxDeviceRecord *list =
-        static_cast<D3xxDeviceRecord *>(std::calloc(count, sizeof(D3xxDeviceRecord)));
-    if (list == nullptr) {
-        return;
-    }
-    uint32_t fetched = count;
-    if (FT_GetDeviceInfoList(list, &fetched) == FT3_OK) {
-        uint32_t usable = fetched < count ? fetched : count;
-        for (uint32_t i = 0; i < usable; ++i) {
-            if (list[i].ftHandle == DriverHandleValue(s->handle)) {
-                s->description.assign(list[i].Description,
-                                      TextLength(list[i].Description, sizeof list[i].Description));
-                s->serialNumber.assign(
-                    list[i].SerialNumber,
-                    TextLength(list[i].SerialNumber, sizeof list[i].SerialNumber));
-                break;
-            }
+    D3xxDeviceRecord *records = nullptr;
+    DeviceListRead read = ReadDeviceList(FT_CreateDeviceInfoList, FT_GetDeviceInfoList, &records);
+    for (uint32_t i = 0; i < read.count; ++i) {
+        if (records[i].ftHandle == DriverHandleValue(s->handle)) {
+            char text[sizeof records[i].Description + 1];
+            CopyTextField(text, records[i].Description, sizeof records[i].Description);
+            s->description = text;
+            CopyTextField(text, records[i].SerialNumber, sizeof records[i].SerialNumber);
+            s->serialNumber = text;
+            break;
         }
     }
-    std::free(list);
+    mxFree(records);
 }
 
 // Undoes a start that failed before its worker ran: the files made are removed.
