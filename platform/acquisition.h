@@ -18,3 +18,9 @@ bool EntryCountAccepted(const char *command, int64_t count, uint32_t maxEntries,
 
 // Spreads entries (four words each) over the four host rows, one row per word.
 void SpreadEntries(const uint16_t *entryWords, uint32_t entryCount, double *rows[4]);
+
+// Spreads entryCount FIFO entries (four 16-bit words, 8 bytes each) over the four rows, one row per
+// word, when the entries lie in the memory of the last row, whose 8-byte elements match them one
+// to one: entry i is read before element i over it is written, and later entries are untouched
+// until their turn.
+void SpreadEntriesFromLastRow(double *rows[4], uint32_t entryCount);

@@ -68,18 +68,3 @@ void ZeroDoubleRows(double *rows[], uint32_t rowCount, uint32_t columns)
         std::memset(rows[k], 0, static_cast<size_t>(columns) * sizeof(double));
     }
 }
-
-void SpreadEntriesFromLastRow(double *rows[4], uint32_t entryCount)
-{
-    static_assert(sizeof(double) == 4 * sizeof(uint16_t), "an entry fills one double");
-    const unsigned char *entries = reinterpret_cast<const unsigned char *>(rows[3]);
-    for (uint32_t i = 0; i < entryCount; ++i) {
-        // Copied out first: the store to rows[3][i] below overwrites this very entry.
-        uint16_t entry[4];
-        std::memcpy(entry, entries + static_cast<size_t>(i) * sizeof entry, sizeof entry);
-        rows[0][i] = entry[0];
-        rows[1][i] = entry[1];
-        rows[2][i] = entry[2];
-        rows[3][i] = entry[3];
-    }
-}

@@ -22,9 +22,3 @@ void CreateUninitDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t column
 
 // Sets every element of rowCount rows of the given length to 0.
 void ZeroDoubleRows(double *rows[], uint32_t rowCount, uint32_t columns);
-
-// Spreads entryCount FIFO entries (four 16-bit words, 8 bytes each) over the four rows, one row per
-// word, when the entries lie in the memory of the last row, whose 8-byte elements match them one
-// to one: entry i is read before element i over it is written, and later entries are untouched
-// until their turn.
-void SpreadEntriesFromLastRow(double *rows[4], uint32_t entryCount);
