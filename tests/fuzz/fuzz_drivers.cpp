@@ -17,7 +17,11 @@ Step DeviceCount(const Call &call)
 {
     uint32_t status = Status();
     uint8_t b = Byte();
-    return {call.fn.c_str(), status, {}, b < 250 ? b % 6 : Word32()};
+    // A few devices, a list a host could still hold, or one so large that no host gives the
+    // memory for its records (2^28 and more). Counts between them only make the list commands
+    // build millions of host arrays, which tells nothing more and outruns the fuzzer's limits.
+    uint32_t count = b < 250 ? b % 6 : b < 253 ? Word16() % 1024 : (Word32() | 0x10000000u);
+    return {call.fn.c_str(), status, {}, count};
 }
 
 Step DeviceList(const Call &call, size_t recordBytes)

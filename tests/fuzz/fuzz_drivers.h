@@ -16,7 +16,7 @@ scripted::Step D3xxStep(const scripted::Call &call);  // fuzz_d3xx.cpp
 scripted::Step D2xxStep(const scripted::Call &call);  // fuzz_d2xx.cpp
 
 // What both families' answers are made of:
-// a device count that is mostly small and sometimes any 32-bit value;
+// a device count that is mostly small, sometimes up to 1,023, sometimes 2^28 or more;
 scripted::Step DeviceCount(const scripted::Call &call);
 // records of recordBytes filling the caller's room, and a reported count that may lie;
 scripted::Step DeviceList(const scripted::Call &call, size_t recordBytes);
