@@ -92,3 +92,24 @@
 %!   text = evalc(sprintf('help %s', c{i, 1}));
 %!   assert(! isempty(strfind(text, c{i, 2})), 'help %s lacks its call form', c{i, 1});
 %! end
+
+## The four-output form hands back the level and FIFO checksum words of the same answer: words
+## 0 and 3 of the frame read, with entries in the FIFO (so neither is 0), and 0 for all three
+## words when the answer fails its check.
+%!test
+%! simbench('reset');
+%! simbench('set', 'fill_rate', Inf);
+%! handle = usb3_open_bridge();
+%! text = evalc('assert(supput(handle, 617, 4660) && supput(handle, 619, 24) && supput(handle, 616, 39293));');
+%! simbench('clear_transcript');
+%! [ok, value, level, checksum] = supget(handle, 0);
+%! T = simbench('transcript', 'usb3');
+%! answer = double(typecast(T(2).in, 'uint16'));
+%! assert(ok, 1);
+%! assert([value, level, checksum], answer([3, 1, 4]));
+%! assert(level, 24);
+%! assert(checksum != 0);
+%! simbench('tamper', 'usb3', 1, 'xor', 1, 1);
+%! text = evalc('[ok, value, level, checksum] = supget(handle, 0);');
+%! assert([ok, value, level, checksum], [0, 0, 0, 0]);
+%! assert(! isempty(strfind(text, 'CRC ERROR in supget during ReadUSB!')));

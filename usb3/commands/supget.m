@@ -1,5 +1,6 @@
 %SUPGET  Read one 16-bit register of the device behind a USB 3 bridge.
 %   [ok, value] = supget(handle, address)
+%   [ok, value, level, checksum] = supget(handle, address)
 %
 %   Sends one register read frame (with its check word) and reads the device's answer at once,
 %   without retrying. Register 0 is the device's status register.
@@ -10,9 +11,13 @@
 %              taken modulo 65536 (-1 reads register 65535, 65536 reads register 0); NaN
 %              counts as 0
 %
-%   Outputs (both are required)
+%   Outputs (two or four)
 %     ok       1 when the device answered with a valid frame, otherwise 0
 %     value    the register's value, 0 to 65535; 0 when ok is 0
+%     level    the device's FIFO level word, which every read answer carries (the entries
+%              its FIFO holds); 0 when ok is 0
+%     checksum the device's FIFO checksum word over the entries it holds, also in every read
+%              answer; 0 when ok is 0
 %
 %   ok is 0 when a transfer failed (a bad or closed handle, a driver error: "FT_WritePipe
 %   failed:" or "FT_ReadPipe failed:" with the driver's status) or the answer failed its check
@@ -21,7 +26,7 @@
 %
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 2 inputs
-%     MATLAB:yprime:invalidNumOutputs   not exactly 2 outputs
+%     MATLAB:yprime:invalidNumOutputs   neither 2 nor 4 outputs
 %     supget:notNumeric, supget:complexInput, supget:emptyInput
 %                                       an input that is text (or a cell, a struct),
 %                                       complex or empty
