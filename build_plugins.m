@@ -131,7 +131,8 @@ end
 function copy_toolbox_files(root, output)
   classes = {fullfile(root, 'usb3', 'commands', 'SupBridge.m'), ...
              fullfile(root, 'usb3', 'commands', 'supload.m'), ...
-             fullfile(root, 'usb2', 'commands', 'HipBridge.m'), fullfile(root, 'toolbox', 'FtdiBridge.m')};
+             fullfile(root, 'usb2', 'commands', 'HipBridge.m'), fullfile(root, 'toolbox', 'FtdiBridge.m'), ...
+             fullfile(root, 'toolbox', 'ftbridge_selftest.m')};
   for k = 1:numel(classes)
     copyfile(classes{k}, output);
   end

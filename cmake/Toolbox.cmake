@@ -64,7 +64,8 @@ set(FTBRIDGE_TOOLBOX_CLASSES
     "${CMAKE_SOURCE_DIR}/usb3/commands/SupBridge.m"
     "${CMAKE_SOURCE_DIR}/usb3/commands/supload.m"
     "${CMAKE_SOURCE_DIR}/usb2/commands/HipBridge.m"
-    "${CMAKE_SOURCE_DIR}/toolbox/FtdiBridge.m")
+    "${CMAKE_SOURCE_DIR}/toolbox/FtdiBridge.m"
+    "${CMAKE_SOURCE_DIR}/toolbox/ftbridge_selftest.m")
 foreach(class_file ${FTBRIDGE_TOOLBOX_CLASSES})
   get_filename_component(class_name "${class_file}" NAME)
   configure_file("${class_file}" "${MEX_OUTPUT_DIR}/${class_name}" COPYONLY)
