@@ -221,7 +221,7 @@ function [records, failure] = read_list(family)
     failure.Console = console;
     failure.Problems = {sprintf(['The %s driver''s device list could not be read (%s). ' ...
       'Unplug and replug the bridges; if it stays so, reinstall FTDI''s %s driver.'], ...
-      family.Driver, strtrim(console), family.Driver)};
+      family.Driver, one_line(console), family.Driver)};
     return;
   end
   records = list;
@@ -322,6 +322,12 @@ end
 function problem = open_problem(family, console)
   status = regexp(console, 'FT_(?:Create|Open) = (\d+)', 'tokens', 'once');
   hint = 'Unplug and replug the bridge, and check the guide''s hardware troubleshooting.';
+  if strcmp(family.Family, 'usb2')
+    % The USB 2 open prints no status: the usual causes, in the order they are met.
+    hint = ['It may be in use by another program, or on Linux held by the ftdi_sio driver or ' ...
+            'not permitted (guide: hardware troubleshooting): close that program, replug the ' ...
+            'bridge and run the self-test again.'];
+  end
   if ~isempty(status)
     switch str2double(status{1})
       case 2
@@ -340,7 +346,7 @@ end
 
 function text = one_line(console)
   lines = strtrim(strsplit(strtrim(console), sprintf('\n')));
-  text = strjoin(lines(~cellfun(@isempty, lines)), ' / ');
+  text = regexprep(strjoin(lines(~cellfun(@isempty, lines)), ' / '), '\.$', '');
 end
 
 function version = driver_version(console)
