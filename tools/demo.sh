@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build.sh
 octave-cli --norc --no-history --no-window-system --eval \
-  "addpath('$PWD/build/mex'); addpath('$PWD/examples'); demo_output_folder = '$PWD/build/demo'; acquisition_demo"
+  "addpath('$PWD/build/mex'); addpath('$PWD/examples'); acquisition_demo('OutputFolder', '$PWD/build/demo')"

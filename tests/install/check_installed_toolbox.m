@@ -71,7 +71,11 @@ function check_installed_toolbox(toolbox, commands, under, examples_on_path)
           'the examples are not on the path (acquisition_demo resolves to "%s")', which('acquisition_demo'));
   end
   demo_output_folder = tempname();
-  demo_log = evalc('run(fullfile(examples, ''acquisition_demo.m''));');
+  addpath(examples);
+  demo_log = evalc('acquisition_demo(''OutputFolder'', demo_output_folder);');
+  if nargin < 4 || ! examples_on_path
+    rmpath(examples);
+  end
   check(! isempty(strfind(demo_log, 'demo finished')), 'the installed demo did not finish:\n%s', demo_log);
   for plot_file = {'usb3_acquisition.png', 'usb2_acquisition.png'}
     check(exist(fullfile(demo_output_folder, plot_file{1}), 'file') == 2, 'the demo wrote no %s', plot_file{1});

@@ -2,7 +2,7 @@
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 execute_process(
   COMMAND "${OCTAVE}" --norc --no-history --no-window-system --eval
-          "addpath('${MEX_DIR}'); addpath('${EXAMPLES_DIR}'); demo_output_folder = '${OUTPUT_DIR}'; acquisition_demo"
+          "addpath('${MEX_DIR}'); addpath('${EXAMPLES_DIR}'); acquisition_demo('OutputFolder', '${OUTPUT_DIR}')"
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors)
