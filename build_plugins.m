@@ -100,7 +100,8 @@ function build_plugins(varargin)
   copy_toolbox_files(root, output);
   write_contents(root, output, commands, drivers, ~isempty(bench));
   copy_driver_dlls(libraries, output);
-  fprintf('build_plugins: %d plug-ins and their help files in %s\n', numel(commands), output);
+  % The count is of every plug-in built: the commands, and simbench when it was.
+  fprintf('build_plugins: %d plug-ins and their help files in %s\n', numel(commands) + ~isempty(bench), output);
   fprintf('build_plugins: addpath(''%s'') to use them\n', output);
 end
 

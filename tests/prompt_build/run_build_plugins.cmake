@@ -16,7 +16,8 @@ message("${output}")
 include("${CMAKE_CURRENT_LIST_DIR}/../plugin_files.cmake")
 ftbridge_read_command_table()
 list(LENGTH FTBRIDGE_COMMANDS command_count)
-if(NOT result EQUAL 0 OR NOT output MATCHES "build_plugins: ${command_count} plug-ins and their help files in ${OUTPUT_DIR}")
+math(EXPR plugin_count "${command_count} + 1")  # and simbench
+if(NOT result EQUAL 0 OR NOT output MATCHES "build_plugins: ${plugin_count} plug-ins and their help files in ${OUTPUT_DIR}")
   message(FATAL_ERROR "build_plugins failed (exit ${result}):\n${errors}")
 endif()
 

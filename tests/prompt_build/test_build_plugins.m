@@ -99,7 +99,7 @@
 %! assert(sort(strrep({dir(fullfile(output, '*.mex')).name}, '.mex', '')), sort(names));
 %! % With the help files the bridge objects and Contents.m; no simbench, as no bench core lies
 %! % beside the D3XX library.
-%! toolbox_files = {'Contents', 'ftbridge', 'SupBridge', 'HipBridge', 'FtdiBridge', 'supload'};
+%! toolbox_files = {'Contents', 'ftbridge', 'SupBridge', 'HipBridge', 'FtdiBridge', 'supload', 'ftbridge_selftest'};
 %! assert(sort(strrep({dir(fullfile(output, '*.m')).name}, '.m', '')), sort([names, toolbox_files]));
 %! assert(! isempty(strfind(text, sprintf('build_plugins: %d plug-ins and their help files in %s', numel(names), output))));
 %! [status, needed] = system(sprintf('readelf -d "%s"', fullfile(output, 'supget.mex')));
