@@ -2,12 +2,8 @@
 # every command of commands.tsv, and nothing else. Inputs: README, SOURCE_DIR.
 include("${SOURCE_DIR}/cmake/CommandTable.cmake")
 ftbridge_read_command_table()
-file(READ "${README}" readme)
-string(FIND "${readme}" "### Building on Windows with MATLAB's `mex`" start)
-if(start LESS 0)
-  message(FATAL_ERROR "the README has no section \"Building on Windows with MATLAB's mex\"")
-endif()
-string(SUBSTRING "${readme}" ${start} -1 readme)
+include("${CMAKE_CURRENT_LIST_DIR}/readme_text.cmake")
+ftbridge_readme_from("${README}" "### Building on Windows with MATLAB's `mex`" readme)
 string(REGEX MATCH "```matlab\n([^`]*)```" block "${readme}")
 set(block "${CMAKE_MATCH_1}")
 # The names the loops go over ({'supshut', ...}) and the one built on its own (hipblock.cpp).
