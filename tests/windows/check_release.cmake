@@ -18,7 +18,7 @@ endmacro()
 
 # What both folders hold: every command's plug-in and help, the bridge classes, Contents.m, the
 # licence, the documents and the examples.
-set(common Contents.m LICENSE SupBridge.m supload.m HipBridge.m FtdiBridge.m doc/user-guide.md
+set(common Contents.m LICENSE SupBridge.m supload.m HipBridge.m FtdiBridge.m ftbridge_selftest.m doc/user-guide.md
            doc/stream-format.md doc/recording.md doc/bench/CONTROL.md doc/bench/README.md
            doc/bench/README_usb2.md)
 foreach(command ${FTBRIDGE_COMMANDS})
