@@ -24,7 +24,7 @@ function report = ftbridge_selftest(varargin)
 %                         one acquisition on each bridge tested, with this set-up value
 %                         (0 to 4294967295) and entry count (1 to 65535 over USB 3, 1 to 8191
 %                         over USB 2; at the 230,400 baud hipopenindex sets, about 1,400
-%                         entries arrive within hipfifo's wait): this WRITES the set-up
+%                         entries arrive within hipfifo's wait): this writes the set-up
 %                         registers 617, 618, 619 and the start code to 616 (the console says so
 %                         first); the report gives the rate against the bridge's ceiling
 %     'Reads', n          register-0 reads per bridge, 1 to 100000 (default 100)
@@ -101,9 +101,9 @@ function report = ftbridge_selftest(varargin)
     return;
   end
   if ~isempty(options.Transfer)
-    fprintf(['ftbridge_selftest: ''Transfer'' WRITES the set-up registers 617, 618, 619 and ' ...
-             'the start code to 616 of every bridge tested, for one acquisition of %d entries ' ...
-             '(set-up value %d).\n'], options.Transfer(2), options.Transfer(1));
+    fprintf(['ftbridge_selftest: ''Transfer'' writes to the device: the set-up registers 617, ' ...
+             '618, 619 and the start code to 616 of every bridge tested, for one acquisition of ' ...
+             '%d entries (set-up value %d).\n'], options.Transfer(2), options.Transfer(1));
   end
   for c = 1:size(candidates, 1)
     report(end + 1) = test_bridge(candidates{c, 1}, candidates{c, 2}, options); %#ok<AGROW>

@@ -82,7 +82,7 @@
 %! expect_text(text, 'flags 0x4 (USB 3 speed)');
 %! expect_text(text, 'driver version  2.12.28');
 %! expect_text(text, 'ftbridge_selftest: 2 of 2 passed.');
-%! assert(isempty(strfind(text, 'WRITES')));
+%! assert(isempty(strfind(text, 'writes')));
 
 ## No bridge attached: a 0x0 result and one line, no error; a serial number nobody has: the same,
 ## naming the serial numbers attached. Neither opens anything.
@@ -233,10 +233,10 @@
 %! simbench('set', 'fill_rate', Inf);
 %! [report, text] = selftest('Transfer', [14426176, 500], 'Reads', 2);
 %! assert([report.Passed], [true, true]);
-%! expect_text(text, ['ftbridge_selftest: ''Transfer'' WRITES the set-up registers 617, 618, 619 ' ...
+%! expect_text(text, ['ftbridge_selftest: ''Transfer'' writes to the device: the set-up registers 617, 618, 619 ' ...
 %!                    'and the start code to 616 of every bridge tested, for one acquisition of ' ...
 %!                    '500 entries (set-up value 14426176).']);
-%! assert(strfind(text, 'WRITES')(1) < strfind(text, 'USB 3 bridge SIM30001')(1));
+%! assert(strfind(text, 'writes')(1) < strfind(text, 'USB 3 bridge SIM30001')(1));
 %! for family = {'usb3', 'usb2'}
 %!   assert(written_registers(family{1}), [617, 618, 619, 616]);
 %! end

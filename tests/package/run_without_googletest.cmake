@@ -1,6 +1,9 @@
 # The Octave package from a fresh build tree on a machine without GoogleTest (find_package is
 # told not to find it): the configure step must say that the tests are switched off and go on,
 # and the package must build. Inputs: SOURCE_DIR, WORK_DIR.
+# The build it starts needs no sanitizer runtime preloaded (the sanitizer run preloads one for
+# Octave's sake), and a preloaded one stalled its archive step.
+unset(ENV{LD_PRELOAD})
 file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}"
                         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
