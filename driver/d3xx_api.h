@@ -111,8 +111,7 @@ uint32_t FT3_CALL FT_ReadPipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *bu
 // Queued on a record that FT_InitializeOverlapped set up: 24 (pending), completed through
 // FT_GetOverlappedResult. A pipe number in place of the FIFO index is refused (status 6).
 uint32_t FT3_CALL FT_WritePipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
-                                    uint32_t length, uint32_t *transferred,
-                                    OVERLAPPED *overlapped);
+                                    uint32_t length, uint32_t *transferred, OVERLAPPED *overlapped);
 uint32_t FT3_CALL FT_ReadPipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
                                    uint32_t length, uint32_t *transferred, OVERLAPPED *overlapped);
 #endif

@@ -276,8 +276,8 @@ bool DescribePipeTransfer(const std::string &fn, const Values &args, PipeTransfe
 
 bool SameTransfer(const PipeTransfer &a, const PipeTransfer &b)
 {
-    return a.write == b.write && a.queued == b.queued && a.pipe == b.pipe &&
-           a.length == b.length && a.overlapped == b.overlapped &&
+    return a.write == b.write && a.queued == b.queued && a.pipe == b.pipe && a.length == b.length &&
+           a.overlapped == b.overlapped &&
            (!a.hasTimeout || !b.hasTimeout || a.timeoutMs == b.timeoutMs);
 }
 

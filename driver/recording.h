@@ -100,9 +100,9 @@ bool IsFamilyCall(const std::string &family, const std::string &fn);
 struct PipeTransfer {
     bool write = false;
     bool queued = false;
-    int64_t pipe = 0;        // 0x02 or 0x82 for FIFO 0
+    int64_t pipe = 0;  // 0x02 or 0x82 for FIFO 0
     int64_t length = 0;
-    int64_t overlapped = 0;  // the record's name; 0 for a blocking transfer
+    int64_t overlapped = 0;   // the record's name; 0 for a blocking transfer
     bool hasTimeout = false;  // the Linux and macOS blocking calls carry one
     int64_t timeoutMs = 0;
 };

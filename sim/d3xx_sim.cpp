@@ -126,8 +126,8 @@ void DescribeWrite(Call &call, uint8_t pipe, uint32_t length, const uint8_t *buf
 }
 
 template <typename Last>
-void DescribeRead(Call &call, uint8_t pipe, uint32_t length, uint8_t *buffer,
-                  uint32_t *transferred, Last last)
+void DescribeRead(Call &call, uint8_t pipe, uint32_t length, uint8_t *buffer, uint32_t *transferred,
+                  Last last)
 {
     call.Arg(pipe);
     call.Arg(length);
@@ -400,9 +400,7 @@ uint32_t FT3_CALL FT_ReadPipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t 
 {
     return Usb3Call(
         D3xxCall::FT_ReadPipeAsync, handle, Needs::Handle,
-        [&](Call &call) {
-            DescribeRead(call, fifoIndex, length, buffer, transferred, overlapped);
-        },
+        [&](Call &call) { DescribeRead(call, fifoIndex, length, buffer, transferred, overlapped); },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (fifoIndex != kFifoIndex || !overlapped)
                 return FT3_INVALID_PARAMETER;

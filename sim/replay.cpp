@@ -25,15 +25,18 @@ struct TranscriptShape {
 };
 
 const std::vector<TranscriptShape> kUsb3Shapes = {
-    {"FT_CreateDeviceInfoList", {"count?"}}, {"FT_GetDeviceInfoList", {"room?", "count?"}},
-    {"FT_Create", {"arg", "flags"}},         {"FT_GetDriverVersion", {"version?"}},
+    {"FT_CreateDeviceInfoList", {"count?"}},
+    {"FT_GetDeviceInfoList", {"room?", "count?"}},
+    {"FT_Create", {"arg", "flags"}},
+    {"FT_GetDriverVersion", {"version?"}},
     {"FT_WritePipe", {"pipe", "length", "timeout"}},
     {"FT_ReadPipe", {"pipe", "length", "timeout"}},
     {"FT_WritePipeEx", {"fifo", "length", "timeout"}},
     {"FT_ReadPipeEx", {"fifo", "length", "timeout"}},
     {"FT_WritePipeAsync", {"fifo", "length"}},
     {"FT_ReadPipeAsync", {"fifo", "length"}},
-    {"FT_GetOverlappedResult", {"wait"}},    {"FT_AbortPipe", {"pipe"}},
+    {"FT_GetOverlappedResult", {"wait"}},
+    {"FT_AbortPipe", {"pipe"}},
 };
 
 const std::vector<TranscriptShape> kUsb2Shapes = {

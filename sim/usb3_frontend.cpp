@@ -186,8 +186,7 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         }
         bool overflowEnded = bulk && link.source == PipeSource::Stream && model.Overflowed(now) &&
                              model.Level(now) == 0;
-        if (missing == 0 || overflowEnded || !wait || now >= read->deadline ||
-            now >= read->until) {
+        if (missing == 0 || overflowEnded || !wait || now >= read->deadline || now >= read->until) {
             if (bulk)
                 model.PostRead(0, now);
             return missing == 0 || overflowEnded ? 0 : kStatusTimeout;

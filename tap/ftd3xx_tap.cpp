@@ -48,7 +48,10 @@ void Delivered(tap::TapCall *call, const uint8_t *buffer, uint32_t length,
 // A pipe call's last argument as the recording gives it: a time-out as it is, an overlapped
 // record by its name in the session.
 int64_t LastArgument(uint32_t timeoutMs) { return timeoutMs; }
-int64_t LastArgument(OVERLAPPED *overlapped) { return tap::OverlappedId(Tap().session, overlapped); }
+int64_t LastArgument(OVERLAPPED *overlapped)
+{
+    return tap::OverlappedId(Tap().session, overlapped);
+}
 const void *RecordOf(uint32_t) { return nullptr; }
 const void *RecordOf(OVERLAPPED *overlapped) { return overlapped; }
 
@@ -64,8 +67,7 @@ uint32_t TapWrite(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t leng
     call.record.hasOut = true;
     call.record.outLength = length;
     call.record.out = tap::Bytes(buffer, length);
-    uint32_t status =
-        Tap().Target<Fn>(index)(handle, pipe, buffer, length, transferred, last);
+    uint32_t status = Tap().Target<Fn>(index)(handle, pipe, buffer, length, transferred, last);
     if (transferred)
         call.record.results = tap::Result<index>(*transferred);
     return Tap().Finish(&call, status);
@@ -80,8 +82,7 @@ uint32_t TapRead(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t lengt
         return FT3_OTHER_ERROR;
     tap::TapCall call = Tap().Begin(index, handle);
     call.record.args = tap::Args<index>(pipe, length, LastArgument(last));
-    uint32_t status =
-        Tap().Target<Fn>(index)(handle, pipe, buffer, length, transferred, last);
+    uint32_t status = Tap().Target<Fn>(index)(handle, pipe, buffer, length, transferred, last);
     if (transferred)
         call.record.results = tap::Result<index>(*transferred);
     if (RecordOf(last) && status == FT3_IO_PENDING) {
@@ -145,15 +146,15 @@ uint32_t FT3_CALL FT_Close(FT_HANDLE handle)
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                                uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    return TapWrite<CallIndex::FT_WritePipe, decltype(&FT_WritePipe)>(
-        handle, pipe, buffer, length, transferred, overlapped);
+    return TapWrite<CallIndex::FT_WritePipe, decltype(&FT_WritePipe)>(handle, pipe, buffer, length,
+                                                                      transferred, overlapped);
 }
 
 uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                               uint32_t *transferred, OVERLAPPED *overlapped)
 {
     return TapRead<CallIndex::FT_ReadPipe, decltype(&FT_ReadPipe)>(handle, pipe, buffer, length,
-                                                                    transferred, overlapped);
+                                                                   transferred, overlapped);
 }
 
 #else
@@ -161,15 +162,15 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                                uint32_t *transferred, uint32_t timeoutMs)
 {
-    return TapWrite<CallIndex::FT_WritePipe, decltype(&FT_WritePipe)>(
-        handle, pipe, buffer, length, transferred, timeoutMs);
+    return TapWrite<CallIndex::FT_WritePipe, decltype(&FT_WritePipe)>(handle, pipe, buffer, length,
+                                                                      transferred, timeoutMs);
 }
 
 uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                               uint32_t *transferred, uint32_t timeoutMs)
 {
     return TapRead<CallIndex::FT_ReadPipe, decltype(&FT_ReadPipe)>(handle, pipe, buffer, length,
-                                                                    transferred, timeoutMs);
+                                                                   transferred, timeoutMs);
 }
 
 uint32_t FT3_CALL FT_WritePipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,

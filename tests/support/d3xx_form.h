@@ -13,8 +13,8 @@ namespace d3xx_form {
 #if FT3_WINDOWS_FORM
 constexpr OVERLAPPED *kBlocking = nullptr;
 constexpr const char *kQueuedRead = "FT_ReadPipe";
-inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
-                          uint32_t *transferred, OVERLAPPED *overlapped)
+inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
+                          OVERLAPPED *overlapped)
 {
     return FT_ReadPipe(handle, kPipeIn, buffer, length, transferred, overlapped);
 }
@@ -22,8 +22,8 @@ inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
 // A time-out longer than anything a test waits for: the bench's pipe time-out decides.
 constexpr uint32_t kBlocking = 60000;
 constexpr const char *kQueuedRead = "FT_ReadPipeAsync";
-inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
-                          uint32_t *transferred, OVERLAPPED *overlapped)
+inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
+                          OVERLAPPED *overlapped)
 {
     return FT_ReadPipeAsync(handle, kFifoIndex, buffer, length, transferred, overlapped);
 }

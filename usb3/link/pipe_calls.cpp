@@ -21,8 +21,8 @@ uint32_t WritePipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
         handle, kPipeOut, FT_WritePipe(handle, kPipeOut, buffer, length, transferred, nullptr));
 }
 
-uint32_t ReadPipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
-                          uint32_t *transferred, uint32_t)
+uint32_t ReadPipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
+                          uint32_t)
 {
     return AbortPipeAfterTimeout(
         handle, kPipeIn, FT_ReadPipe(handle, kPipeIn, buffer, length, transferred, nullptr));
@@ -43,8 +43,8 @@ uint32_t WritePipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
         handle, kPipeOut, FT_WritePipe(handle, kPipeOut, buffer, length, transferred, timeoutMs));
 }
 
-uint32_t ReadPipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
-                          uint32_t *transferred, uint32_t timeoutMs)
+uint32_t ReadPipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
+                          uint32_t timeoutMs)
 {
     return AbortPipeAfterTimeout(
         handle, kPipeIn, FT_ReadPipe(handle, kPipeIn, buffer, length, transferred, timeoutMs));

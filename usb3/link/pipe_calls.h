@@ -27,8 +27,8 @@ uint32_t WritePipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
 
 // Reads up to `length` bytes from pipe 0x82 and waits until they are there or timeoutMs has
 // passed. Status 0 may still come with fewer bytes, when the device ended the transfer early.
-uint32_t ReadPipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length,
-                          uint32_t *transferred, uint32_t timeoutMs);
+uint32_t ReadPipeBlocking(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
+                          uint32_t timeoutMs);
 
 // Queues a read of `length` bytes on pipe 0x82 with an initialised record: 24 while pending
 // (completed through FT_GetOverlappedResult), 0 when the driver completed it at once.

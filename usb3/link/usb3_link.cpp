@@ -111,9 +111,8 @@ uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_
     // the check (except at the one address whose request check word is 0).
     uint16_t ansBuf16[4] = {0xFFFF, 0x0000, 0x0000, 0x0000};
 
-    uint32_t ftStatus =
-        WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
-                          kFrameTimeoutMs);
+    uint32_t ftStatus = WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
+                                          kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
         PrintReadTransferError("FT_WritePipe", ftStatus);
         *dataWord = 0;
@@ -155,9 +154,8 @@ uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data)
     uint16_t reqBuf16[4];
     BuildFrame(reqBuf16, kWriteCommand, address, data);
 
-    uint32_t ftStatus =
-        WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
-                          kFrameTimeoutMs);
+    uint32_t ftStatus = WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
+                                          kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
         PrintWriteTransferError(ftStatus);
         return ftStatus;
@@ -224,8 +222,7 @@ uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
     BuildFrame(frame, kFifoCommand, 0, 0);
     uint32_t ulBytesTransferred = 0;
     // The request's status is not examined: the read that follows tells whether a block came.
-    WritePipeBlocking(handle, Bytes(frame), kFrameBytes, &ulBytesTransferred,
-                          kFrameTimeoutMs);
+    WritePipeBlocking(handle, Bytes(frame), kFrameBytes, &ulBytesTransferred, kFrameTimeoutMs);
 
     uint32_t length = entryCount * kEntryBytes;
     // Cleared again: a read that fails without touching the count must not report the request's.

@@ -55,8 +55,9 @@ std::string WriteRecording(const std::string &name)
 {
     std::string path = testing::TempDir() + name;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << R"({"format":"ftbridge-recording","version":1,"family":"usb3","library":"other","host":"lab","start":"2027-01-04T00:00:00.000000Z","payload_budget":1024})"
-         << "\n";
+    file
+        << R"({"format":"ftbridge-recording","version":1,"family":"usb3","library":"other","host":"lab","start":"2027-01-04T00:00:00.000000Z","payload_budget":1024})"
+        << "\n";
     for (const char *line : kOtherForm)
         file << line << "\n";
     return path;

@@ -15,8 +15,8 @@
 
 #include "d3xx_api.h"
 #include "d3xx_form.h"
-#include "driver_calls.h"
 #include "device_model.h"
+#include "driver_calls.h"
 #include "simbench.h"
 
 namespace {
@@ -109,8 +109,8 @@ struct QueuedReads {
     // Queues read i over its whole buffer.
     uint32_t Queue(FT_HANDLE handle, size_t i)
     {
-        return QueueRead(handle, buffers[i].data(),
-                           static_cast<uint32_t>(buffers[i].size()), &counts[i], &records[i]);
+        return QueueRead(handle, buffers[i].data(), static_cast<uint32_t>(buffers[i].size()),
+                         &counts[i], &records[i]);
     }
 };
 
@@ -136,7 +136,8 @@ protected:
     {
         got->assign(length, 0xEE);
         uint32_t transferred = 12345;
-        uint32_t status = FT_ReadPipe(handle, kPipeIn, got->data(), length, &transferred, kBlocking);
+        uint32_t status =
+            FT_ReadPipe(handle, kPipeIn, got->data(), length, &transferred, kBlocking);
         if (count)
             *count = transferred;
         return status;
@@ -777,8 +778,7 @@ TEST_F(Usb3Bench, StreamLongerThanThePipeTimeOutCompletesAndPollsDoNotBlock)
             status = FT_ReadPipe(handle, kPipeIn, got.data(), 8 * entries, &n, kBlocking);
         } else {
             ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
-            ASSERT_EQ(QueueRead(handle, got.data(), 8 * entries, &n, &ov),
-                      FT3_IO_PENDING);
+            ASSERT_EQ(QueueRead(handle, got.data(), 8 * entries, &n, &ov), FT3_IO_PENDING);
             int32_t wait = mode == Mode::OverlappedWait ? 1 : 0;
             while ((status = FT_GetOverlappedResult(handle, &ov, &n, wait)) == FT3_IO_INCOMPLETE)
                 ++incomplete;

@@ -101,10 +101,16 @@ TEST(TapExports, AreTheCallsOfEachSystemsForm)
     struct Tap {
         const char *family, *path, *script, *definitions;
         std::set<std::string> posix, windows;
-    } taps[] = {{"usb3", D3XX_TAP_PATH, D3XX_TAP_SCRIPT, D3XX_TAP_DEFINITIONS,
+    } taps[] = {{"usb3",
+                 D3XX_TAP_PATH,
+                 D3XX_TAP_SCRIPT,
+                 D3XX_TAP_DEFINITIONS,
                  {DRIVER_D3XX_POSIX_CALLS(TAP_CALL_TEXT)},
                  {DRIVER_D3XX_WINDOWS_CALLS(TAP_CALL_TEXT)}},
-                {"usb2", D2XX_TAP_PATH, D2XX_TAP_SCRIPT, D2XX_TAP_DEFINITIONS,
+                {"usb2",
+                 D2XX_TAP_PATH,
+                 D2XX_TAP_SCRIPT,
+                 D2XX_TAP_DEFINITIONS,
                  {DRIVER_D2XX_CALLS(TAP_CALL_TEXT)},
                  {DRIVER_D2XX_CALLS(TAP_CALL_TEXT)}}};
     for (const Tap &tap : taps) {
@@ -135,9 +141,8 @@ TEST(TapFailure, D3xxTapWithoutTarget)
     EXPECT_EQ(Symbol<ListCall>(tap, "FT_CreateDeviceInfoList")(&count), 2u);
     EXPECT_EQ(Symbol<D3xxCreate>(tap, "FT_Create")(nullptr, 0x10, &handle), 2u);
     EXPECT_EQ(Symbol<HandleCall>(tap, "FT_Close")(handle), 32u);
-    EXPECT_EQ(
-        Symbol<D3xxWritePipe>(tap, "FT_WritePipe")(handle, 2, frame, 8, &transferred, 1000),
-        32u);
+    EXPECT_EQ(Symbol<D3xxWritePipe>(tap, "FT_WritePipe")(handle, 2, frame, 8, &transferred, 1000),
+              32u);
     EXPECT_EQ(count, 77u);
     EXPECT_EQ(transferred, 77u);
     EXPECT_EQ(handle, reinterpret_cast<void *>(uintptr_t{5}));

@@ -409,8 +409,9 @@ TEST_F(Usb3Link, ReadFifo)
         EXPECT_EQ(scripted::Calls()[1].pipe, 0x82) << c.what;
         EXPECT_EQ(scripted::Calls()[1].length, c.length) << c.what;
         EXPECT_EQ(scripted::Calls()[1].timeoutMs, 1000) << c.what;
-        if (c.status == FT3_TIMEOUT)
+        if (c.status == FT3_TIMEOUT) {
             EXPECT_EQ(scripted::Calls()[2].pipe, 0x82) << c.what;
+        }
     }
 }
 
@@ -452,7 +453,7 @@ TEST_F(Usb3Link, ReadStreamPaths)
     const Names pending = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipeAsync",
                            "FT_GetOverlappedResult"};
     const Names aborted = {
-        "FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipeAsync",         "FT_GetOverlappedResult",
+        "FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipeAsync",    "FT_GetOverlappedResult",
         "FT_AbortPipe", "FT_GetOverlappedResult",  "FT_ReleaseOverlapped"};
     // clang-format off
     const ReadStreamCase cases[] = {
@@ -622,8 +623,10 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
 
 TEST_F(Usb3Link, ReadStreamWithNoEntriesStillSendsTheStreamFrame)
 {
-    scripted::Script(
-        {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipeAsync"}, {"FT_ReleaseOverlapped"}});
+    scripted::Script({{"FT_WritePipe"},
+                      {"FT_InitializeOverlapped"},
+                      {"FT_ReadPipeAsync"},
+                      {"FT_ReleaseOverlapped"}});
     uint16_t unused = 0;
     StreamOutcome outcome{0, false};
     EXPECT_EQ(ReadStream(kHandle, 0, &unused, 1000, &outcome), 0u);
