@@ -111,8 +111,15 @@ void ServeQueue(Call &call, DeviceSlot &slot, uint64_t handle)
 
 // A pipe call's inputs as its row names them: the pipe or FIFO index, the length, then the time-out
 // (shown in the transcript) or the overlapped record (named for a replay only).
-void DescribeLast(Call &call, uint32_t timeoutMs) { call.Arg(timeoutMs); }
 void DescribeLast(Call &call, const OVERLAPPED *overlapped) { call.Overlapped(overlapped); }
+#if !FT3_WINDOWS_FORM
+void DescribeLast(Call &call, uint32_t timeoutMs) { call.Arg(timeoutMs); }
+
+Clock::time_point After(Clock::time_point from, uint32_t milliseconds)
+{
+    return from + std::chrono::milliseconds(milliseconds);
+}
+#endif
 
 template <typename Last>
 void DescribeWrite(Call &call, uint8_t pipe, uint32_t length, const uint8_t *buffer,
@@ -134,11 +141,6 @@ void DescribeRead(Call &call, uint8_t pipe, uint32_t length, uint8_t *buffer, ui
     DescribeLast(call, last);
     call.Room(buffer, length);
     call.Result(transferred);
-}
-
-Clock::time_point After(Clock::time_point from, uint32_t milliseconds)
-{
-    return from + std::chrono::milliseconds(milliseconds);
 }
 
 uint32_t WriteBlocking(Call &call, DeviceSlot &slot, const uint8_t *buffer, uint32_t length,

@@ -47,13 +47,15 @@ void Delivered(tap::TapCall *call, const uint8_t *buffer, uint32_t length,
 
 // A pipe call's last argument as the recording gives it: a time-out as it is, an overlapped
 // record by its name in the session.
-int64_t LastArgument(uint32_t timeoutMs) { return timeoutMs; }
 int64_t LastArgument(OVERLAPPED *overlapped)
 {
     return tap::OverlappedId(Tap().session, overlapped);
 }
-const void *RecordOf(uint32_t) { return nullptr; }
 const void *RecordOf(OVERLAPPED *overlapped) { return overlapped; }
+#if !FT3_WINDOWS_FORM
+int64_t LastArgument(uint32_t timeoutMs) { return timeoutMs; }
+const void *RecordOf(uint32_t) { return nullptr; }
+#endif
 
 // Every pipe write, by pipe number or FIFO index, with a time-out or a record.
 template <CallIndex index, typename Fn, typename Last>

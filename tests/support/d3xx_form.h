@@ -13,6 +13,7 @@ namespace d3xx_form {
 #if FT3_WINDOWS_FORM
 constexpr OVERLAPPED *kBlocking = nullptr;
 constexpr const char *kQueuedRead = "FT_ReadPipe";
+constexpr uint8_t kQueuedReadPipe = kPipeIn;  // the pipe or FIFO index a queued read names
 inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
                           OVERLAPPED *overlapped)
 {
@@ -22,6 +23,7 @@ inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length, ui
 // A time-out longer than anything a test waits for: the bench's pipe time-out decides.
 constexpr uint32_t kBlocking = 60000;
 constexpr const char *kQueuedRead = "FT_ReadPipeAsync";
+constexpr uint8_t kQueuedReadPipe = kFifoIndex;
 inline uint32_t QueueRead(FT_HANDLE handle, uint8_t *buffer, uint32_t length, uint32_t *transferred,
                           OVERLAPPED *overlapped)
 {
