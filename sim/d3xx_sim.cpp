@@ -2,7 +2,8 @@
 // bench. Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named
 // as a recording names them), an armed fault answers first, then a running replay, then the handle
 // is checked, then the USB 3 front end acts. No C++ exception leaves a call: an internal failure
-// answers with status 4 (I/O error).
+// answers with status 4 (I/O error). The calls are those of the vendor's library on the system
+// it is built for (d3xx_api.h): the Windows form under Windows, the Linux and macOS form elsewhere.
 #include <algorithm>
 #include <cstring>
 
