@@ -1,5 +1,6 @@
 # The README's build at the MATLAB prompt with mex alone is a list written by hand: it must build
-# every command of commands.tsv, and nothing else. Inputs: README, SOURCE_DIR.
+# every command of commands.tsv, and nothing else, from every source of the shared pieces.
+# Inputs: README, SOURCE_DIR.
 include("${SOURCE_DIR}/cmake/CommandTable.cmake")
 ftbridge_read_command_table()
 include("${CMAKE_CURRENT_LIST_DIR}/readme_text.cmake")
@@ -25,4 +26,19 @@ set(extra ${built})
 list(REMOVE_ITEM extra ${FTBRIDGE_COMMANDS})
 if(missing OR extra)
   message(FATAL_ERROR "the README's mex build leaves out: ${missing}; builds what is no command: ${extra}")
+endif()
+# And every source of the shared pieces it links in (the interface-version query aside, which
+# MATLAB's mex writes itself).
+set(unnamed "")
+foreach(folder platform device usb3/link usb2/link)
+  file(GLOB sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source ${sources})
+    string(FIND "${block}" "'${source}'" at)
+    if(at LESS 0 AND NOT source STREQUAL "platform/mex_api_version.cpp")
+      list(APPEND unnamed ${source})
+    endif()
+  endforeach()
+endforeach()
+if(unnamed)
+  message(FATAL_ERROR "the README's mex build leaves out the sources: ${unnamed}")
 endif()
