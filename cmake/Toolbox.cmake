@@ -16,10 +16,11 @@
 # toolbox as an installed one; so are the documents, under doc/, where the help texts point.
 #
 # ftbridge_install_toolbox([TARGETS <target>...] [FILES <file>...] [DESTINATION <subfolder>]
-#                          [BENCH_ONLY])
+#                          [BENCH_ONLY | TOOLBOX_ONLY])
 #   Installs the targets' files (plug-ins, DLLs) and the files into the toolbox folder (or its
 #   <subfolder>), and on Windows into the bench's folder too. BENCH_ONLY: part of the simulated
-#   bench, which on Windows goes into the bench's folder alone.
+#   bench, which on Windows goes into the bench's folder alone. TOOLBOX_ONLY: on Windows, into the
+#   toolbox folder alone (a plug-in the bench has a copy of its own of, or the recording kit).
 
 set(FTBRIDGE_TOOLBOX_DIR "ftbridge" CACHE STRING "Folder under the install prefix that holds the toolbox")
 if(WIN32 AND FTBRIDGE_BUILD_SIM)
@@ -30,12 +31,12 @@ else()
 endif()
 
 function(ftbridge_install_toolbox)
-  cmake_parse_arguments(INSTALL "BENCH_ONLY" "DESTINATION" "TARGETS;FILES" ${ARGN})
+  cmake_parse_arguments(INSTALL "BENCH_ONLY;TOOLBOX_ONLY" "DESTINATION" "TARGETS;FILES" ${ARGN})
   set(folders "")
   if(NOT FTBRIDGE_BENCH_TOOLBOX_DIR OR NOT INSTALL_BENCH_ONLY)
     list(APPEND folders "${FTBRIDGE_TOOLBOX_DIR}=toolbox")
   endif()
-  if(FTBRIDGE_BENCH_TOOLBOX_DIR)
+  if(FTBRIDGE_BENCH_TOOLBOX_DIR AND NOT INSTALL_TOOLBOX_ONLY)
     list(APPEND folders "${FTBRIDGE_BENCH_TOOLBOX_DIR}=bench")
   endif()
   foreach(entry ${folders})

@@ -1,6 +1,6 @@
-// The .mexw64 plug-ins of every command (commands.tsv) as built for delivery, loaded with
-// LoadLibrary as a host loads them, beside the stand-in FTD3XX.dll/FTD2XX.dll and the forwarding
-// libmex.dll/libmx.dll. Each must load, export its two entries and report its interface version;
+// The .mexw64 plug-ins of every command (commands.tsv) as the bench's folder delivers them (built
+// against the stand-ins ftd3xx_sim.dll/ftd2xx_sim.dll), loaded with LoadLibrary as a host loads
+// them, beside the stand-ins and the forwarding libmex.dll/libmx.dll/libut.dll. Each must load, export its two entries and report its interface version;
 // one session per family then runs through the exported entry points against the simulated bench.
 #include <gtest/gtest.h>
 
