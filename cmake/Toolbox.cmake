@@ -60,20 +60,62 @@ function(ftbridge_install_toolbox)
   endforeach()
 endfunction()
 
-# Files beside the plug-ins, on the host's path.
+# Files beside the plug-ins, on the host's path: the bridge classes, supload, and every function
+# and class of toolbox/ (toolbox/<name>.m as it is, toolbox/<name>.m.in with the version filled
+# in), so that a file added there is installed, packaged, zipped and listed in Contents.m with
+# nothing else to edit.
+file(GLOB toolbox_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/toolbox/*.m"
+     "${CMAKE_SOURCE_DIR}/toolbox/*.m.in")
+list(FILTER toolbox_sources EXCLUDE REGEX "/Contents\\.m\\.in$")
+list(SORT toolbox_sources)
+set(FTBRIDGE_TOOLBOX_FUNCTIONS "${CMAKE_SOURCE_DIR}/usb3/commands/supload.m")
+foreach(source ${toolbox_sources})
+  if(source MATCHES "\\.in$")
+    get_filename_component(name "${source}" NAME)
+    string(REGEX REPLACE "\\.in$" "" name "${name}")
+    configure_file("${source}" "${CMAKE_BINARY_DIR}/toolbox/${name}" @ONLY)
+    list(APPEND FTBRIDGE_TOOLBOX_FUNCTIONS "${CMAKE_BINARY_DIR}/toolbox/${name}")
+  else()
+    list(APPEND FTBRIDGE_TOOLBOX_FUNCTIONS "${source}")
+  endif()
+endforeach()
 set(FTBRIDGE_TOOLBOX_CLASSES
     "${CMAKE_SOURCE_DIR}/usb3/commands/SupBridge.m"
-    "${CMAKE_SOURCE_DIR}/usb3/commands/supload.m"
     "${CMAKE_SOURCE_DIR}/usb2/commands/HipBridge.m"
-    "${CMAKE_SOURCE_DIR}/toolbox/FtdiBridge.m")
+    ${FTBRIDGE_TOOLBOX_FUNCTIONS})
 foreach(class_file ${FTBRIDGE_TOOLBOX_CLASSES})
   get_filename_component(class_name "${class_file}" NAME)
   configure_file("${class_file}" "${MEX_OUTPUT_DIR}/${class_name}" COPYONLY)
 endforeach()
 
+# The date of a release: SOURCE_DATE_EPOCH when set, else the time of the commit built, so two
+# builds of one commit write the same Contents.m and the same zips; without either, today.
+set(FTBRIDGE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT FTBRIDGE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  set(FTBRIDGE_SOURCE_DATE_EPOCH "")
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+                    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}" RESULT_VARIABLE git_failed
+                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT git_failed AND commit_time MATCHES "^[0-9]+$")
+      set(FTBRIDGE_SOURCE_DATE_EPOCH "${commit_time}")
+    endif()
+  endif()
+endif()
+if(FTBRIDGE_SOURCE_DATE_EPOCH)
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} "${FTBRIDGE_SOURCE_DATE_EPOCH}")
+  string(TIMESTAMP FTBRIDGE_RELEASE_DATE "%d-%b-%Y" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+else()
+  string(TIMESTAMP FTBRIDGE_RELEASE_DATE "%d-%b-%Y" UTC)
+endif()
+
 # Contents.m carries the version on its second line, where the host's ver() reads it. Its entries
 # are the first lines of the help files: each family's commands in the order of commands.tsv
-# (FTBRIDGE_CONTENTS_<family>), the bridge classes and the bench's control.
+# (FTBRIDGE_CONTENTS_<family>), the bridge classes, the toolbox's functions and, in a folder that
+# holds the bench, the bench's control; each folder's Contents.m lists what that folder holds.
 function(_ftbridge_contents_entries variable)
   set(entries "")
   foreach(help_file ${ARGN})
@@ -101,17 +143,28 @@ foreach(family ${FTBRIDGE_FAMILIES})
 endforeach()
 _ftbridge_contents_entries(FTBRIDGE_CONTENTS_BRIDGES "${CMAKE_SOURCE_DIR}/usb3/commands/SupBridge.m"
                            "${CMAKE_SOURCE_DIR}/usb2/commands/HipBridge.m")
-_ftbridge_contents_entries(FTBRIDGE_CONTENTS_BENCH "${CMAKE_SOURCE_DIR}/sim/simbench.m")
-string(TIMESTAMP FTBRIDGE_RELEASE_DATE "%d-%b-%Y" UTC)
-configure_file("${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in" "${CMAKE_BINARY_DIR}/toolbox/Contents.m" @ONLY)
+_ftbridge_contents_entries(FTBRIDGE_CONTENTS_TOOLBOX ${FTBRIDGE_TOOLBOX_FUNCTIONS})
+_ftbridge_contents_entries(bench_entries "${CMAKE_SOURCE_DIR}/sim/simbench.m")
+set(FTBRIDGE_BENCH_CONTENTS_SECTION "\n%\n% Simulated bench\n${bench_entries}")
 
-ftbridge_install_toolbox(FILES ${FTBRIDGE_TOOLBOX_CLASSES} "${CMAKE_BINARY_DIR}/toolbox/Contents.m")
-# `help ftbridge` finds Contents.m only in a folder named ftbridge; where the folder has another
-# name (the package's, the bench's on Windows) the same text comes as ftbridge.m, a script of
-# comments alone.
+# The toolbox folder's Contents.m (with the bench where the bench shares the folder) and, on
+# Windows, the bench's folder's own. `help ftbridge` finds Contents.m only in a folder named
+# ftbridge; where the folder has another name (the package's, the bench's on Windows) the same
+# text comes as ftbridge.m, a script of comments alone.
+set(FTBRIDGE_CONTENTS_BENCH "")
+if(FTBRIDGE_BUILD_SIM AND NOT FTBRIDGE_BENCH_TOOLBOX_DIR)
+  set(FTBRIDGE_CONTENTS_BENCH "${FTBRIDGE_BENCH_CONTENTS_SECTION}")
+endif()
+configure_file("${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in" "${CMAKE_BINARY_DIR}/toolbox/Contents.m" @ONLY)
 configure_file("${CMAKE_BINARY_DIR}/toolbox/Contents.m" "${CMAKE_BINARY_DIR}/toolbox/ftbridge.m" COPYONLY)
+ftbridge_install_toolbox(FILES ${FTBRIDGE_TOOLBOX_CLASSES})
+ftbridge_install_toolbox(FILES "${CMAKE_BINARY_DIR}/toolbox/Contents.m" TOOLBOX_ONLY)
 if(FTBRIDGE_BENCH_TOOLBOX_DIR)
-  ftbridge_install_toolbox(FILES "${CMAKE_BINARY_DIR}/toolbox/ftbridge.m" BENCH_ONLY)
+  set(FTBRIDGE_CONTENTS_BENCH "${FTBRIDGE_BENCH_CONTENTS_SECTION}")
+  configure_file("${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in" "${CMAKE_BINARY_DIR}/toolbox-sim/Contents.m" @ONLY)
+  configure_file("${CMAKE_BINARY_DIR}/toolbox-sim/Contents.m" "${CMAKE_BINARY_DIR}/toolbox-sim/ftbridge.m" COPYONLY)
+  ftbridge_install_toolbox(FILES "${CMAKE_BINARY_DIR}/toolbox-sim/Contents.m"
+                           "${CMAKE_BINARY_DIR}/toolbox-sim/ftbridge.m" BENCH_ONLY)
 endif()
 
 # The documents a toolbox carries: source (from the top of the tree) = path in the toolbox folder.
@@ -122,9 +175,11 @@ set(FTBRIDGE_TOOLBOX_DOCS
     "docs/user-guide.md=doc/user-guide.md"
     "docs/stream-format.md=doc/stream-format.md"
     "docs/recording.md=doc/recording.md"
+    "docs/conformance.md=doc/conformance.md"
     "sim/CONTROL.md=doc/bench/CONTROL.md"
     "sim/README.md=doc/bench/README.md"
     "sim/README_usb2.md=doc/bench/README_usb2.md"
+    "CHANGELOG.md=CHANGELOG.md"
     "LICENSE=LICENSE")
 set(FTBRIDGE_TOOLBOX_DOC_DIR "${CMAKE_BINARY_DIR}/toolbox/docs")
 
@@ -186,3 +241,48 @@ foreach(example ${FTBRIDGE_TOOLBOX_EXAMPLES})
   get_filename_component(subfolder "examples/${example}" DIRECTORY)
   ftbridge_install_toolbox(FILES "${CMAKE_SOURCE_DIR}/examples/${example}" DESTINATION "${subfolder}")
 endforeach()
+
+# Windows: a getting-started text at the top of each folder a zip unpacks to (README.txt), with
+# the version and where problems are reported filled in.
+set(FTBRIDGE_REPORT_TO "the ftbridge developers, through the issue tracker or address you had this zip from"
+    CACHE STRING "Where the getting-started texts of the release zips ask users to report problems")
+if(WIN32)
+  configure_file("${CMAKE_SOURCE_DIR}/toolbox/getting-started.txt.in"
+                 "${CMAKE_BINARY_DIR}/toolbox/README.txt" @ONLY NEWLINE_STYLE CRLF)
+  ftbridge_install_toolbox(FILES "${CMAKE_BINARY_DIR}/toolbox/README.txt" TOOLBOX_ONLY)
+  if(FTBRIDGE_BENCH_TOOLBOX_DIR)
+    configure_file("${CMAKE_SOURCE_DIR}/toolbox/getting-started-sim.txt.in"
+                   "${CMAKE_BINARY_DIR}/toolbox-sim/README.txt" @ONLY NEWLINE_STYLE CRLF)
+    ftbridge_install_toolbox(FILES "${CMAKE_BINARY_DIR}/toolbox-sim/README.txt" BENCH_ONLY)
+  endif()
+endif()
+
+# ftbridge_install_recording_kit(<target> <name> ...)
+#   Windows: the recording kit, recording-kit/ in the toolbox folder: each target's DLL under
+#   the name given (the taps under the vendor's DLL names) and the recipe, README.txt, which is
+#   the user guide's section between the marks "<!-- recording kit -->" and
+#   "<!-- end of recording kit -->".
+function(ftbridge_install_recording_kit)
+  set(kit "${FTBRIDGE_TOOLBOX_DIR}/recording-kit")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs target name)
+    install(FILES "$<TARGET_FILE:${target}>" DESTINATION "${kit}" RENAME "${name}" COMPONENT toolbox)
+  endwhile()
+  file(READ "${CMAKE_SOURCE_DIR}/docs/user-guide.md" guide)
+  string(FIND "${guide}" "<!-- recording kit -->" start)
+  string(FIND "${guide}" "<!-- end of recording kit -->" end)
+  if(start LESS 0 OR end LESS start)
+    message(FATAL_ERROR "docs/user-guide.md has no section marked as the recording kit's recipe")
+  endif()
+  string(LENGTH "<!-- recording kit -->" mark)
+  math(EXPR start "${start} + ${mark}")
+  math(EXPR length "${end} - ${start}")
+  string(SUBSTRING "${guide}" ${start} ${length} recipe)
+  string(STRIP "${recipe}" recipe)
+  file(WRITE "${CMAKE_BINARY_DIR}/recording-kit/README.txt.in"
+       "ftbridge ${PROJECT_VERSION}: recording a session for a bug report (from doc/user-guide.md)\n\n${recipe}\n")
+  configure_file("${CMAKE_BINARY_DIR}/recording-kit/README.txt.in"
+                 "${CMAKE_BINARY_DIR}/recording-kit/README.txt" @ONLY NEWLINE_STYLE CRLF)
+  install(FILES "${CMAKE_BINARY_DIR}/recording-kit/README.txt" DESTINATION "${kit}" COMPONENT toolbox)
+endfunction()

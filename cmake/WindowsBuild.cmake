@@ -35,6 +35,16 @@ if(NOT OCTAVE_INCLUDE_DIR OR NOT EXISTS "${OCTAVE_INCLUDE_DIR}/mex.h")
 endif()
 message(STATUS "MEX host: import stubs of libmex.dll/libmx.dll, header ${OCTAVE_INCLUDE_DIR}/mex.h")
 
+# ---- what the delivered DLLs carry ----------------------------------------------------------------
+# No debug information and no time stamp in the DLLs, and no path of the build machine: the
+# source and build folders are named relative to themselves wherever the compiler would record
+# them (the build folder last, as it may lie inside the source folder and the last match wins).
+if(MINGW)
+  add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+  add_link_options("$<$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>:-s>"
+                   "-Wl,--no-insert-timestamp")
+endif()
+
 # ---- import stubs of the host's libraries --------------------------------------------------------
 # MinGW's dlltool makes them; with MSVC (untested here) its librarian does.
 if(NOT MSVC AND NOT CMAKE_DLLTOOL)
@@ -270,6 +280,7 @@ function(ftbridge_windows_release)
   add_custom_target(release
       COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${CMAKE_BINARY_DIR}
               -DSTAGING=${CMAKE_BINARY_DIR}/release-staging "-DZIPS=${zips_argument}"
+              -DSOURCE_DATE_EPOCH=${FTBRIDGE_SOURCE_DATE_EPOCH}
               -P "${FTBRIDGE_WINDOWS_DIR}/make_release.cmake"
       COMMENT "Release zips in ${CMAKE_BINARY_DIR}"
       VERBATIM)
@@ -277,7 +288,7 @@ function(ftbridge_windows_release)
   get_property(bench_plugins GLOBAL PROPERTY FTBRIDGE_BENCH_PLUGINS)
   list(APPEND plugins ${bench_plugins})
   add_dependencies(release ${plugins})
-  foreach(target simbench_core ftd3xx_sim ftd2xx_sim)
+  foreach(target simbench_core ftd3xx_sim ftd2xx_sim ftd3xx_tap ftd2xx_tap)
     if(TARGET ${target})
       add_dependencies(release ${target})
     endif()
