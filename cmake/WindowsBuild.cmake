@@ -272,6 +272,11 @@ endfunction()
 # `cmake --install` puts into that folder (components toolbox and bench), so a zip and an
 # installed folder never differ.
 function(ftbridge_windows_release)
+  find_program(FTBRIDGE_PYTHON NAMES python3 python)
+  if(NOT FTBRIDGE_PYTHON)
+    message(STATUS "No Python 3: no target release (the zips are packed by cmake/windows/make_zip.py)")
+    return()
+  endif()
   set(zips "toolbox=${FTBRIDGE_TOOLBOX_DIR}=ftbridge-${PROJECT_VERSION}-win64.zip")
   if(FTBRIDGE_BENCH_TOOLBOX_DIR)
     list(APPEND zips "bench=${FTBRIDGE_BENCH_TOOLBOX_DIR}=ftbridge-${PROJECT_VERSION}-win64-sim.zip")
@@ -280,7 +285,7 @@ function(ftbridge_windows_release)
   add_custom_target(release
       COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${CMAKE_BINARY_DIR}
               -DSTAGING=${CMAKE_BINARY_DIR}/release-staging "-DZIPS=${zips_argument}"
-              -DSOURCE_DATE_EPOCH=${FTBRIDGE_SOURCE_DATE_EPOCH}
+              -DSOURCE_DATE_EPOCH=${FTBRIDGE_SOURCE_DATE_EPOCH} -DPYTHON=${FTBRIDGE_PYTHON}
               -P "${FTBRIDGE_WINDOWS_DIR}/make_release.cmake"
       COMMENT "Release zips in ${CMAKE_BINARY_DIR}"
       VERBATIM)

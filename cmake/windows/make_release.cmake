@@ -6,11 +6,11 @@
 #   -DBUILD_DIR=<build folder> -DSTAGING=<scratch folder>
 #   -DZIPS=<component>=<folder>=<zip file>,...
 #   -DSOURCE_DATE_EPOCH=<seconds since 1970>   (empty: the time of packing)
+#   -DPYTHON=<python3>                         packs with make_zip.py beside this file
 cmake_minimum_required(VERSION 3.22)
-if(SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-  set(ENV{SOURCE_DATE_EPOCH} "${SOURCE_DATE_EPOCH}")
+if(NOT SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  string(TIMESTAMP SOURCE_DATE_EPOCH "%s" UTC)
 endif()
-string(TIMESTAMP entry_time "%Y-%m-%d %H:%M:%S UTC" UTC)
 string(REPLACE "," ";" zips "${ZIPS}")
 foreach(entry ${zips})
   string(REPLACE "=" ";" fields "${entry}")
@@ -34,10 +34,10 @@ foreach(entry ${zips})
   list(SORT files)
   string(REPLACE ";" "\n" file_list "${files}")
   file(WRITE "${STAGING}/${component}-files.txt" "${file_list}\n")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC
-                          "${CMAKE_COMMAND}" -E tar cf "${BUILD_DIR}/${zip}" --format=zip
-                          "--mtime=${entry_time}" "--files-from=${STAGING}/${component}-files.txt"
-                  WORKING_DIRECTORY "${prefix}" RESULT_VARIABLE result)
+  # cmake -E tar would record each file's access and change times as well.
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/make_zip.py" "${BUILD_DIR}/${zip}"
+                          "${prefix}" "${SOURCE_DATE_EPOCH}" "${STAGING}/${component}-files.txt"
+                  RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "could not pack ${BUILD_DIR}/${zip}")
   endif()
