@@ -6,12 +6,14 @@
 # ($ORIGIN/../lib) finds them, in the build tree (build/mex, build/lib) and once installed, so the
 # installed prefix can be moved as a whole.
 #
-# On Windows a plug-in finds its driver DLL beside itself, so stand-ins beside the plug-ins would
-# be taken for the vendor's: the toolbox folder (component toolbox) holds no DLL but the plug-ins,
-# and the bench gets a folder of its own, <prefix>/${FTBRIDGE_BENCH_TOOLBOX_DIR} (component bench):
-# the same toolbox with the stand-in FTD3XX.dll and FTD2XX.dll, the bench's DLLs and simbench.
+# On Windows the toolbox folder (component toolbox) holds the plug-ins that import the vendor's
+# DLLs and no DLL but the recording kit's (recording-kit/, a folder of its own), and the bench
+# gets a folder of its own, <prefix>/${FTBRIDGE_BENCH_TOOLBOX_DIR} (component bench): the same
+# commands built against the stand-ins, which carry DLL names of their own (ftd3xx_sim.dll,
+# ftd2xx_sim.dll), the bench's DLLs and simbench. Each folder has a getting-started text
+# (README.txt) and its own Contents.m, which lists what that folder holds.
 #
-# Files that are not plug-ins but belong on the host's path (the classes, Contents.m) are also
+# Files that are not plug-ins but belong on the host's path (the classes and functions) are also
 # copied into the build tree's plug-in folder, so tests and users of the build tree see the same
 # toolbox as an installed one; so are the documents, under doc/, where the help texts point.
 #
