@@ -105,6 +105,8 @@ if(NOT FTBRIDGE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     endif()
   endif()
 endif()
+# Kept for a second build that must make the same release (tests/windows/check_reproducible.cmake).
+file(WRITE "${CMAKE_BINARY_DIR}/source-date-epoch.txt" "${FTBRIDGE_SOURCE_DATE_EPOCH}")
 if(FTBRIDGE_SOURCE_DATE_EPOCH)
   set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
   set(ENV{SOURCE_DATE_EPOCH} "${FTBRIDGE_SOURCE_DATE_EPOCH}")

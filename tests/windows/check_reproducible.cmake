@@ -1,10 +1,12 @@
 # Two builds of one commit in different folders make the same release zips, byte for byte: the
 # build of this tree (FIRST_BUILD, its zips already made) and a second one, configured here in
-# SECOND_BUILD from the same sources with the same settings and the same SOURCE_DATE_EPOCH,
-# without its tests. On a difference, the entries that differ are named.
-#   -DSOURCE_DIR -DFIRST_BUILD -DSECOND_BUILD -DTOOLCHAIN -DBUILD_TYPE -DGENERATOR -DEPOCH
+# SECOND_BUILD from the same sources with the same settings and the same SOURCE_DATE_EPOCH (the
+# one the first build took, which it keeps in source-date-epoch.txt), without its tests. On a
+# difference, the entries that differ are named.
+#   -DSOURCE_DIR -DFIRST_BUILD -DSECOND_BUILD -DTOOLCHAIN -DBUILD_TYPE -DGENERATOR
 #   -DZIPS=<zip>,<zip>...
 cmake_minimum_required(VERSION 3.22)
+file(READ "${FIRST_BUILD}/source-date-epoch.txt" EPOCH)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${EPOCH}"
                         "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${SECOND_BUILD}" -G "${GENERATOR}"
                         "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
