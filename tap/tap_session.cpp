@@ -40,7 +40,8 @@ void *LoadTarget(const std::string &path, std::string *why)
 #ifdef _WIN32
     // A target named by its folder finds the DLLs it needs in that folder first, as it would
     // beside the program it came with; the flag asks for a full path.
-    DWORD flags = path.find_first_of("\\/") != std::string::npos ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+    DWORD flags =
+        path.find_first_of("\\/") != std::string::npos ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, flags);
     if (!module)
         *why = "error " + std::to_string(GetLastError());

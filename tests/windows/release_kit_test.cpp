@@ -120,9 +120,8 @@ void BenchSettings()
 {
     EXPECT_TRUE(Invoke(kBench, "simbench", 0, {Text("reset")}).errorId.empty());
     for (const char *setting : {"fill_rate", "byte_rate"}) {
-        EXPECT_TRUE(
-            Invoke(kBench, "simbench", 0, {Text("set"), Text(setting), Number(INFINITY)})
-                .errorId.empty());
+        EXPECT_TRUE(Invoke(kBench, "simbench", 0, {Text("set"), Text(setting), Number(INFINITY)})
+                        .errorId.empty());
     }
 }
 
@@ -151,8 +150,10 @@ TEST(ReleaseKit, BenchThenToolboxThenTheKitsRecordingReplayedOnTheBench)
     std::string vendor = kWork + "\\vendor";
     CreateDirectoryA(kWork.c_str(), nullptr);
     CreateDirectoryA(vendor.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA((kBench + "\\ftd3xx_sim.dll").c_str(), (vendor + "\\FTD3XX.dll").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((kBench + "\\ftd2xx_sim.dll").c_str(), (vendor + "\\FTD2XX.dll").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((kBench + "\\ftd3xx_sim.dll").c_str(), (vendor + "\\FTD3XX.dll").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((kBench + "\\ftd2xx_sim.dll").c_str(), (vendor + "\\FTD2XX.dll").c_str(), FALSE));
     // The recipe: the taps beside the plug-ins, the variables set in the session.
     for (const char *dll : {"FTD3XX.dll", "FTD2XX.dll"}) {
         ASSERT_TRUE(CopyFileA((kToolbox + "\\recording-kit\\" + dll).c_str(),
@@ -163,9 +164,11 @@ TEST(ReleaseKit, BenchThenToolboxThenTheKitsRecordingReplayedOnTheBench)
     std::string usb2File = kWork + "\\failing-usb2.jsonl";
     DeleteFileA(usb3File.c_str());
     DeleteFileA(usb2File.c_str());
-    ASSERT_TRUE(SetEnvironmentVariableA("FTBRIDGE_TAP_D3XX_LIBRARY", (vendor + "\\FTD3XX.dll").c_str()));
+    ASSERT_TRUE(
+        SetEnvironmentVariableA("FTBRIDGE_TAP_D3XX_LIBRARY", (vendor + "\\FTD3XX.dll").c_str()));
     ASSERT_TRUE(SetEnvironmentVariableA("FTBRIDGE_TAP_D3XX_FILE", usb3File.c_str()));
-    ASSERT_TRUE(SetEnvironmentVariableA("FTBRIDGE_TAP_D2XX_LIBRARY", (vendor + "\\FTD2XX.dll").c_str()));
+    ASSERT_TRUE(
+        SetEnvironmentVariableA("FTBRIDGE_TAP_D2XX_LIBRARY", (vendor + "\\FTD2XX.dll").c_str()));
     ASSERT_TRUE(SetEnvironmentVariableA("FTBRIDGE_TAP_D2XX_FILE", usb2File.c_str()));
 
     BenchSettings();
