@@ -99,13 +99,12 @@ function(mex_plugin_run_path folder variable)
 endfunction()
 
 # ---- the vendor's driver DLLs and the bench's stand-ins -----------------------------------------
-# The export list of the vendor's DLL and of each stand-in is the stand-in's Linux export map, so
-# one list of driver calls serves both systems (tests check the map against driver/driver_calls.h).
-function(_ftbridge_driver_def map dllname file)
-  file(STRINGS "${CMAKE_SOURCE_DIR}/sim/${map}" map_lines REGEX "^[ \t]*FT_[A-Za-z]+;")
-  set(def_text "; Generated from sim/${map}: the vendor's call names, nothing else.\nLIBRARY ${dllname}\nEXPORTS\n")
-  foreach(line ${map_lines})
-    string(REGEX REPLACE "^[ \t]*(FT_[A-Za-z]+);.*" "\\1" call "${line}")
+# The export list of the vendor's DLL and of each stand-in: the calls of the Windows form of the
+# vendor's library, from the one list of driver calls (driver/driver_calls.h).
+function(_ftbridge_driver_def family dllname file)
+  ftbridge_read_driver_calls("${FTBRIDGE_DRIVER_DIR}/driver_calls.h" ${family} WINDOWS calls)
+  set(def_text "; Generated from driver/driver_calls.h: the vendor's call names, nothing else.\nLIBRARY ${dllname}\nEXPORTS\n")
+  foreach(call ${calls})
     string(APPEND def_text "    ${call}\n")
   endforeach()
   file(CONFIGURE OUTPUT "${file}" CONTENT "${def_text}")
@@ -115,11 +114,11 @@ endfunction()
 # import stub of the vendor's DLL (FTD3XX.dll for ftd3xx_sim, FTD2XX.dll for ftd2xx_sim).
 function(ftbridge_windows_vendor_driver target simulated)
   string(REGEX REPLACE "^ft(d[23]xx)_sim$" "\\1" family "${simulated}")
-  string(TOUPPER "FT${family}" dllbase)
-  set(def "${CMAKE_BINARY_DIR}/driver-stubs/${dllbase}.def")
-  _ftbridge_driver_def(${family}_sim.map ${dllbase}.dll "${def}")
+  string(TOUPPER "${family}" family)
+  set(def "${CMAKE_BINARY_DIR}/driver-stubs/FT${family}.def")
+  _ftbridge_driver_def(${family} FT${family}.dll "${def}")
   add_library(${target}_vendor INTERFACE)
-  ftbridge_import_stub(${target}_vendor ${dllbase}.dll "${def}")
+  ftbridge_import_stub(${target}_vendor FT${family}.dll "${def}")
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES ${target}_vendor)
 endfunction()
@@ -128,8 +127,9 @@ endfunction()
 function(ftbridge_windows_sim_targets)
   foreach(target ftd3xx_sim ftd2xx_sim)
     string(REGEX REPLACE "^ft(d[23]xx)_sim$" "\\1" family "${target}")
+    string(TOUPPER "${family}" family)
     set(def_file "${CMAKE_BINARY_DIR}/sim-exports/${target}.def")
-    _ftbridge_driver_def(${family}_sim.map ${target}.dll "${def_file}")
+    _ftbridge_driver_def(${family} ${target}.dll "${def_file}")
     target_sources(${target} PRIVATE "${def_file}")
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target} PREFIX "")
   endforeach()
@@ -221,22 +221,22 @@ endfunction()
 # Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
 # the two host entries and imports from its driver (the vendor's DLL; the stand-in for the bench's
 # copy), from the host's DLLs only names the list of MATLAB's exports gives them, and nothing but
-# the system's C runtime besides; each stand-in exports exactly the calls that driver/ declares
-# for its vendor library.
+# the system's C runtime besides; each stand-in exports exactly the calls of the Windows form of
+# its vendor library (driver/driver_calls.h).
 function(ftbridge_windows_export_tests)
   if(NOT CMAKE_OBJDUMP OR NOT BUILD_TESTING)
     return()
   endif()
   set(script "${FTBRIDGE_WINDOWS_DIR}/check_exports.cmake")
-  foreach(pair "ftd3xx_sim;d3xx_api.h;FT3_CALL" "ftd2xx_sim;d2xx_api.h;FT2_CALL")
+  foreach(pair "ftd3xx_sim;D3XX" "ftd2xx_sim;D2XX")
     list(GET pair 0 target)
-    list(GET pair 1 header)
-    list(GET pair 2 macro)
+    list(GET pair 1 family)
+    ftbridge_read_driver_calls("${FTBRIDGE_DRIVER_DIR}/driver_calls.h" ${family} WINDOWS calls)
+    string(REPLACE ";" "," calls "${calls}")
     if(TARGET ${target})
       add_test(NAME windows.exports.${target}
                COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
-                       -DHEADER=${FTBRIDGE_DRIVER_DIR}/${header} -DCALL_MACRO=${macro}
-                       -P "${script}")
+                       -DEXPECTED=${calls} -P "${script}")
       set_tests_properties(windows.exports.${target} PROPERTIES LABELS windows)
     endif()
   endforeach()
