@@ -215,9 +215,8 @@ void Start(int nrhs, const mxArray *prhs[], double *ok, double *id)
     FT_HANDLE handle = ReadDriverHandle(prhs[1], kCommand, "handle");
     uint32_t setup = Low32(ReadIntegerInput(prhs[2], kCommand, "setup"));
     const mxArray *countInput = prhs[3];
-    bool endless = mxIsNumeric(countInput) && !mxIsEmpty(countInput) &&
-                   !mxIsComplex(countInput) && std::isinf(mxGetScalar(countInput)) &&
-                   mxGetScalar(countInput) > 0;
+    bool endless = mxIsNumeric(countInput) && !mxIsEmpty(countInput) && !mxIsComplex(countInput) &&
+                   std::isinf(mxGetScalar(countInput)) && mxGetScalar(countInput) > 0;
     int64_t count = endless ? 0 : ReadIntegerInput(countInput, kCommand, "count");
     std::string path = ReadFileName(prhs[4]);
     int64_t ringEntries = static_cast<int64_t>(kDefaultRingEntries);
@@ -447,7 +446,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
             mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "3 input arguments required.");
         }
         if (nlhs != 5 && nlhs != 6) {
-            mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs", "5 or 6 output arguments required.");
+            mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumOutputs",
+                              "5 or 6 output arguments required.");
         }
         Read(nlhs, prhs, plhs);
         return;

@@ -88,9 +88,11 @@ std::string AsUtf8(const std::string &text)
     size_t length = text.size(), i = 0;
     while (i < length) {
         unsigned char c = bytes[i];
-        size_t need = c < 0x80 ? 0 : c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c < 0xF0 ? 2
-                                 : c >= 0xC2 && c < 0xE0   ? 1
-                                                           : 4;
+        size_t need = c < 0x80                 ? 0
+                      : c >= 0xF0 && c <= 0xF4 ? 3
+                      : c >= 0xE0 && c < 0xF0  ? 2
+                      : c >= 0xC2 && c < 0xE0  ? 1
+                                               : 4;
         bool valid = need < 4 && i + need < length;
         for (size_t k = 1; valid && k <= need; ++k) {
             valid = (bytes[i + k] & 0xC0) == 0x80;
@@ -131,7 +133,7 @@ void PutInRing(StreamEngine *s, const uint8_t *bytes, uint64_t length)
                 take = 0;
             } else {
                 s->blocks[(s->blockHead + s->blockCount) % kMaxStreamBlocks] = {s->ringIn,
-                                                                                 position};
+                                                                                position};
                 ++s->blockCount;
             }
         }
@@ -150,7 +152,10 @@ void PutInRing(StreamEngine *s, const uint8_t *bytes, uint64_t length)
 
 // ---- the file: slots and the writer ---------------------------------------------------------
 
-uint8_t *Slot(StreamEngine *s, uint64_t read) { return s->readBuffers + (read % s->slots) * s->slotBytes; }
+uint8_t *Slot(StreamEngine *s, uint64_t read)
+{
+    return s->readBuffers + (read % s->slots) * s->slotBytes;
+}
 
 // The reads QueueStreamReads would queue now (every free record, as far as the stream goes).
 uint32_t ReadsToQueue(const StreamEngine *s)
@@ -204,7 +209,8 @@ void RunWriter(StreamEngine *s)
         uint64_t read = 0;
         {
             std::unique_lock<std::mutex> lock(s->mutex);
-            s->changed.wait(lock, [s] { return s->readsWritten < s->readsCollected || s->producerDone; });
+            s->changed.wait(lock,
+                            [s] { return s->readsWritten < s->readsCollected || s->producerDone; });
             if (s->readsWritten == s->readsCollected) {
                 return;
             }
@@ -510,9 +516,11 @@ StreamPrepareResult PrepareStream(StreamEngine *s, const StreamRequest &request)
 
     // A bounded stream takes no more reads, nor larger ones, than it has entries for.
     uint64_t streamBytes = s->count == UINT64_MAX ? UINT64_MAX : s->count * kEntryBytes;
-    uint64_t reads = streamBytes == UINT64_MAX ? UINT64_MAX
-                                               : (streamBytes + kStreamReadBytes - 1) / kStreamReadBytes;
-    s->slotBytes = streamBytes < kStreamReadBytes ? static_cast<uint32_t>(streamBytes) : kStreamReadBytes;
+    uint64_t reads = streamBytes == UINT64_MAX
+                         ? UINT64_MAX
+                         : (streamBytes + kStreamReadBytes - 1) / kStreamReadBytes;
+    s->slotBytes =
+        streamBytes < kStreamReadBytes ? static_cast<uint32_t>(streamBytes) : kStreamReadBytes;
     uint64_t slots = kStreamQueuedReads;
     uint64_t ringBytes = request.ringEntries * kEntryBytes;
     if (s->toFile) {
@@ -524,8 +532,10 @@ StreamPrepareResult PrepareStream(StreamEngine *s, const StreamRequest &request)
     s->readBuffers = static_cast<uint8_t *>(std::malloc(bufferBytes));
     s->slotLength = static_cast<uint32_t *>(std::calloc(s->slots, sizeof(uint32_t)));
     s->ringBytes = s->toFile ? 0 : ringBytes;
-    s->ring = s->toFile ? nullptr : static_cast<uint8_t *>(std::malloc(static_cast<size_t>(ringBytes)));
-    if (s->readBuffers == nullptr || s->slotLength == nullptr || (!s->toFile && s->ring == nullptr)) {
+    s->ring =
+        s->toFile ? nullptr : static_cast<uint8_t *>(std::malloc(static_cast<size_t>(ringBytes)));
+    if (s->readBuffers == nullptr || s->slotLength == nullptr ||
+        (!s->toFile && s->ring == nullptr)) {
         FreeStream(s);
         return kPrepareNoMemory;
     }

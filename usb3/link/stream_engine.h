@@ -112,7 +112,7 @@ struct StreamEngine {
 struct StreamRequest {
     FT_HANDLE handle;
     uint32_t setup;
-    uint64_t count;  // UINT64_MAX = until stopped
+    uint64_t count;    // UINT64_MAX = until stopped
     const char *path;  // "" = memory
     uint64_t ringEntries;
 };
