@@ -17,12 +17,12 @@
 %   and that stream goes on untouched.
 %
 %   With a file name, every entry is appended to FILE as it arrives (a writer thread writes each
-%   read from its buffer, with 40 MiB of further buffers for reads waiting for the disk, so a
+%   read from its buffer, with 256 MiB of further buffers for reads waiting for the disk, so a
 %   slow moment of the disk never holds back the bridge), and the side file FILE.json describes
 %   it; see "File format" below. An existing FILE or FILE.json is never overwritten: 'start'
 %   refuses it. A device or a named pipe is written to as it is, with no side file (a pipe must
 %   have its reader: 'start' waits for one). With '' the entries go to a ring in memory that 'read' drains: by
-%   default 5,242,880 entries (40 MiB, more than one second at 40 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for
+%   default 33,554,432 entries (256 MiB, 0.67 s at the bridge's 400 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for
 %   example supstream('start', h, setup, Inf, '', 50e6) for 400 MB. When the ring is full,
 %   entries that arrive are dropped and counted in s.lost; the stream goes on. Buffers and ring
 %   are in place (touched) before the stream starts, and given back when it ends: a stream that

@@ -30,9 +30,11 @@ constexpr uint32_t kStreamReadBytes = 1u << 20;
 constexpr uint32_t kStreamQueuedReads = 32;
 static_assert(kStreamQueuedReads <= kMaxStreamReads, "the link's queue holds the stream's reads");
 
-// The ring: 5,242,880 entries (40 MiB) by default, more than a second at 40 MB/s. For a file it is
-// the room for reads waiting for the disk, on top of the reads queued.
-constexpr uint64_t kDefaultRingEntries = 5242880;
+// The ring: 33,554,432 entries (256 MiB) by default, 0.67 s at the bridge's 400 MB/s, so that a
+// script draining it every 0.1 s (taking its own time to do so) or a disk that stalls for a
+// moment loses nothing (a ring of 40 MiB, 0.1 s, lost entries drained every 0.1 s at 5e7 a
+// second). For a file it is the room for reads waiting for the disk, on top of the reads queued.
+constexpr uint64_t kDefaultRingEntries = uint64_t{1} << 25;
 constexpr uint64_t kMinRingEntries = kStreamReadBytes / 8;
 constexpr uint64_t kMaxRingEntries = uint64_t{1} << 29;  // 4 GiB
 // Blocks of a memory ring: a drop that would start one more is dropped whole (counted as lost).
