@@ -559,6 +559,37 @@
 %! end
 
 %!test
+%! % A file that hits its size limit (a full disk for this file, in a child host whose file size
+%! % limit is 2001 KiB): the stream ends with 'error' and the system's reason, and the side file
+%! % counts exactly the whole entries the data file holds, all of them the device's.
+%! if ~isunix() || system('command -v bash > /dev/null') ~= 0
+%!   return;
+%! end
+%! file = new_file();
+%! folders = cellfun(@(name) fileparts(which(name)), {'supstream', 'simbench', 'usb3_open_bridge'}, ...
+%!                   'UniformOutput', false);
+%! code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
+%!                 'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', Inf); ' ...
+%!                 '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); s = supstream(''status'', id); ' ...
+%!                 'while s.running, pause(0.01); s = supstream(''status'', id); end; ' ...
+%!                 'printf(''ENDED=%%s\\n'', s.ended); exit(0);'], folders{:}, file);
+%! octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
+%! [status, out] = system(sprintf(['bash -c "trap '''' XFSZ; ulimit -f 2001; exec ''%s'' --norc ' ...
+%!                                 '--no-history --no-window-system --eval ''%s''"'], octave, ...
+%!                                strrep(code, '''', '''\''''')));
+%! assert(status == 0, out);
+%! assert(! isempty(strfind(out, 'ENDED=error')), out);
+%! assert(! isempty(strfind(out, sprintf('writing %s failed (File too large)', file))), out);
+%! [w0, ~, ~, w3, info] = supload(file);
+%! about = dir(file);
+%! assert({info.ended, info.entries, info.file_entries, about.bytes}, ...
+%!        {'error', numel(w0), numel(w0), 8 * numel(w0)});
+%! assert(numel(w0) > 0);
+%! [p0, ~, ~, p3] = simbench('pattern', 70000, 0, numel(w0));
+%! assert(double([w0; w3]), [p0; p3]);
+%! remove_files(file);
+
+%!test
 %! % The host's exit stops a running stream: the file is closed with every entry that arrived,
 %! % and the side file says how many and that the stream was stopped.
 %! file = new_file();
