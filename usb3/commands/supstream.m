@@ -8,8 +8,8 @@
 %
 %   'start' arms the acquisition as supflow does (register 618, 617, then the start code 39293
 %   to 616; 619 is left as it is), sends the stream request, queues the first reads and
-%   returns at once. A worker thread then keeps 32 overlapped reads of 1 MiB queued on the
-%   bridge's input pipe 0x82 (84 ms at the bridge's 400 MB/s, so that a worker the system keeps
+%   returns at once. A worker thread then keeps 64 overlapped reads of 1 MiB queued on the
+%   bridge's input pipe 0x82 (168 ms at the bridge's 400 MB/s, so that a worker the system keeps
 %   waiting on a busy machine loses nothing), re-queuing each as it completes, until COUNT entries
 %   have arrived (Inf: until stopped), the device ends the stream, or a failure ends it. The
 %   prompt stays free meanwhile; run no other sup* command on the same handle while its stream

@@ -23,11 +23,13 @@
 #include "d3xx_api.h"
 #include "usb3_link.h"
 
-// The queue: reads of 1 MiB, 32 kept queued. 32 MiB is 84 ms of the bridge's 400 MB/s that the
-// device can send while the worker is away, on top of its own FIFO (65535 entries, 1.3 ms); with
-// a busy loop on every core the worker's 0.2 ms waits were seen to overrun by up to 18 ms.
+// The queue: reads of 1 MiB, 64 kept queued. 64 MiB is 168 ms of the bridge's 400 MB/s that the
+// device can send while the worker is away, on top of its own FIFO (65535 entries, 1.3 ms). With
+// a busy loop on every core, 0.2 ms waits were seen to overrun by up to 18 ms; but a worker that
+// itself keeps a core busy was seen away for more than the 84 ms of 32 reads on such a machine
+// (twice the cores' worth of runnable threads).
 constexpr uint32_t kStreamReadBytes = 1u << 20;
-constexpr uint32_t kStreamQueuedReads = 32;
+constexpr uint32_t kStreamQueuedReads = 64;
 static_assert(kStreamQueuedReads <= kMaxStreamReads, "the link's queue holds the stream's reads");
 
 // The ring: 33,554,432 entries (256 MiB) by default, 0.67 s at the bridge's 400 MB/s, so that a

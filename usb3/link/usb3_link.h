@@ -96,7 +96,7 @@ uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxRea
 // queued. Nothing here prints or calls the host, so a worker thread may run it; the caller owns
 // the queue and the buffers, which must stay in place while any read is queued.
 
-constexpr uint32_t kMaxStreamReads = 32;
+constexpr uint32_t kMaxStreamReads = 64;
 
 // One queued read: the driver's record and the count it fills, which must not move while queued.
 struct StreamRead {
