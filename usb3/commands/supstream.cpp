@@ -195,7 +195,8 @@ std::string ReadFileName(const mxArray *input)
         mexErrMsgIdAndTxt("supstream:notText", "supstream: file must be a character row ('' for "
                                                "memory).");
     }
-    const mxChar *chars = mxGetChars(input);
+    // The characters as the host stores them (16-bit code units in MATLAB).
+    const HostChar *chars = static_cast<const HostChar *>(mxGetData(input));
     for (size_t i = 0; chars != nullptr && i < mxGetNumberOfElements(input); ++i) {
         if (chars[i] == 0) {
             mexErrMsgIdAndTxt("supstream:notText", "supstream: the file name holds a NUL.");

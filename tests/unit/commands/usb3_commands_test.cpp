@@ -387,10 +387,14 @@ TEST_F(SupstreamCommand, FileStreamAndItsSideFile)
     EXPECT_EQ(read.Value(0), 0);
     EXPECT_EQ(read.elements[1], 0u);
     EXPECT_TRUE(Contains(read.console, "read it with supload"));
-    std::ifstream data(file, std::ios::binary | std::ios::ate);
-    EXPECT_EQ(static_cast<long long>(data.tellg()), 8000);
-    std::ifstream side(file + ".json");
-    std::string json((std::istreambuf_iterator<char>(side)), std::istreambuf_iterator<char>());
+    std::string json;
+    {
+        // Closed again before the files are removed (Windows keeps an open file).
+        std::ifstream data(file, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(static_cast<long long>(data.tellg()), 8000);
+        std::ifstream side(file + ".json");
+        json.assign(std::istreambuf_iterator<char>(side), std::istreambuf_iterator<char>());
+    }
     EXPECT_TRUE(Contains(json, "\"entries\": 1000")) << json;
     EXPECT_TRUE(Contains(json, "\"serial_number\": \"SIM30001\"")) << json;
 
