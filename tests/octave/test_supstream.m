@@ -402,16 +402,25 @@
 %! % A stop keeps every entry the driver delivered, to memory and to a file: what 'read' and the
 %! % file give is the bench's own count, entry for entry, and 'read' gives exactly min(n, what
 %! % is left), with the position of its first entry.
-%! for target = {'', new_file()}
+%! % The last case's abort fails: the reads still end, and what they bring is kept as well.
+%! cases = {'', false; new_file(), false; '', true};
+%! for c = 1:rows(cases)
+%!   [target, abortFails] = cases{c, :};
 %!   simbench('reset'); h = usb3_open_bridge();
-%!   simbench('set', 'fill_rate', 1e6);
-%!   [ok, id] = supstream('start', h, 70000, Inf, target{1});
+%!   simbench('set', 'fill_rate', 5e5);
+%!   [ok, id] = supstream('start', h, 70000, Inf, target);
 %!   pause(0.3);
-%!   s = supstream('stop', id);
+%!   if abortFails
+%!     simbench('fault', 'usb3', 'FT_AbortPipe', 1, 4);
+%!   end
+%!   evalc('s = supstream(''stop'', id);');
+%!   if abortFails
+%!     expect_equal(simbench('fired', 'usb3', 'FT_AbortPipe'), 1, 'the abort failed');
+%!   end
 %!   delivered = bench_delivered();
-%!   expect_equal({s.ended, s.entries, s.lost}, {'stopped', delivered, 0}, target{1});
-%!   expect_equal(delivered > 0, true, target{1});
-%!   if isempty(target{1})
+%!   expect_equal({s.ended, s.entries, s.lost}, {'stopped', delivered, 0}, target);
+%!   expect_equal(delivered > 0, true, target);
+%!   if isempty(target)
 %!     [ok, w0, w1, w2, w3, first] = supstream('read', id, 5);
 %!     expect_equal({ok, numel(w0), first}, {1, 5, 0}, 'read 5');
 %!     [ok, r0, r1, r2, r3, first] = supstream('read', id, delivered);
@@ -423,11 +432,11 @@
 %!   else
 %!     [ok, w0, w1, w2, w3, first] = supstream('read', id, 10);
 %!     expect_equal({ok, size(w0), first}, {0, [1 0], 0}, 'a file stream is not read');
-%!     [w0, ~, ~, w3, info] = supload(target{1});
+%!     [w0, ~, ~, w3, info] = supload(target);
 %!     [p0, ~, ~, p3] = simbench('pattern', 70000, 0, delivered);
 %!     expect_equal({numel(w0), info.entries, info.file_entries}, {delivered, delivered, delivered});
 %!     expect_equal(double([w0; w3]), [p0; p3], 'file');
-%!     remove_files(target{1});
+%!     remove_files(target);
 %!   end
 %!   ok = supshut(h);
 %! end

@@ -295,20 +295,23 @@ void FinishFile(StreamEngine *s, double seconds)
 // ---- the worker ---------------------------------------------------------------------------
 
 // At a stop: the queued reads are aborted and each collected in order with the entries it had
-// received, whatever the abort answered (a driver whose abort fails still ends its reads).
+// received, whatever the abort answered: a driver whose abort failed still ends its reads as
+// they fill, and what is still queued after a while is aborted once more and kept too.
 void KeepWhatArrived(StreamEngine *s)
 {
-    AbortStreamReads(&s->queue);
-    EngineClock::time_point giveUp =
-        EngineClock::now() + std::chrono::milliseconds(kAbortWaitMilliseconds);
-    while (s->queue.queued > 0 && EngineClock::now() < giveUp) {
-        const uint8_t *bytes = nullptr;
-        uint32_t count = 0;
-        if (CollectStreamRead(&s->queue, &bytes, &count) == FT3_IO_INCOMPLETE) {
-            std::this_thread::sleep_for(kPollInterval);
-            continue;
+    for (int attempt = 0; attempt < 2 && s->queue.queued > 0; ++attempt) {
+        AbortStreamReads(&s->queue);
+        EngineClock::time_point giveUp =
+            EngineClock::now() + std::chrono::milliseconds(kAbortWaitMilliseconds);
+        while (s->queue.queued > 0 && EngineClock::now() < giveUp) {
+            const uint8_t *bytes = nullptr;
+            uint32_t count = 0;
+            if (CollectStreamRead(&s->queue, &bytes, &count) == FT3_IO_INCOMPLETE) {
+                std::this_thread::sleep_for(kPollInterval);
+                continue;
+            }
+            Deliver(s, bytes, count);
         }
-        Deliver(s, bytes, count);
     }
 }
 
