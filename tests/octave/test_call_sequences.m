@@ -38,19 +38,21 @@
 
 %!test
 %! % The commands that take a handle, each on a bridge just opened.
-%! w3 = 'FT_WritePipe(2, 8)';
-%! r3 = 'FT_ReadPipe(130, 8)';
+%! % The Linux form of the D3XX calls: blocking calls carry their time-out (1 s for frames, 1 s
+%! % plus 1 ms per KiB for a block), reads are queued with FT_ReadPipeAsync on FIFO 0.
+%! w3 = 'FT_WritePipe(2, 8, 1000)';
+%! r3 = 'FT_ReadPipe(130, 8, 1000)';
 %! line = 'FT_Write(9)';
 %! empty = 'FT_GetQueueStatus(0)';
 %! cases = {
 %!   @supget,   {5},          2, {w3, r3}
 %!   @supput,   {5, 42},      1, {w3, r3}
-%!   @supfifo,  {5, 4},       5, [repmat({w3, r3}, 1, 5), {w3, 'FT_ReadPipe(130, 32)'}]
+%!   @supfifo,  {5, 4},       5, [repmat({w3, r3}, 1, 5), {w3, 'FT_ReadPipe(130, 32, 1000)'}]
 %!   @supflow,  {5, 4},       5, [repmat({w3, r3}, 1, 3), {w3, 'FT_InitializeOverlapped()', ...
-%!                                'FT_ReadPipe(130, 32)', 'FT_GetOverlappedResult(0)', ...
+%!                                'FT_ReadPipeAsync(0, 32)', 'FT_GetOverlappedResult(0)', ...
 %!                                'FT_ReleaseOverlapped()'}]
-%!   @supblock, {0, 0, 7, 0}, 2, {'FT_WritePipe(2, 12)', 'FT_ReadPipe(130, 2)', w3, r3, w3, ...
-%!                                'FT_ReadPipe(130, 16)'}
+%!   @supblock, {0, 0, 7, 0}, 2, {'FT_WritePipe(2, 12, 1000)', 'FT_ReadPipe(130, 2, 1000)', w3, ...
+%!                                r3, w3, 'FT_ReadPipe(130, 16, 1000)'}
 %!   @supshut,  {},           1, {'FT_Close()'}
 %!   @hipget,   {5},          2, {empty, line, 'FT_GetQueueStatus(5)', 'FT_Read(5)'}
 %!   @hipput,   {5, 42},      1, {line}
@@ -120,7 +122,8 @@
 %! % then reads on the input pipe that ask for the count's bytes exactly, each collected, and at
 %! % the end every record released; to memory the same without the list. How many reads are kept
 %! % queued and how large each is are the stream engine's tuning, not pinned here.
-%! setup = [repmat({'FT_WritePipe(2, 8)', 'FT_ReadPipe(130, 8)'}, 1, 3), {'FT_WritePipe(2, 8)'}];
+%! setup = [repmat({'FT_WritePipe(2, 8, 1000)', 'FT_ReadPipe(130, 8, 1000)'}, 1, 3), ...
+%!          {'FT_WritePipe(2, 8, 1000)'}];
 %! list = {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'};
 %! file = [tempname() '.u16'];
 %! cases = {file, 4, list; '', 2 * 131072 + 1, cell(1, 0); '', 10 * 131072, cell(1, 0)};
@@ -146,7 +149,7 @@
 %!   stream = calls(records + numel(setup) + 1:end);
 %!   expect_equal(stream(end - records + 1:end), repmat({'FT_ReleaseOverlapped()'}, 1, records), name);
 %!   stream = stream(1:end - records);
-%!   asked = regexp(stream, '^FT_ReadPipe\(130, (\d+)\)$', 'tokens', 'once');
+%!   asked = regexp(stream, '^FT_ReadPipeAsync\(0, (\d+)\)$', 'tokens', 'once');
 %!   reads = ! cellfun(@isempty, asked);
 %!   collects = strcmp(stream, 'FT_GetOverlappedResult(0)');
 %!   expect_equal(all(reads | collects), true, [name ': only reads and collects']);

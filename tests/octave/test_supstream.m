@@ -152,7 +152,7 @@
 %! % At 2e6 entries a second the reads queued hold the device for seconds: its FIFO cannot
 %! % overflow while the worker is away, however slow the machine. The re-queue's fault is armed
 %! % once the stream runs, so the next read queued is refused, whatever the queue's depth.
-%! rearm = {'', '', '', @() simbench('fault', 'usb3', 'FT_ReadPipe', 1, 5)};
+%! rearm = {'', '', '', @() simbench('fault', 'usb3', 'FT_ReadPipeAsync', 1, 5)};
 %! for c = 1:rows(cases)
 %!   [name, arrange, ended, status, line] = cases{c, :};
 %!   simbench('reset'); h = usb3_open_bridge();
@@ -245,7 +245,7 @@
 %!   'records refused', {'FT_InitializeOverlapped', 1, 5}, 10, '*', [], 'FT_InitializeOverlapped Failed'
 %!   'set-up write fails', {'FT_WritePipe', 2, 4}, 10, '*', [], 'Transmission ERROR in supstream during WriteUSB'
 %!   'stream request fails', {'FT_WritePipe', 4, 4}, 10, '*', [], 'SetStream failed'
-%!   'first read refused', {'FT_ReadPipe', 4, 6}, 10, '*', [], 'the driver refused the stream''s reads'
+%!   'first read refused', {'FT_ReadPipeAsync', 1, 6}, 10, '*', [], 'the driver refused the stream''s reads'
 %! };
 %! for c = 1:rows(cases)
 %!   [name, fault, count, file, ring, line] = cases{c, :};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "argument_counts.h"
+#include "d3xx_api.h"
 #include "failure_rows.h"
 #include "fake_host.h"
 #include "list_commands.h"
@@ -411,6 +412,17 @@ TEST_F(SupstreamCommand, FileStreamAndItsSideFile)
     std::remove((file + ".json").c_str());
 }
 
+// The call that queues a stream's read, and which of its calls is the first read queued: on
+// Windows FT_ReadPipe with an overlapped record (after the set-up's three answers), elsewhere
+// FT_ReadPipeAsync.
+#if FT3_WINDOWS_FORM
+const char *const kQueuedRead = "FT_ReadPipe";
+const uint64_t kFirstQueuedRead = 4;
+#else
+const char *const kQueuedRead = "FT_ReadPipeAsync";
+const uint64_t kFirstQueuedRead = 1;
+#endif
+
 // Each step of the start that can fail: ok 0, id 0, the line, no memory or lock left, and the
 // bridge streams again afterwards.
 TEST_F(SupstreamCommand, RefusedStartsLeaveNothing)
@@ -430,7 +442,8 @@ TEST_F(SupstreamCommand, RefusedStartsLeaveNothing)
         {"set-up write refused", 10, "FT_WritePipe", 1,
          "Transmission ERROR in supstream during WriteUSB!"},
         {"stream request refused", 10, "FT_WritePipe", 4, "SetStream failed!"},
-        {"first read refused", 10, "FT_ReadPipe", 4, "the driver refused the stream's reads!"},
+        {"first read refused", 10, kQueuedRead, kFirstQueuedRead,
+         "the driver refused the stream's reads!"},
     };
     for (const Case &c : cases) {
         simbench_clear_faults();
