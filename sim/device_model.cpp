@@ -240,10 +240,23 @@ void WaveTable::PositionWords(uint64_t first, size_t count, uint8_t *out) const
     uint64_t index = (first + done) / 4;
     size_t whole = (count - done) / 4;
     uint8_t *at = out + 2 * done;
-    for (size_t e = 0; e < whole; ++e) {
-        // Host order is the wire's little-endian order here, as for the tables.
-        uint64_t image = PositionImage(index + e);
-        std::memcpy(at + 8 * e, &image, 8);
+    // In runs of up to 65,536 entries words 1 and 2 stay the same, and so does their part of the
+    // check word: only word 0 and its part change from one entry to the next.
+    for (size_t e = 0; e < whole;) {
+        uint64_t p = (index + e) & (kPositionPeriod - 1);
+        size_t run = static_cast<size_t>(std::min<uint64_t>(whole - e, 65536 - (p & 0xFFFF)));
+        uint64_t high = p & ~uint64_t{0xFFFF};
+        uint16_t w1 = static_cast<uint16_t>(p >> 16), w2 = static_cast<uint16_t>(p >> 32);
+        uint32_t fixedCheck = 0xFFFFu ^ Rotl16(w1) ^ w2;
+        uint32_t w0 = static_cast<uint32_t>(p & 0xFFFF);
+        uint8_t *to = at + 8 * e;
+        for (size_t r = 0; r < run; ++r, ++w0) {
+            uint32_t check = fixedCheck ^ (((w0 << 2) | (w0 >> 14)) & 0xFFFFu);
+            uint64_t image = high | w0 | (uint64_t{check} << 48);
+            // Host order is the wire's little-endian order here, as for the tables.
+            std::memcpy(to + 8 * r, &image, 8);
+        }
+        e += run;
     }
     done += 4 * whole;
     if (done < count) {

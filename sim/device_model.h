@@ -209,6 +209,12 @@ public:
     uint32_t Level(Clock::time_point now);
     uint16_t Checksum(Clock::time_point now);  // over the entries held, in FIFO order
     bool Filling(Clock::time_point now);
+    // Entries the last acquisition has made so far (held, taken or lost).
+    uint64_t Made(Clock::time_point now)
+    {
+        Advance(now);
+        return produced_;
+    }
     // Removes up to `max` entries from the FIFO head into `out` as 8 bytes each (null: dropped).
     size_t TakeBytes(uint8_t *out, size_t max, Clock::time_point now);
     size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now)

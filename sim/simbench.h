@@ -92,8 +92,9 @@ void simbench_block_pattern(uint16_t p0, uint32_t first, size_t count, uint16_t 
 int simbench_queued(size_t device, size_t *count);
 /* What USB 3 device `device` has sent in FIFO and stream transfers since the bench was reset:
  * entries, and the CPU seconds the bench spent making them and moving them into the reads'
- * buffers (on the threads that called the driver). */
-int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds);
+ * buffers (on the threads that called the driver); and the entries its last acquisition has
+ * made so far. */
+int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds, uint64_t *made);
 int simbench_bridge(size_t device, simbench_bridge_config *config);
 
 size_t simbench_transcript_count(int family);

@@ -287,7 +287,7 @@ void simbench_block_pattern(uint16_t p0, uint32_t first, size_t count, uint16_t 
         samples[i] = simbench::BlockSample(p0, p3, static_cast<uint32_t>(first + i));
 }
 
-int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds)
+int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds, uint64_t *made)
 {
     Bench &bench = simbench::TheBench();
     std::lock_guard<std::mutex> lock(bench.mutex);
@@ -296,6 +296,7 @@ int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds)
         return Fail("no USB 3 device " + std::to_string(device));
     *entries = slot->usb3.sentEntries;
     *cpu_seconds = slot->usb3.sentSeconds;
+    *made = slot->model.Made(simbench::Clock::now());
     return 0;
 }
 

@@ -455,13 +455,14 @@ void VerbSent(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     NeedArguments("sent", nrhs, 1, 1);
     size_t device = DeviceArgument("sent", SIMBENCH_USB3, prhs[1]);
-    uint64_t entries = 0;
+    uint64_t entries = 0, made = 0;
     double seconds = 0;
-    CheckControl("sent", simbench_sent(device, &entries, &seconds), simbench::kNoDevice);
-    const char *names[] = {"entries", "cpu_seconds"};
-    mxArray *s = mxCreateStructMatrix(1, 1, 2, names);
+    CheckControl("sent", simbench_sent(device, &entries, &seconds, &made), simbench::kNoDevice);
+    const char *names[] = {"entries", "cpu_seconds", "made"};
+    mxArray *s = mxCreateStructMatrix(1, 1, 3, names);
     mxSetField(s, 0, "entries", mxCreateDoubleScalar(static_cast<double>(entries)));
     mxSetField(s, 0, "cpu_seconds", mxCreateDoubleScalar(seconds));
+    mxSetField(s, 0, "made", mxCreateDoubleScalar(static_cast<double>(made)));
     plhs[0] = s;
 }
 

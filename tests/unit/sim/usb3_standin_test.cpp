@@ -1070,9 +1070,9 @@ TEST_F(Usb3Bench, FillRateChangesWhileAReaderStreamsLoseNothing)
             firstWrong = i;
     }
     EXPECT_EQ(wrong, 0u) << "first wrong entry " << firstWrong;
-    uint64_t sent = 0;
+    uint64_t sent = 0, made = 0;
     double seconds = -1;
-    ASSERT_EQ(simbench_sent(1, &sent, &seconds), 0);
+    ASSERT_EQ(simbench_sent(1, &sent, &seconds, &made), 0);
     EXPECT_EQ(sent, uint64_t{readEntries} * reads);
     EXPECT_GE(seconds, 0.0);
 }
@@ -1092,8 +1092,10 @@ TEST_F(Usb3Bench, APausedDeviceSendsNothingUntilItResumes)
     ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
     EXPECT_EQ(Read(8 * 4, &got, &count), FT3_OK);
     EXPECT_TRUE(got == PatternBytes(simbench::kPositionPatternBit, simbench::kFifoCapacity, 4));
-    uint64_t sent = 0;
+    uint64_t sent = 0, made = 0;
     double seconds = 0;
-    ASSERT_EQ(simbench_sent(1, &sent, &seconds), 0);
+    ASSERT_EQ(simbench_sent(1, &sent, &seconds, &made), 0);
     EXPECT_EQ(sent, simbench::kFifoCapacity + 4u);
+    // At Inf with no read posted the device keeps its FIFO full behind what it sent.
+    EXPECT_EQ(made, sent + simbench::kFifoCapacity);
 }
