@@ -454,8 +454,8 @@ void DeviceModel::SetFillRate(double fillRate, Clock::time_point now)
     if (Running() && std::isfinite(fillRate_)) {
         double elapsedNs = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
-        rateBase_ = std::max(rateBase_ + elapsedNs * fillRate_ / 1e9,
-                             static_cast<double>(produced_));
+        rateBase_ =
+            std::max(rateBase_ + elapsedNs * fillRate_ / 1e9, static_cast<double>(produced_));
     } else {
         // At Inf every entry due is made: the count goes on from those.
         rateBase_ = static_cast<double>(produced_);

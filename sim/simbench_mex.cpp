@@ -394,11 +394,12 @@ constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyon
 // a whole number up to 2^53, beyond which a double no longer names one position.
 uint64_t PositionArgument(const char *verb, const mxArray *value, const char *what)
 {
-    if ((mxIsUint64(value) || mxIsInt64(value)) && !mxIsComplex(value) &&
+    mxClassID kind = mxGetClassID(value);
+    if ((kind == mxUINT64_CLASS || kind == mxINT64_CLASS) && !mxIsComplex(value) &&
         mxGetNumberOfElements(value) == 1) {
         int64_t bits;
         std::memcpy(&bits, mxGetData(value), sizeof bits);
-        if (mxIsInt64(value) && bits < 0)
+        if (kind == mxINT64_CLASS && bits < 0)
             ControlError("simbench:badArgument",
                          std::string(verb) + ": " + what + " must not be negative");
         return static_cast<uint64_t>(bits);

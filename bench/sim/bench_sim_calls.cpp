@@ -108,7 +108,10 @@ void PatternWords(benchmark::State &state)
         1e9 * patternSeconds / (static_cast<double>(state.iterations()) * entries);
     state.counters["per_copy"] = patternSeconds / copySeconds;
 }
-BENCHMARK(PatternWords)->Arg(0x42)->Arg(0x42 | (15 << 22))->Arg(int64_t{simbench::kPositionPatternBit});
+BENCHMARK(PatternWords)
+    ->Arg(0x42)
+    ->Arg(0x42 | (15 << 22))
+    ->Arg(int64_t{simbench::kPositionPatternBit});
 
 }  // namespace
 
