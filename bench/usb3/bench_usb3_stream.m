@@ -9,7 +9,8 @@ function bench_usb3_stream(folder)
   %      resident memory above idle, entries lost or wrong;
   %   2. at fill_rate Inf, the stream's write throughput (from 'start' to the 'stop' that closed
   %      the file) against a plain sequential write of the same bytes by Octave's fwrite and by
-  %      dd, the three in a rotated order, the page cache flushed before each (as root);
+  %      dd, the three in a rotated order, the page cache flushed before each (as root, which
+  %      every file stream gets);
   %   3. the highest rate at which a memory stream drained every 0.1 s and a file stream stay
   %      lossless, idle and with a busy loop on every core: one stream per run whose fill_rate
   %      steps up while it runs, as a multiple of the bridge's 400 MB/s (aim: 2).
@@ -49,7 +50,7 @@ function bench_usb3_stream(folder)
       'product %.3f', 'goal <= 0.1', @(v) v <= 0.1
       'simulated device %.3f', '', []
       'RSS above idle %.1f MB', 'goal <= 64', @(v) v <= 64
-      'entries wrong %d', 'goal 0', @(v) v == 0}, flagged);
+      'data checks failed %d', 'goal 0', @(v) v == 0}, flagged);
     printf('%s\n', text);
   end
   for seconds = [0.25, 1.25]
@@ -70,9 +71,9 @@ function bench_usb3_stream(folder)
       'CPU s/GB: process %.3f', '', []
       'product %.3f', 'goal <= 0.1', @(v) v <= 0.1
       'simulated device %.3f', '', []
-      'RSS above idle %.1f MB', 'goal <= 64', @(v) v <= 64
+      'RSS above idle (the ring and the rows read included) %.1f MB', '', []
       'lost %d', 'goal 0', @(v) v == 0
-      'entries wrong %d', 'goal 0', @(v) v == 0}, flagged);
+      'blocks off their stream positions %d', 'goal 0', @(v) v == 0}, flagged);
     printf('%s\n', text);
   end
 
@@ -85,14 +86,15 @@ function bench_usb3_stream(folder)
   times = zeros(reps, 3);
   for r = 0:reps
     for subject = circshift(1:3, [0, r])
-      flush_page_cache();
       switch subject
         case 1
+          flush_page_cache();
           t = plain_write(folder, chunk, 8 * count);
         case 2
+          flush_page_cache();
           t = dd_write(folder, 8 * count);
         case 3
-          run = stream_to_file(h, setup, count, folder, Inf);
+          run = stream_to_file(h, setup, count, folder, Inf);   % flushes the cache itself
           assert(run.entries == count && run.wrong == 0, 'the stream at fill_rate Inf lost entries');
           t = run.wall;
       end
@@ -115,7 +117,7 @@ function bench_usb3_stream(folder)
   steps = 5e7 * [1 1.5 2 2.5 3 4 5 6 8];
   printf(['highest lossless rate: one stream a run, fill_rate stepping up every %.1f s through ' ...
           '%s x 400 MB/s; a memory stream (ring of 50e6 entries) drained every 0.1 s\n'], ...
-         0.5, mat2str(steps / 5e7));
+         kStepSeconds, mat2str(steps / 5e7));
   busy = [];
   unwind_protect
     for condition = {'idle', 'busy'}
@@ -124,17 +126,20 @@ function bench_usb3_stream(folder)
       end
       for mode = {'memory', 'file'}
         highest = zeros(1, reps);
+        ends = cell(1, reps);
         for r = 0:reps
           if strcmp(mode{1}, 'memory')
-            run = stream_to_memory(h, setup, 0.5 * numel(steps), 50e6, steps);
+            run = stream_to_memory(h, setup, kStepSeconds * numel(steps), 50e6, steps);
           else
             run = stream_to_file(h, setup, Inf, folder, steps);
           end
           if r > 0
             highest(r) = run.highest / 5e7;
+            ends{r} = run.why;
           end
         end
-        label = sprintf('%-6s %-4s: runs %s', mode{1}, condition{1}, mat2str(highest, 3));
+        label = sprintf('%-6s %-4s: runs %s (what ended them: %s)', mode{1}, condition{1}, ...
+                        mat2str(highest, 3), strjoin(ends, ', '));
         [text, flagged] = figures(label, median(highest), {
           'highest lossless rate / 400 MB/s %.2f', 'aim >= 2', @(v) v >= 2}, flagged);
         printf('%s\n', text);
@@ -152,6 +157,11 @@ function bench_usb3_stream(folder)
     printf('%d figure(s) beyond their goals:\n', numel(flagged));
     printf('  %s\n', flagged{:});
   end
+end
+
+function s = kStepSeconds()
+  % How long the ramps hold each rate.
+  s = 1;
 end
 
 function [text, flagged] = figures(label, values, spec, flagged)
@@ -182,10 +192,13 @@ end
 
 function run = stream_to_file(h, setup, count, folder, steps)
   % One stream to a new file. With steps (entries/s), the fill rate steps up through them every
-  % 0.5 s while the stream runs, and run.highest is the last step the stream outlived; with Inf,
+  % kStepSeconds while the stream runs, and run.highest is the last step the stream outlived
+  % (run.why: what ended it, 'none' when it outlived them all); with Inf,
   % the rate stays as it is and the stream runs to its count. wall: from the start to the return
   % of the stop, which has closed the file.
   file = [tempname(folder) '.u16'];
+  % Each file stream starts with nothing of an earlier run's left to write back (as root).
+  flush_page_cache();
   idle = resident_bytes();
   ramp = ! isequal(steps, Inf);
   if ramp
@@ -204,7 +217,7 @@ function run = stream_to_file(h, setup, count, folder, steps)
     pause(0.02);
     peak = max(peak, resident_bytes());
     s = supstream('status', id);
-    if ramp && toc(stepStart) >= 0.5
+    if ramp && toc(stepStart) >= kStepSeconds()
       if ! s.running
         break;
       end
@@ -217,6 +230,7 @@ function run = stream_to_file(h, setup, count, folder, steps)
       stepStart = tic;
     end
   end
+  run.why = ifelse_text(s.running, 'none', s.ended);
   s = supstream('stop', id);
   run.wall = toc(wall);
   run.cpu = cpu_since(mark);
@@ -284,7 +298,7 @@ function run = stream_to_memory(h, setup, seconds, ringEntries, steps)
     [run.kept, run.wrong] = check_block(run.kept, run.wrong, w0, w1, w2, w3);
     peak = max(peak, resident_bytes());
     clear w0 w1 w2 w3;
-    if ramp && toc(stepStart) >= 0.5
+    if ramp && toc(stepStart) >= kStepSeconds()
       s = supstream('status', id);
       if ! s.running || s.lost > 0 || run.wrong > 0
         break;
@@ -297,6 +311,15 @@ function run = stream_to_memory(h, setup, seconds, ringEntries, steps)
       simbench('set', 'fill_rate', steps(step));
       stepStart = tic;
     end
+  end
+  s = supstream('status', id);
+  run.why = 'none';
+  if ! s.running
+    run.why = s.ended;
+  elseif s.lost > 0
+    run.why = 'lost';
+  elseif run.wrong > 0
+    run.why = 'gap';
   end
   s = supstream('stop', id);
   before = thread_seconds();
