@@ -35,7 +35,7 @@ function bench_usb3_stream(folder)
   for count = [1.25e7, 6.25e7]
     results = zeros(reps, 7);
     for r = 0:reps
-      run = stream_to_file(h, setup, count, folder, Inf);
+      run = stream_to_file(h, setup, count, folder, []);
       if r > 0
         results(r, :) = [run.entries / count, run.rate / 5e7, run.cpu.process / run.gb, ...
                          run.cpu.product / run.gb, run.cpu.device / run.gb, run.rss / 1e6, run.wrong];
@@ -94,7 +94,7 @@ function bench_usb3_stream(folder)
           flush_page_cache();
           t = dd_write(folder, 8 * count);
         case 3
-          run = stream_to_file(h, setup, count, folder, Inf);   % flushes the cache itself
+          run = stream_to_file(h, setup, count, folder, []);   % flushes the cache itself
           assert(run.entries == count && run.wrong == 0, 'the stream at fill_rate Inf lost entries');
           t = run.wall;
       end
@@ -191,45 +191,29 @@ function t = ifelse_text(condition, yes, no)
 end
 
 function run = stream_to_file(h, setup, count, folder, steps)
-  % One stream to a new file. With steps (entries/s), the fill rate steps up through them every
-  % kStepSeconds while the stream runs, and run.highest is the last step the stream outlived
-  % (run.why: what ended it, 'none' when it outlived them all); with Inf,
-  % the rate stays as it is and the stream runs to its count. wall: from the start to the return
-  % of the stop, which has closed the file.
+  % One stream to a new file. With steps (entries/s), the fill rate steps up through them while
+  % the stream runs (ramp_advance), and run.highest is the last step the stream outlived
+  % (run.why: what ended it, 'none' when it outlived them all); with [], the rate stays as it is
+  % and the stream runs to its count. wall: from the start to the return of the stop, which has
+  % closed the file.
   file = [tempname(folder) '.u16'];
   % Each file stream starts with nothing of an earlier run's left to write back (as root).
   flush_page_cache();
   idle = resident_bytes();
-  ramp = ! isequal(steps, Inf);
-  if ramp
-    simbench('set', 'fill_rate', steps(1));
-  end
+  ramp = ramp_start(steps);
   mark = cpu_mark();
   wall = tic;
   [ok, id] = supstream('start', h, setup, count, file);
   assert(ok == 1, 'supstream did not start');
   peak = idle;
-  run.highest = 0;
-  step = 1;
-  stepStart = tic;
   s = supstream('status', id);
-  while s.running
+  while s.running && ! ramp.done
     pause(0.02);
     peak = max(peak, resident_bytes());
     s = supstream('status', id);
-    if ramp && toc(stepStart) >= kStepSeconds()
-      if ! s.running
-        break;
-      end
-      run.highest = steps(step);
-      if step == numel(steps)
-        break;
-      end
-      step = step + 1;
-      simbench('set', 'fill_rate', steps(step));
-      stepStart = tic;
-    end
+    ramp = ramp_advance(ramp, s.running);
   end
+  run.highest = ramp.highest;
   run.why = ifelse_text(s.running, 'none', s.ended);
   s = supstream('stop', id);
   run.wall = toc(wall);
@@ -241,6 +225,34 @@ function run = stream_to_file(h, setup, count, folder, steps)
   run.wrong = file_wrong(file, s.entries);
   delete(file);
   delete([file '.json']);
+end
+
+function ramp = ramp_start(steps)
+  % The rate steps of a run (none: [], and the run is never done by them), the first one set.
+  ramp = struct('steps', steps, 'step', 1, 'since', tic, 'highest', 0, 'done', false);
+  if ! isempty(steps)
+    simbench('set', 'fill_rate', steps(1));
+  end
+end
+
+function ramp = ramp_advance(ramp, lossless)
+  % Once a step has lasted kStepSeconds it counts if the stream is still lossless, and the next
+  % step begins; the ramp is done when the stream failed or the last step counted.
+  if isempty(ramp.steps) || ramp.done || toc(ramp.since) < kStepSeconds()
+    return;
+  end
+  if ! lossless
+    ramp.done = true;
+    return;
+  end
+  ramp.highest = ramp.steps(ramp.step);
+  if ramp.step == numel(ramp.steps)
+    ramp.done = true;
+    return;
+  end
+  ramp.step = ramp.step + 1;
+  simbench('set', 'fill_rate', ramp.steps(ramp.step));
+  ramp.since = tic;
 end
 
 function wrong = file_wrong(file, entries)
@@ -269,10 +281,7 @@ function run = stream_to_memory(h, setup, seconds, ringEntries, steps)
   % One stream to memory for SECONDS, drained every 0.1 s with 'read' of everything there; each
   % block is checked against the stream positions it should hold. With steps, as for a file.
   idle = resident_bytes();
-  ramp = ! isempty(steps);
-  if ramp
-    simbench('set', 'fill_rate', steps(1));
-  end
+  ramp = ramp_start(steps);
   mark = cpu_mark();
   if ringEntries > 0
     [ok, id] = supstream('start', h, setup, Inf, '', ringEntries);
@@ -283,13 +292,10 @@ function run = stream_to_memory(h, setup, seconds, ringEntries, steps)
   peak = idle;
   run.kept = 0;
   run.wrong = 0;
-  run.highest = 0;
   readSeconds = 0;
-  step = 1;
   started = tic;
-  stepStart = tic;
   next = 0.1;
-  while toc(started) < seconds
+  while toc(started) < seconds && ! ramp.done
     pause(max(next - toc(started), 0));
     next = next + 0.1;
     before = thread_seconds();
@@ -298,20 +304,10 @@ function run = stream_to_memory(h, setup, seconds, ringEntries, steps)
     [run.kept, run.wrong] = check_block(run.kept, run.wrong, w0, w1, w2, w3);
     peak = max(peak, resident_bytes());
     clear w0 w1 w2 w3;
-    if ramp && toc(stepStart) >= kStepSeconds()
-      s = supstream('status', id);
-      if ! s.running || s.lost > 0 || run.wrong > 0
-        break;
-      end
-      run.highest = steps(step);
-      if step == numel(steps)
-        break;
-      end
-      step = step + 1;
-      simbench('set', 'fill_rate', steps(step));
-      stepStart = tic;
-    end
+    s = supstream('status', id);
+    ramp = ramp_advance(ramp, s.running && s.lost == 0 && run.wrong == 0);
   end
+  run.highest = ramp.highest;
   s = supstream('status', id);
   run.why = 'none';
   if ! s.running
