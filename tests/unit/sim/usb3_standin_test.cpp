@@ -1108,8 +1108,8 @@ TEST_F(Usb3Bench, QueuedReadsAtTheFullRateStayInOrder)
 // position pattern (set-up bit 31) that shows what the reader got. The rates flip between a
 // pause, 1000 a second and Inf: none can overflow the FIFO however the threads are scheduled (a
 // pause makes nothing, Inf only as fast as the reads take, 1000 a second needs a minute to fill
-// it), and the pipe time-out is longer than any pause, so the outcome is the bench's, not the
-// clock's: every entry arrives once and in order, and the bench counts as sent what the reader got.
+// it), and the reads' time-outs (the bench's pipe time-out, the call's own) are longer than any
+// pause, so the outcome is the bench's, not the clock's: every entry arrives once and in order, and the bench counts as sent what the reader got.
 TEST_F(Usb3Bench, FillRateChangesWhileAReaderStreamsLoseNothing)
 {
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 3600e3), 0);
@@ -1125,7 +1125,7 @@ TEST_F(Usb3Bench, FillRateChangesWhileAReaderStreamsLoseNothing)
         for (size_t r = 0; r < reads; ++r) {
             uint32_t count = 0;
             uint32_t status = FT_ReadPipe(handle, kPipeIn, got.data() + 8 * readEntries * r,
-                                          8 * readEntries, &count, nullptr);
+                                          8 * readEntries, &count, kBlocking);
             if (status != FT3_OK || count != 8 * readEntries)
                 ++failures;
         }
