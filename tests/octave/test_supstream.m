@@ -569,34 +569,46 @@
 
 %!test
 %! % A file that hits its size limit (a full disk for this file, in a child host whose file size
-%! % limit is 2001 KiB): the stream ends with 'error' and the system's reason, and the side file
-%! % counts exactly the whole entries the data file holds, all of them the device's.
-%! if ~isunix() || system('command -v bash > /dev/null') ~= 0
+%! % limit is set in bytes): the stream ends with 'error' and the system's reason, the data file
+%! % is cut back to whole entries (a limit inside an entry leaves part of one written), and the
+%! % side file counts exactly the whole entries it holds, all of them the device's.
+%! if ~isunix() || system('command -v bash > /dev/null') ~= 0 || ...
+%!    system('command -v prlimit > /dev/null') ~= 0
 %!   return;
 %! end
-%! file = new_file();
+%! %   name, file size limit in bytes
+%! cases = {
+%!   'limit at an entry''s end', 2001 * 1024
+%!   'limit inside an entry', 2001 * 1024 + 5
+%! };
 %! folders = cellfun(@(name) fileparts(which(name)), {'supstream', 'simbench', 'usb3_open_bridge'}, ...
 %!                   'UniformOutput', false);
-%! code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
-%!                 'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', Inf); ' ...
-%!                 '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); s = supstream(''status'', id); ' ...
-%!                 'while s.running, pause(0.01); s = supstream(''status'', id); end; ' ...
-%!                 'printf(''ENDED=%%s\\n'', s.ended); exit(0);'], folders{:}, file);
 %! octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
-%! [status, out] = system(sprintf(['bash -c "trap '''' XFSZ; ulimit -f 2001; exec ''%s'' --norc ' ...
-%!                                 '--no-history --no-window-system --eval ''%s''"'], octave, ...
-%!                                strrep(code, '''', '''\''''')));
-%! assert(status == 0, out);
-%! assert(! isempty(strfind(out, 'ENDED=error')), out);
-%! assert(! isempty(strfind(out, sprintf('writing %s failed (File too large)', file))), out);
-%! [w0, ~, ~, w3, info] = supload(file);
-%! about = dir(file);
-%! assert({info.ended, info.entries, info.file_entries, about.bytes}, ...
-%!        {'error', numel(w0), numel(w0), 8 * numel(w0)});
-%! assert(numel(w0) > 0);
-%! [p0, ~, ~, p3] = simbench('pattern', 70000, 0, numel(w0));
-%! assert(double([w0; w3]), [p0; p3]);
-%! remove_files(file);
+%! for c = 1:rows(cases)
+%!   [name, limit] = cases{c, :};
+%!   file = new_file();
+%!   code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
+%!                   'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', Inf); ' ...
+%!                   '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); s = supstream(''status'', id); ' ...
+%!                   'while s.running, pause(0.01); s = supstream(''status'', id); end; ' ...
+%!                   'printf(''ENDED=%%s\\n'', s.ended); exit(0);'], folders{:}, file);
+%!   % SIGXFSZ ignored: a write beyond the limit then fails with EFBIG, and the host goes on.
+%!   [status, out] = system(sprintf(['bash -c "trap '''' XFSZ; exec prlimit --fsize=%d ''%s'' ' ...
+%!                                   '--norc --no-history --no-window-system --eval ''%s''"'], ...
+%!                                  limit, octave, strrep(code, '''', '''\''''')));
+%!   expect_equal(status, 0, [name ': ' out]);
+%!   expect_equal(! isempty(strfind(out, 'ENDED=error')), true, [name ': ' out]);
+%!   expect_equal(! isempty(strfind(out, sprintf('writing %s failed (File too large)', file))), ...
+%!                true, [name ': ' out]);
+%!   [w0, ~, ~, w3, info] = supload(file);
+%!   about = dir(file);
+%!   whole = floor(limit / 8);
+%!   expect_equal({info.ended, info.entries, info.file_entries, about.bytes, numel(w0)}, ...
+%!                {'error', whole, whole, 8 * whole, whole}, name);
+%!   [p0, ~, ~, p3] = simbench('pattern', 70000, 0, whole);
+%!   expect_equal(double([w0; w3]), [p0; p3], name);
+%!   remove_files(file);
+%! end
 
 %!test
 %! % The host's exit stops a running stream: the file is closed with every entry that arrived,
