@@ -189,6 +189,69 @@
 %! end
 
 %!test
+%! % Who ended the stream, as the bench decides it: a device that makes entries faster than any
+%! % host overflows its FIFO before the first read is queued (the host fell behind), and a
+%! % device that ends its stream with a short transfer of more than a FIFO while reads are queued
+%! % ended it itself, also at the full rate, where every pass finds every queued read filled.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', 2e6);
+%! simbench('clear_transcript');
+%! [ok, id] = supstream('start', h, 70000, Inf, '');
+%! supstream('stop', id);
+%! ok = supshut(h);
+%! % The set-up's reads and the reads queued at the start, as this start makes them.
+%! T = simbench('transcript', 'usb3');
+%! reads = ismember({T.fn}, {'FT_ReadPipe', 'FT_ReadPipeEx', 'FT_ReadPipeAsync'});
+%! lengths = zeros(size(T));
+%! lengths(reads) = arrayfun(@(t) t.args(2), T(reads));
+%! first = find(reads & lengths > 8, 1);
+%! setup_reads = sum([T(reads(1:first - 1)).repeat]);
+%! depth = T(first).repeat;
+%! read_entries = lengths(first) / 8;
+%! host = 'the host fell behind: no read was queued and the device''s FIFO overflowed; ';
+%! %   name, fill rate, file, read truncated (0: none), to entries, ended, entries, line
+%! cases = {
+%!   'FIFO overflows before the first read', 1e15, false, 0, 0, 'overrun', 65535, host
+%!   'FIFO overflows before the first read, to a file', 1e15, true, 0, 0, 'overrun', 65535, host
+%!   'device ends the stream at full rate', Inf, false, setup_reads + depth + 3, 100000, ...
+%!       'short', (depth + 2) * read_entries + 100000, ''
+%!   'device ends the stream in its first reads', 2e6, false, setup_reads + 3, 100000, ...
+%!       'short', 2 * read_entries + 100000, ''
+%! };
+%! for c = 1:rows(cases)
+%!   [name, rate, to_file, truncated, kept, ended, entries, line] = cases{c, :};
+%!   simbench('reset'); h = usb3_open_bridge();
+%!   simbench('set', 'fill_rate', rate);
+%!   if truncated > 0
+%!     simbench('tamper', 'usb3', truncated, 'truncate', 8 * kept);
+%!   end
+%!   file = '';
+%!   if to_file
+%!     file = new_file();
+%!   end
+%!   [ok, id] = supstream('start', h, 70000, Inf, file);
+%!   expect_equal(ok, 1, name);
+%!   text = evalc('s = wait_for_end(id, 20);');
+%!   expect_equal(evalc('s = supstream(''stop'', id);'), '', [name ': the line is shown once']);
+%!   expect_equal({s.ended, s.status, s.entries, s.lost}, {ended, 0, entries, 0}, name);
+%!   expect_equal(text, sprintf('   ---- supstream: %sthe stream ended after %d entries! ----\n', ...
+%!                              line, entries), name);
+%!   if to_file
+%!     [w0, ~, ~, w3, info] = supload(file);
+%!     expect_equal({info.ended, info.entries, numel(w0)}, {ended, entries, entries}, name);
+%!     remove_files(file);
+%!   elseif entries <= 65535
+%!     [ok, w0, ~, ~, w3] = supstream('read', id, Inf);
+%!     expect_equal(numel(w0), entries, name);
+%!   end
+%!   if entries <= 65535
+%!     [p0, ~, ~, p3] = simbench('pattern', 70000, 0, entries);
+%!     expect_equal(double([w0; w3]), [p0; p3], name);
+%!   end
+%!   ok = supshut(h);
+%! end
+
+%!test
 %! % Closing the bridge under a running stream ends it with the driver's refusal of the closed
 %! % handle, and the host goes on.
 %! simbench('reset'); h = usb3_open_bridge();
