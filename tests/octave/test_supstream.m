@@ -190,9 +190,10 @@
 
 %!test
 %! % Who ended the stream, as the bench decides it: a device that makes entries faster than any
-%! % host overflows its FIFO before the first read is queued (the host fell behind), and a
-%! % device that ends its stream with a short transfer of more than a FIFO while reads are queued
-%! % ended it itself, also at the full rate, where every pass finds every queued read filled.
+%! % host (from the start, or from a moment in a stream at the full rate) overflows its FIFO
+%! % with no read queued, and the host fell behind; a device that ends its stream with a short
+%! % transfer of more than a FIFO while reads are queued ended it itself, also at the full rate,
+%! % where every pass finds every queued read filled.
 %! simbench('reset'); h = usb3_open_bridge();
 %! simbench('set', 'fill_rate', 2e6);
 %! simbench('clear_transcript');
@@ -209,17 +210,20 @@
 %! depth = T(first).repeat;
 %! read_entries = lengths(first) / 8;
 %! host = 'the host fell behind: no read was queued and the device''s FIFO overflowed; ';
-%! %   name, fill rate, file, read truncated (0: none), to entries, ended, entries, line
+%! % A rate changed midway is set once the stream has carried four queues' depth of reads.
+%! % Entries -1: whole reads and then the FIFO that overflowed, as many as came.
+%! %   name, fill rate, then, file, read truncated (0: none), to entries, ended, entries, line
 %! cases = {
-%!   'FIFO overflows before the first read', 1e15, false, 0, 0, 'overrun', 65535, host
-%!   'FIFO overflows before the first read, to a file', 1e15, true, 0, 0, 'overrun', 65535, host
-%!   'device ends the stream at full rate', Inf, false, setup_reads + depth + 3, 100000, ...
+%!   'FIFO overflows before the first read', 1e15, [], false, 0, 0, 'overrun', 65535, host
+%!   'FIFO overflows before the first read, to a file', 1e15, [], true, 0, 0, 'overrun', 65535, host
+%!   'FIFO overflows in a stream at full rate', Inf, 1e15, false, 0, 0, 'overrun', -1, host
+%!   'device ends the stream at full rate', Inf, [], false, setup_reads + depth + 3, 100000, ...
 %!       'short', (depth + 2) * read_entries + 100000, ''
-%!   'device ends the stream in its first reads', 2e6, false, setup_reads + 3, 100000, ...
+%!   'device ends the stream in its first reads', 2e6, [], false, setup_reads + 3, 100000, ...
 %!       'short', 2 * read_entries + 100000, ''
 %! };
 %! for c = 1:rows(cases)
-%!   [name, rate, to_file, truncated, kept, ended, entries, line] = cases{c, :};
+%!   [name, rate, then, to_file, truncated, kept, ended, entries, line] = cases{c, :};
 %!   simbench('reset'); h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', rate);
 %!   if truncated > 0
@@ -231,11 +235,26 @@
 %!   end
 %!   [ok, id] = supstream('start', h, 70000, Inf, file);
 %!   expect_equal(ok, 1, name);
+%!   if ~isempty(then)
+%!     started = tic;
+%!     while supstream('status', id).entries < 4 * depth * read_entries
+%!       assert(toc(started) < 20, '%s: the stream did not get under way', name);
+%!       pause(0.001);
+%!     end
+%!     simbench('set', 'fill_rate', then);
+%!   end
 %!   text = evalc('s = wait_for_end(id, 20);');
 %!   expect_equal(evalc('s = supstream(''stop'', id);'), '', [name ': the line is shown once']);
-%!   expect_equal({s.ended, s.status, s.entries, s.lost}, {ended, 0, entries, 0}, name);
+%!   if entries < 0
+%!     expect_equal(mod(s.entries, read_entries), 65535, name);
+%!     entries = s.entries;
+%!   end
+%!   expect_equal({s.ended, s.status, s.entries}, {ended, 0, entries}, name);
 %!   expect_equal(text, sprintf('   ---- supstream: %sthe stream ended after %d entries! ----\n', ...
 %!                              line, entries), name);
+%!   if isempty(then)
+%!     expect_equal(s.lost, 0, name);  % (unread, a stream at the full rate fills its ring)
+%!   end
 %!   if to_file
 %!     [w0, ~, ~, w3, info] = supload(file);
 %!     expect_equal({info.ended, info.entries, numel(w0)}, {ended, entries, entries}, name);

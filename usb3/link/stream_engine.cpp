@@ -413,9 +413,11 @@ void RunWorker(StreamEngine *s)
                 ending = true;
                 break;
             }
-            if (completed == queuedBefore) {
-                // Every read queued when the worker looked had been filled: the device may have
-                // had nowhere to send for a while.
+            if (completed % queuedBefore == 0) {
+                // Every read queued when the worker looked had been filled, and so had each read
+                // it queued again since, a queue's depth of them: the device may have had
+                // nowhere to send for a while. (At the full rate this pass never ends, so it is
+                // marked again each time.)
                 ranDry = true;
                 dryForDisk = waiting || waitingForSlots;
                 dryRead = collected;
