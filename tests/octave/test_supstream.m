@@ -189,6 +189,88 @@
 %! end
 
 %!test
+%! % Who ended the stream, as the bench decides it: a device that makes entries faster than any
+%! % host (from the start, or from a moment in a stream at the full rate) overflows its FIFO
+%! % with no read queued, and the host fell behind; a device that ends its stream with a short
+%! % transfer of more than a FIFO while reads are queued ended it itself, also at the full rate,
+%! % where every pass finds every queued read filled.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', 2e6);
+%! simbench('clear_transcript');
+%! [ok, id] = supstream('start', h, 70000, Inf, '');
+%! supstream('stop', id);
+%! ok = supshut(h);
+%! % The set-up's reads and the reads queued at the start, as this start makes them.
+%! T = simbench('transcript', 'usb3');
+%! reads = ismember({T.fn}, {'FT_ReadPipe', 'FT_ReadPipeEx', 'FT_ReadPipeAsync'});
+%! lengths = zeros(size(T));
+%! lengths(reads) = arrayfun(@(t) t.args(2), T(reads));
+%! first = find(reads & lengths > 8, 1);
+%! setup_reads = sum([T(reads(1:first - 1)).repeat]);
+%! depth = T(first).repeat;
+%! read_entries = lengths(first) / 8;
+%! host = 'the host fell behind: no read was queued and the device''s FIFO overflowed; ';
+%! % A rate changed midway is set once the stream has carried four queues' depth of reads.
+%! % Entries -1: whole reads and then the FIFO that overflowed, as many as came.
+%! %   name, fill rate, then, file, read truncated (0: none), to entries, ended, entries, line
+%! cases = {
+%!   'FIFO overflows before the first read', 1e15, [], false, 0, 0, 'overrun', 65535, host
+%!   'FIFO overflows before the first read, to a file', 1e15, [], true, 0, 0, 'overrun', 65535, host
+%!   'FIFO overflows in a stream at full rate', Inf, 1e15, false, 0, 0, 'overrun', -1, host
+%!   'device ends the stream at full rate', Inf, [], false, setup_reads + depth + 3, 100000, ...
+%!       'short', (depth + 2) * read_entries + 100000, ''
+%!   'device ends the stream in its first reads', 2e6, [], false, setup_reads + 3, 100000, ...
+%!       'short', 2 * read_entries + 100000, ''
+%! };
+%! for c = 1:rows(cases)
+%!   [name, rate, then, to_file, truncated, kept, ended, entries, line] = cases{c, :};
+%!   simbench('reset'); h = usb3_open_bridge();
+%!   simbench('set', 'fill_rate', rate);
+%!   if truncated > 0
+%!     simbench('tamper', 'usb3', truncated, 'truncate', 8 * kept);
+%!   end
+%!   file = '';
+%!   if to_file
+%!     file = new_file();
+%!   end
+%!   [ok, id] = supstream('start', h, 70000, Inf, file);
+%!   expect_equal(ok, 1, name);
+%!   if ~isempty(then)
+%!     started = tic;
+%!     while supstream('status', id).entries < 4 * depth * read_entries
+%!       assert(toc(started) < 20, '%s: the stream did not get under way', name);
+%!       pause(0.001);
+%!     end
+%!     simbench('set', 'fill_rate', then);
+%!   end
+%!   text = evalc('s = wait_for_end(id, 20);');
+%!   expect_equal(evalc('s = supstream(''stop'', id);'), '', [name ': the line is shown once']);
+%!   if entries < 0
+%!     expect_equal(mod(s.entries, read_entries), 65535, name);
+%!     entries = s.entries;
+%!   end
+%!   expect_equal({s.ended, s.status, s.entries}, {ended, 0, entries}, name);
+%!   expect_equal(text, sprintf('   ---- supstream: %sthe stream ended after %d entries! ----\n', ...
+%!                              line, entries), name);
+%!   if isempty(then)
+%!     expect_equal(s.lost, 0, name);  % (unread, a stream at the full rate fills its ring)
+%!   end
+%!   if to_file
+%!     [w0, ~, ~, w3, info] = supload(file);
+%!     expect_equal({info.ended, info.entries, numel(w0)}, {ended, entries, entries}, name);
+%!     remove_files(file);
+%!   elseif entries <= 65535
+%!     [ok, w0, ~, ~, w3] = supstream('read', id, Inf);
+%!     expect_equal(numel(w0), entries, name);
+%!   end
+%!   if entries <= 65535
+%!     [p0, ~, ~, p3] = simbench('pattern', 70000, 0, entries);
+%!     expect_equal(double([w0; w3]), [p0; p3], name);
+%!   end
+%!   ok = supshut(h);
+%! end
+
+%!test
 %! % Closing the bridge under a running stream ends it with the driver's refusal of the closed
 %! % handle, and the host goes on.
 %! simbench('reset'); h = usb3_open_bridge();
@@ -569,34 +651,46 @@
 
 %!test
 %! % A file that hits its size limit (a full disk for this file, in a child host whose file size
-%! % limit is 2001 KiB): the stream ends with 'error' and the system's reason, and the side file
-%! % counts exactly the whole entries the data file holds, all of them the device's.
-%! if ~isunix() || system('command -v bash > /dev/null') ~= 0
+%! % limit is set in bytes): the stream ends with 'error' and the system's reason, the data file
+%! % is cut back to whole entries (a limit inside an entry leaves part of one written), and the
+%! % side file counts exactly the whole entries it holds, all of them the device's.
+%! if ~isunix() || system('command -v bash > /dev/null') ~= 0 || ...
+%!    system('command -v prlimit > /dev/null') ~= 0
 %!   return;
 %! end
-%! file = new_file();
+%! %   name, file size limit in bytes
+%! cases = {
+%!   'limit at an entry''s end', 2001 * 1024
+%!   'limit inside an entry', 2001 * 1024 + 5
+%! };
 %! folders = cellfun(@(name) fileparts(which(name)), {'supstream', 'simbench', 'usb3_open_bridge'}, ...
 %!                   'UniformOutput', false);
-%! code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
-%!                 'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', Inf); ' ...
-%!                 '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); s = supstream(''status'', id); ' ...
-%!                 'while s.running, pause(0.01); s = supstream(''status'', id); end; ' ...
-%!                 'printf(''ENDED=%%s\\n'', s.ended); exit(0);'], folders{:}, file);
 %! octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
-%! [status, out] = system(sprintf(['bash -c "trap '''' XFSZ; ulimit -f 2001; exec ''%s'' --norc ' ...
-%!                                 '--no-history --no-window-system --eval ''%s''"'], octave, ...
-%!                                strrep(code, '''', '''\''''')));
-%! assert(status == 0, out);
-%! assert(! isempty(strfind(out, 'ENDED=error')), out);
-%! assert(! isempty(strfind(out, sprintf('writing %s failed (File too large)', file))), out);
-%! [w0, ~, ~, w3, info] = supload(file);
-%! about = dir(file);
-%! assert({info.ended, info.entries, info.file_entries, about.bytes}, ...
-%!        {'error', numel(w0), numel(w0), 8 * numel(w0)});
-%! assert(numel(w0) > 0);
-%! [p0, ~, ~, p3] = simbench('pattern', 70000, 0, numel(w0));
-%! assert(double([w0; w3]), [p0; p3]);
-%! remove_files(file);
+%! for c = 1:rows(cases)
+%!   [name, limit] = cases{c, :};
+%!   file = new_file();
+%!   code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
+%!                   'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', Inf); ' ...
+%!                   '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); s = supstream(''status'', id); ' ...
+%!                   'while s.running, pause(0.01); s = supstream(''status'', id); end; ' ...
+%!                   'printf(''ENDED=%%s\\n'', s.ended); exit(0);'], folders{:}, file);
+%!   % SIGXFSZ ignored: a write beyond the limit then fails with EFBIG, and the host goes on.
+%!   [status, out] = system(sprintf(['bash -c "trap '''' XFSZ; exec prlimit --fsize=%d ''%s'' ' ...
+%!                                   '--norc --no-history --no-window-system --eval ''%s''"'], ...
+%!                                  limit, octave, strrep(code, '''', '''\''''')));
+%!   expect_equal(status, 0, [name ': ' out]);
+%!   expect_equal(! isempty(strfind(out, 'ENDED=error')), true, [name ': ' out]);
+%!   expect_equal(! isempty(strfind(out, sprintf('writing %s failed (File too large)', file))), ...
+%!                true, [name ': ' out]);
+%!   [w0, ~, ~, w3, info] = supload(file);
+%!   about = dir(file);
+%!   whole = floor(limit / 8);
+%!   expect_equal({info.ended, info.entries, info.file_entries, about.bytes, numel(w0)}, ...
+%!                {'error', whole, whole, 8 * whole, whole}, name);
+%!   [p0, ~, ~, p3] = simbench('pattern', 70000, 0, whole);
+%!   expect_equal(double([w0; w3]), [p0; p3], name);
+%!   remove_files(file);
+%! end
 
 %!test
 %! % The host's exit stops a running stream: the file is closed with every entry that arrived,

@@ -51,12 +51,17 @@
 %                    ended    '' while running, then 'count' (all COUNT entries arrived),
 %                             'stopped' (by 'stop', or the host's exit), 'short' (the device
 %                             ended the stream: a read came back short, while reads were
-%                             queued), 'timeout' (no entry
+%                             queued or with more entries than the device's FIFO holds),
+%                             'timeout' (no entry
 %                             within the driver's pipe time-out, or no read ended within 141 s),
 %                             'error' (a driver failure, or the file could not be written) or
-%                             'overrun' (the host fell behind: the device ended the stream
-%                             after every queued read had been filled, its FIFO overflowing
-%                             with no read queued; or a file's buffers stayed full for 5 s)
+%                             'overrun' (the host fell behind: with no read queued, at the
+%                             start or once every queued read had been filled, the device's
+%                             FIFO overflowed, and a read then came back short with at most
+%                             the FIFO's 65535 entries, all an overflowed device still sends;
+%                             or a file's buffers stayed full for 5 s). A device that ends its
+%                             stream with a read that short right then looks the same to the
+%                             host and is reported as 'overrun' too
 %                    status   the driver's status of the failure (0 otherwise; 257 when the
 %                             worker's own wait for a read ran out)
 %                    lost     entries dropped because the ring in memory was full

@@ -33,6 +33,9 @@ constexpr uint64_t kAbortWaitMilliseconds = 1000;
 // How long the worker waits for a slot the writer has written before it gives the disk up.
 constexpr auto kDiskWaitLimit = std::chrono::seconds(5);
 
+// The most a device whose FIFO overflowed still sends: its full FIFO.
+constexpr uint32_t kFifoBytes = kMaxLevelEntries * kEntryBytes;
+
 const char *const kEndingNames[] = {"", "count", "stopped", "short", "timeout", "error", "overrun"};
 
 #ifdef __GNUC__
@@ -339,9 +342,10 @@ void RunWorker(StreamEngine *s)
     EngineClock::time_point headSince = EngineClock::now();
     EngineClock::time_point slotsSince{};
     bool waitingForSlots = false;
-    // The read queued first after the queue ran dry (every read found complete): a short read
-    // soon after it is the device's FIFO overflowing while the host was away.
-    bool ranDry = false, dryForDisk = false;
+    // The read queued first after the queue may have run dry: the start (the reads are queued
+    // only after the stream request), or a pass that found every queued read complete. A short
+    // read soon after it may be the device's FIFO overflowing while the host was away.
+    bool ranDry = true, dryForDisk = false;
     uint64_t dryRead = 0;
     uint64_t collected = 0;  // reads collected, in queue order
     while (s->ended.load() == kStreamRunning) {
@@ -384,7 +388,12 @@ void RunWorker(StreamEngine *s)
                 break;
             }
             if (count < length) {
-                bool behind = ranDry && read < dryRead + s->queue.records;
+                // A FIFO that overflowed stops the device, which then sends only the entries it
+                // held, at most one FIFO: a read asking for more and ending short with that much
+                // or less. A short read with more came from a device that was still acquiring,
+                // so it ended the stream itself.
+                bool drained = length > kFifoBytes && count <= kFifoBytes;
+                bool behind = ranDry && drained && read < dryRead + s->queue.records;
                 EndShort(s, behind, behind && dryForDisk);
                 ending = true;
                 break;
@@ -404,9 +413,11 @@ void RunWorker(StreamEngine *s)
                 ending = true;
                 break;
             }
-            if (completed == queuedBefore) {
-                // Every read queued when the worker looked had been filled: the device may have
-                // had nowhere to send for a while.
+            if (completed % queuedBefore == 0) {
+                // Every read queued when the worker looked had been filled, and so had each read
+                // it queued again since, a queue's depth of them: the device may have had
+                // nowhere to send for a while. (At the full rate this pass never ends, so it is
+                // marked again each time.)
                 ranDry = true;
                 dryForDisk = waiting || waitingForSlots;
                 dryRead = collected;
