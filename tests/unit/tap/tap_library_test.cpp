@@ -179,7 +179,9 @@ TEST(TapDurability, EveryCallThatReturnedOutlivesTheHost)
         bool killed;
     } cases[] = {{"killed", true}, {"exits", false}};
     for (const Case &c : cases) {
-        std::string folder = testing::TempDir() + "tap_durability_" + c.name;
+        // Named after the process too: two build trees may run this test at once.
+        std::string folder = testing::TempDir() + "tap_durability_" + c.name + "_" +
+                             std::to_string(getpid());
         std::string file = folder + "/recording.jsonl", tapCopy = folder + "/libftd2xx_tap.so";
         ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "' && cp '" +
                                D2XX_TAP_PATH + "' '" + tapCopy + "'")
@@ -247,6 +249,7 @@ TEST(TapDurability, EveryCallThatReturnedOutlivesTheHost)
         size_t lines = contents.find_last_not_of('\0') + 1;
         EXPECT_EQ(contents[lines - 1], '\n') << c.name;
         EXPECT_EQ(lines < contents.size(), c.killed) << c.name;
+        EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
     }
 }
 #endif
