@@ -339,6 +339,7 @@ void Bench::Reset()
     issued_.reserve(kReservedHandles);
     faults_.clear();
     tampers_.clear();
+    unplugs_.clear();
     replies_.clear();
     for (OverlappedState &state : overlapped_)
         state = OverlappedState();
@@ -476,7 +477,7 @@ bool Bench::TamperFor(Family family, Tamper *tamper)
 {
     bool applies = false;
     for (auto it = tampers_.begin(); it != tampers_.end();) {
-        if (it->family != family) {
+        if (it->family != family || it->write) {
             ++it;
             continue;
         }
@@ -490,6 +491,49 @@ bool Bench::TamperFor(Family family, Tamper *tamper)
         ++it;
     }
     return applies;
+}
+
+bool Bench::WriteTamperFor(Family family, Tamper *tamper)
+{
+    bool applies = false;
+    for (auto it = tampers_.begin(); it != tampers_.end();) {
+        if (it->family != family || !it->write) {
+            ++it;
+            continue;
+        }
+        ++it->calls;
+        if (it->calls == it->k && !applies) {
+            applies = true;
+            *tamper = *it;
+            it = tampers_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    return applies;
+}
+
+bool Bench::Unplug(Family family, size_t oneBased)
+{
+    std::vector<DeviceSlot> &slots = devices_[FamilyIndex(family)];
+    if (oneBased < 1 || oneBased > slots.size())
+        return false;
+    Close(&slots[oneBased - 1]);
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(oneBased - 1));
+    changed.notify_all();
+    return true;
+}
+
+void Bench::RunScheduledUnplugs(Family family, uint8_t call)
+{
+    for (auto it = unplugs_.begin(); it != unplugs_.end();) {
+        if (it->family != family || it->call != call || ++it->calls < it->k) {
+            ++it;
+            continue;
+        }
+        Unplug(family, it->device);
+        it = unplugs_.erase(it);
+    }
 }
 
 bool Bench::ReplyFor(const ReplyOverride **reply)
@@ -548,7 +592,7 @@ std::vector<uint8_t> Bench::Wire(Family family) const
             continue;
         const uint8_t *bytes = transcript.Bytes(record.outAt, record.outKept);
         if (bytes)
-            wire.insert(wire.end(), bytes, bytes + record.outKept);
+            wire.insert(wire.end(), bytes, bytes + std::min(record.outKept, record.outWired));
     }
     return wire;
 }

@@ -212,15 +212,26 @@ struct Fault {
 
 struct Tamper {
     Family family = Family::Usb3;
-    uint64_t k = 1;  // the k-th read (FT_ReadPipe, FT_Read) from when it was armed
+    uint64_t k = 1;  // the k-th read (FT_ReadPipe, FT_Read), or write, from when it was armed
     uint64_t calls = 0;
+    bool write = false;     // a short USB 2 write (FT_Write): the device takes only `bytes`
     bool truncate = false;  // else xor
-    uint32_t bytes = 0;     // truncate: bytes kept
+    uint32_t bytes = 0;     // truncate, short write: bytes kept
     uint32_t word = 0;      // xor: 0-based 16-bit word
     uint16_t mask = 0;
 };
 // Corrupts `count` delivered bytes in place as an xor tamper says.
 void ApplyXor(const Tamper &tamper, uint8_t *bytes, size_t count);
+
+// A device that leaves its family's list when the k-th call of `call` comes, before that call acts
+// (a board unplugged between two calls of a command).
+struct ScheduledUnplug {
+    Family family = Family::Usb3;
+    uint8_t call = 0;
+    uint64_t k = 1;
+    uint64_t calls = 0;
+    size_t device = 1;  // 1-based list position when it leaves
+};
 
 struct ReplyOverride {
     uint64_t k = 1;  // the k-th USB 2 read line from when it was armed
@@ -248,6 +259,7 @@ struct CallRecord {
     uint8_t call = 0;
     uint8_t argCount = 0;
     bool wired = false;  // the bytes handed over reached the device
+    uint32_t outWired = UINT32_MAX;  // how many of them did (fewer after a short write)
 
     void Arg(double value)
     {
@@ -342,6 +354,12 @@ public:
     std::string SetDevices(Family family, const std::vector<DeviceLayout> &layouts);
     std::vector<DeviceSlot> &Devices(Family family) { return devices_[FamilyIndex(family)]; }
     DeviceSlot *Device(Family family, size_t oneBased);  // null when out of range
+    // Takes a device off its family's list, closing its handle; the devices after it move up
+    // and keep theirs. False when there is no such device.
+    bool Unplug(Family family, size_t oneBased);
+    void ScheduleUnplug(const ScheduledUnplug &unplug) { unplugs_.push_back(unplug); }
+    // Counts a call against the scheduled unplugs and carries out those that are due.
+    void RunScheduledUnplugs(Family family, uint8_t call);
 
     // Handles: a new one per open, never reused until reset.
     uint64_t AllocateHandle(Family family);
@@ -357,6 +375,8 @@ public:
     // Counts a read of `family` against the tamper queue; true (and *tamper set) for the one that
     // applies to this read.
     bool TamperFor(Family family, Tamper *tamper);
+    // The same for a write (FT_Write) and the short-write entries.
+    bool WriteTamperFor(Family family, Tamper *tamper);
     void ArmTamper(const Tamper &tamper) { tampers_.push_back(tamper); }
 
     // Counts a USB 2 read line; true (and *reply set) when an override answers it.
@@ -388,6 +408,7 @@ private:
     std::vector<uint64_t> issued_;
     std::vector<Fault> faults_;
     std::vector<Tamper> tampers_;
+    std::vector<ScheduledUnplug> unplugs_;
     std::vector<ReplyOverride> replies_;
     Transcript transcript_[kFamilyCount];
     size_t transcriptRecords_ = 0, transcriptBytes_ = 0;
@@ -601,6 +622,7 @@ uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
     try {
         Call call(family, number, handle);
         describe(call);
+        call.bench.RunScheduledUnplugs(family, number);
         uint32_t status = 0;
         if (!call.bench.FaultFires(family, number, &status)) {
             if (ReplayRunning(family)) {
