@@ -409,7 +409,17 @@ uint64_t Bench::AllocateHandle(Family family)
                              ? (static_cast<uint64_t>(base - 9223372036854775808.0) | (1ull << 63))
                              : static_cast<uint64_t>(base);
     }
+    // A driver that hands a closed handle's value out again (reuse_handles) skips only the
+    // handles open now, starting again from the base.
+    const bool reuse = settings.reuseHandles != 0;
+    if (reuse)
+        nextHandle_[f] = base >= 9223372036854775808.0
+                             ? (static_cast<uint64_t>(base - 9223372036854775808.0) | (1ull << 63))
+                             : static_cast<uint64_t>(base);
     auto issued = [&](uint64_t handle) {
+        if (reuse)
+            return FindOpen(Family::Usb3, handle) != nullptr ||
+                   FindOpen(Family::Usb2, handle) != nullptr;
         return std::find(issued_.begin(), issued_.end(), handle) != issued_.end();
     };
     while (issued(nextHandle_[f]))

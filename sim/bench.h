@@ -72,6 +72,7 @@ struct Settings {
     double transcriptRecords = 65536;
     double transcriptBytes = 16777216;
     double payloadBytes = 65536;
+    double reuseHandles = 0;
 
     AcquisitionSettings Acquisition() const;
     // What a bulk transfer of `bytes` bytes still carries once the device withholds short_block.

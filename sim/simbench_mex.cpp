@@ -558,7 +558,7 @@ const Verb kVerbs[] = {
     {"dropped", 1, 1, 1, VerbDropped},
     {"wire", 1, 1, 1, VerbWire},
     {"reply", 2, 3, -1, simbench::VerbReply},
-    {"stale", 2, 2, -1, simbench::VerbStale},
+    {"stale", 2, 3, -1, simbench::VerbStale},
     {"queued", 1, 1, 1, simbench::VerbQueued},
     {"bridge", 1, 1, 1, simbench::VerbBridge},
     {"replay", 2, 3, 0, simbench::VerbReplay},

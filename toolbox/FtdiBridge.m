@@ -128,23 +128,30 @@ classdef FtdiBridge < handle
       end
       list = results{2};
       index = FtdiBridge.choose(list, how, value, family.bridge, class(obj));
+      % The open command takes the serial number the list read showed at that index, and opens
+      % that board or none: the list may have changed since (a board unplugged moves the others
+      % up), and the record opened is checked again after the open.
+      serial = list([list.Index] == index).SerialNumber;
       results = cell(1, 3);
-      obj.Output = evalc(['[results{:}] = ' family.open '(index);']);
+      obj.Output = evalc(['[results{:}] = ' family.open '(index, serial);']);
       if ~isequal(results{1}, 1)
         error(['ftbridge:' family.opener 'Failed'], ...
-              '%s: the bridge at index %d was not opened.\n%s', class(obj), index, obj.Output);
+              '%s: the bridge at index %d (serial number ''%s'') was not opened.\n%s', ...
+              class(obj), index, serial, obj.Output);
       end
       obj.Handle = results{2};
       obj.Description = results{3};
-      obj.SerialNumber = list([list.Index] == index).SerialNumber;
+      obj.SerialNumber = serial;
     end
 
     function held = driverHolds(obj, handle)
-      % False only when the driver's list was read and shows no bridge under handle; a list that
-      % cannot be read leaves the handle to the object (true).
+      % False only when the driver's list was read and shows no bridge with this object's serial
+      % number under handle (a driver may give a closed handle's value to another board); a list
+      % that cannot be read leaves the handle to the object (true).
       family = obj.familyCommands();
       results = cell(1, 2);
-      evalc(['[results{:}] = ' family.holds '(handle);']);
+      serial = obj.SerialNumber;
+      evalc(['[results{:}] = ' family.holds '(handle, serial);']);
       held = ~isequal(results{1}, 1) || isequal(results{2}, true);
     end
   end
@@ -219,9 +226,14 @@ classdef FtdiBridge < handle
               bridge, what, FtdiBridge.describe(list));
       end
       if numel(matches) > 1
-        error('ftbridge:ambiguousBridge', ['%s: %d %s bridges have %s: %s. Open one by its ' ...
-              'serial number, %s(''Serial'', ...).'], className, numel(matches), bridge, what, ...
-              FtdiBridge.describe(list(matches)), className);
+        % Boards that share a serial number too can be told apart only by their index.
+        if strcmp(how, 'serial')
+          hint = sprintf('by its index, %s(''Index'', ...)', className);
+        else
+          hint = sprintf('by its serial number, %s(''Serial'', ...)', className);
+        end
+        error('ftbridge:ambiguousBridge', '%s: %d %s bridges have %s: %s. Open one %s.', ...
+              className, numel(matches), bridge, what, FtdiBridge.describe(list(matches)), hint);
       end
       index = list(matches).Index;
     end

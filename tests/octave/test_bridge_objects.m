@@ -498,3 +498,47 @@
 %! [w0, ~, ~, ~, info] = supload(file);
 %! assert({numel(w0), info.entries, info.ended}, {130072, 130072, 'short'});
 %! delete(file); delete([file '.json']);
+
+## The object opens the board it chose or none. A board unplugged between the object's list read
+## and its open moves the next one to the chosen index: the open command, given the serial number,
+## finds another one there and closes what it opened, and the object raises the open's error
+## naming the serial number. A driver that gives a closed handle's value to another board does not
+## make that board the object's: the object checks its serial number too, and its close leaves the
+## other board alone. Boards that share a serial number are told apart by their index.
+%!test
+%! for k = 1:2
+%!   [family, make, description, opener] = bridge_case(k);
+%!   prefix = opener(1:3);
+%!   create = {'FT_Create', 'FT_Open'}{k};
+%!   lab_bench(family);
+%!   simbench('unplug', family, 2, create, 1);
+%!   err = caught(@() make('Serial', 'LAB-B'));
+%!   expect_equal(err.identifier, ['ftbridge:' opener 'Failed'], family);
+%!   assert(! isempty(strfind(err.message, 'serial number ''OTH-1'', not ''LAB-B''')), err.message);
+%!   assert(isempty(bench_open_handles(family)), [family ': the wrong board is left open']);
+%!
+%!   lab_bench(family);
+%!   b = make('Serial', 'LAB-A');
+%!   reused = b.Handle;
+%!   evalc(sprintf('%sshut(reused);', prefix));
+%!   simbench('set', 'reuse_handles', 1);
+%!   opened = {};
+%!   evalc(sprintf('[opened{1:3}] = %sopenindex(1, ''LAB-B'');', prefix));
+%!   expect_equal([opened{1}, opened{2}], [1, reused], [family ': the handle value is given again']);
+%!   simbench('clear_transcript');
+%!   clear b
+%!   expect_equal(closes_of(family, reused), 0, [family ': the other board was closed']);
+%!   listed = {};
+%!   evalc(sprintf('[listed{1:2}] = %slist();', prefix));
+%!   expect_equal([listed{2}.IsOpen], [false true false], family);
+%!   evalc(sprintf('%sshut(reused);', prefix));
+%!
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', {'TWIN', 'TWIN'}));
+%!   err = caught(@() make('Serial', 'TWIN'));
+%!   expect_equal(err.identifier, 'ftbridge:ambiguousBridge', family);
+%!   assert(! isempty(strfind(err.message, sprintf('%s(''Index'', ...)', class_of(family)))), err.message);
+%!   b = make('Index', 1);
+%!   expect_equal(b.SerialNumber, 'TWIN', family);
+%!   clear b
+%! end
