@@ -259,7 +259,7 @@ struct CallRecord {
     uint32_t outKept = 0, inKept = 0;      // of those, the bytes the ring holds
     uint8_t call = 0;
     uint8_t argCount = 0;
-    bool wired = false;  // the bytes handed over reached the device
+    bool wired = false;              // the bytes handed over reached the device
     uint32_t outWired = UINT32_MAX;  // how many of them did (fewer after a short write)
 
     void Arg(double value)

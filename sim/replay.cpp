@@ -219,8 +219,8 @@ bool HostInterruptPendingInProcess()
 {
 #if defined(__unix__) || defined(__APPLE__)
     using Query = bool (*)();
-    static const volatile sig_atomic_t *octaveState = static_cast<const volatile sig_atomic_t *>(
-        dlsym(RTLD_DEFAULT, "octave_interrupt_state"));
+    static const volatile sig_atomic_t *octaveState =
+        static_cast<const volatile sig_atomic_t *>(dlsym(RTLD_DEFAULT, "octave_interrupt_state"));
     static const Query matlabQuery =
         octaveState ? nullptr
                     : reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "utIsInterruptPending"));

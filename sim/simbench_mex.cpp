@@ -364,7 +364,8 @@ void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[])
     } else if (how == "short_write") {
         NeedArguments("tamper", nrhs, 4, 4);
         if (family != Family::Usb2)
-            ControlError("simbench:badArgument", "tamper: 'short_write' is a USB 2 write (FT_Write)");
+            ControlError("simbench:badArgument",
+                         "tamper: 'short_write' is a USB 2 write (FT_Write)");
         simbench::Tamper tamper;
         tamper.family = family;
         tamper.k = static_cast<uint64_t>(k);
@@ -402,7 +403,8 @@ void VerbUnplug(int, mxArray *[], int nrhs, const mxArray *prhs[])
     simbench::ScheduledUnplug unplug;
     unplug.family = family;
     unplug.call = static_cast<uint8_t>(call);
-    unplug.k = static_cast<uint64_t>(IntegerArgument("unplug", prhs[4], "k", 1, 9007199254740992.0));
+    unplug.k =
+        static_cast<uint64_t>(IntegerArgument("unplug", prhs[4], "k", 1, 9007199254740992.0));
     unplug.device = device;
     std::lock_guard<std::mutex> lock(bench.mutex);
     bench.ScheduleUnplug(unplug);

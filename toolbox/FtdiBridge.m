@@ -68,6 +68,24 @@ classdef FtdiBridge < handle
       try
         obj.close();
       catch
+        % After `clear functions` (or `clear all`) Octave 7 refuses an existing object's
+        % protected methods ("has protected access"), close among their callers. The bridge is
+        % still closed, with the plain commands and what the object holds, if the driver still
+        % holds the handle for this serial number.
+        try
+          name = class(obj);
+          prefix = lower(name(1:3));
+          handle = obj.Handle;
+          serial = obj.SerialNumber;
+          held = {0, false};
+          if handle ~= 0
+            evalc('[held{:}] = feval([prefix ''holds''], handle, serial);');
+          end
+          if handle ~= 0 && (~isequal(held{1}, 1) || isequal(held{2}, true))
+            evalc('feval([prefix ''shut''], handle);');
+          end
+        catch
+        end
       end
     end
   end
@@ -108,9 +126,15 @@ classdef FtdiBridge < handle
       obj.Output = evalc('[results{:}] = feval(command, handle, varargin{:});');
       if ~isequal(results{1}, 1) && ~obj.driverHolds(handle)
         obj.Handle = 0;
+        % Some of the commands' lines end without a newline (USB 2 "ftStatus = 1"): the note
+        % starts a line of its own.
+        said = obj.Output;
+        if ~isempty(said) && said(end) ~= char(10)
+          said = [said char(10)];
+        end
         obj.Output = sprintf(['%sThe driver no longer holds this handle: the bridge was closed ' ...
                               'or opened again elsewhere, and this %s is closed.\n'], ...
-                             obj.Output, class(obj));
+                             said, class(obj));
       end
       obj.requireSuccess(results{1}, command);
       varargout = results(2:end);
@@ -265,9 +289,13 @@ classdef FtdiBridge < handle
         error('ftbridge:badArgument', ...
               '%s: the %s must be a text that is not empty and holds no NUL.', className, what);
       end
-      if numel(text) > longest
-        error('ftbridge:badArgument', '%s: a %s has at most %d characters; ''%s'' has %d.', ...
-              className, what, longest, text, numel(text));
+      % The driver's field holds bytes (UTF-8 for text beyond ASCII): the limit is in bytes,
+      % and the message says how many characters those are.
+      bytes = unicode2native(text, 'UTF-8');
+      if numel(bytes) > longest
+        characters = sum(bitand(bytes, 192) ~= 128);
+        error('ftbridge:badArgument', ['%s: a %s holds at most %d bytes; ''%s'' has %d ' ...
+              '(%d characters).'], className, what, longest, text, numel(bytes), characters);
       end
     end
 

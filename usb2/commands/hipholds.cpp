@@ -28,6 +28,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nrhs == 2) {
         ReadSerialInput(prhs[1], "hipholds", serial);
     }
-    ReturnHandleHeld<D2xxDeviceRecord>("hipholds", FT_CreateDeviceInfoList, FT_GetDeviceInfoList, handle,
-                                       nrhs == 2 ? serial : nullptr, plhs);
+    ReturnHandleHeld<D2xxDeviceRecord>("hipholds", FT_CreateDeviceInfoList, FT_GetDeviceInfoList,
+                                       handle, nrhs == 2 ? serial : nullptr, plhs);
 }

@@ -33,7 +33,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     if (nrhs == 2) {
         ReadSerialInput(prhs[1], "supopenindex", serial);
     }
-    ReturnOpenedByIndex<D3xxDeviceRecord>("supopenindex", FT_CreateDeviceInfoList, FT_GetDeviceInfoList,
-                                          OpenListedBridge, FT_Close, index,
+    ReturnOpenedByIndex<D3xxDeviceRecord>("supopenindex", FT_CreateDeviceInfoList,
+                                          FT_GetDeviceInfoList, OpenListedBridge, FT_Close, index,
                                           nrhs == 2 ? serial : nullptr, plhs);
 }
