@@ -53,6 +53,16 @@
 %!   expect_equal([list.Flags], [speed, speed + 1, speed], family);
 %! end
 
+## A record with no serial number and no Description: both are '' (0 x 0), as the help says.
+%!test
+%! for k = 1:2
+%!   [family, lister] = family_case(k);
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', '', 'Description', ''));
+%!   [~, outputs] = run_command(2, lister);
+%!   expect_equal({size(outputs{2}.SerialNumber), size(outputs{2}.Description)}, {[0 0], [0 0]}, family);
+%! end
+
 ## No bridge attached: ok 1 and a 1 x 0 list with the fields; a list the driver cannot build or
 ## fetch: ok 0, the same empty list and one line naming the call and its status.
 %!test
