@@ -483,31 +483,18 @@ uint64_t Bench::Fired(Family family, uint8_t call) const
 
 void Bench::ClearFaults() { faults_.clear(); }
 
-bool Bench::TamperFor(Family family, Tamper *tamper)
-{
-    bool applies = false;
-    for (auto it = tampers_.begin(); it != tampers_.end();) {
-        if (it->family != family || it->write) {
-            ++it;
-            continue;
-        }
-        ++it->calls;
-        if (it->calls == it->k && !applies) {
-            applies = true;
-            *tamper = *it;
-            it = tampers_.erase(it);
-            continue;
-        }
-        ++it;
-    }
-    return applies;
-}
+bool Bench::TamperFor(Family family, Tamper *tamper) { return TakeTamper(family, false, tamper); }
 
 bool Bench::WriteTamperFor(Family family, Tamper *tamper)
 {
+    return TakeTamper(family, true, tamper);
+}
+
+bool Bench::TakeTamper(Family family, bool write, Tamper *tamper)
+{
     bool applies = false;
     for (auto it = tampers_.begin(); it != tampers_.end();) {
-        if (it->family != family || !it->write) {
+        if (it->family != family || it->write != write) {
             ++it;
             continue;
         }

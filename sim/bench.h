@@ -408,6 +408,8 @@ private:
     double handleBaseSeen_[kFamilyCount] = {0, 0};
     std::vector<uint64_t> issued_;
     std::vector<Fault> faults_;
+    // Counts a read (write false) or a write against the tamper entries of that kind.
+    bool TakeTamper(Family family, bool write, Tamper *tamper);
     std::vector<Tamper> tampers_;
     std::vector<ScheduledUnplug> unplugs_;
     std::vector<ReplyOverride> replies_;
