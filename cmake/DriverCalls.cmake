@@ -10,6 +10,7 @@
 # list and forgotten in one of them, or a call implemented that the list lacks, fails its test.
 # ELF builds only: Windows DLLs are checked by their export tables (cmake/windows/check_exports).
 set(FTBRIDGE_DRIVER_CALLS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/check_driver_calls.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/DriverCallList.cmake")
 
 function(ftbridge_check_driver_calls target family)
   cmake_parse_arguments(CHECK "SOME" "" "" ${ARGN})

@@ -67,17 +67,16 @@ function(mex_plugin_run_path folder variable)
 endfunction()
 
 # ---- the simulated bench under the vendor's DLL names ---------------------------------------------
-# Called after sim/ is added. The export list of each stand-in is generated from its Linux export
-# map, so one list of driver calls serves both systems.
+# Called after sim/ is added. The export list of each stand-in is generated from the one list of
+# driver calls, in the Windows form of the vendor's library.
 function(ftbridge_windows_sim_targets)
-  foreach(pair "ftd3xx_sim;FTD3XX;d3xx_sim.map" "ftd2xx_sim;FTD2XX;d2xx_sim.map")
+  foreach(pair "ftd3xx_sim;FTD3XX;D3XX" "ftd2xx_sim;FTD2XX;D2XX")
     list(GET pair 0 target)
     list(GET pair 1 dllname)
-    list(GET pair 2 map)
-    file(STRINGS "${CMAKE_SOURCE_DIR}/sim/${map}" map_lines REGEX "^[ \t]*FT_[A-Za-z]+;")
-    set(def_text "; Generated from sim/${map}: the vendor's call names, nothing else.\nLIBRARY ${dllname}.dll\nEXPORTS\n")
-    foreach(line ${map_lines})
-      string(REGEX REPLACE "^[ \t]*(FT_[A-Za-z]+);.*" "\\1" call "${line}")
+    list(GET pair 2 family)
+    ftbridge_read_driver_calls("${FTBRIDGE_DRIVER_DIR}/driver_calls.h" ${family} WINDOWS calls)
+    set(def_text "; Generated from driver/driver_calls.h: the vendor's call names, nothing else.\nLIBRARY ${dllname}.dll\nEXPORTS\n")
+    foreach(call ${calls})
       string(APPEND def_text "    ${call}\n")
     endforeach()
     set(def_file "${CMAKE_BINARY_DIR}/sim-exports/${dllname}.def")
@@ -172,21 +171,22 @@ endfunction()
 
 # Export and import tables of every deliverable DLL, read back with objdump: each plug-in exports
 # the two host entries and imports only from the host, its driver and the system's C runtime;
-# each stand-in exports exactly the calls that driver/ declares for its vendor library.
+# each stand-in exports exactly the calls of the Windows form of its vendor library
+# (driver/driver_calls.h).
 function(ftbridge_windows_export_tests)
   if(NOT CMAKE_OBJDUMP OR NOT BUILD_TESTING)
     return()
   endif()
   set(script "${FTBRIDGE_WINDOWS_DIR}/check_exports.cmake")
-  foreach(pair "ftd3xx_sim;d3xx_api.h;FT3_CALL" "ftd2xx_sim;d2xx_api.h;FT2_CALL")
+  foreach(pair "ftd3xx_sim;D3XX" "ftd2xx_sim;D2XX")
     list(GET pair 0 target)
-    list(GET pair 1 header)
-    list(GET pair 2 macro)
+    list(GET pair 1 family)
+    ftbridge_read_driver_calls("${FTBRIDGE_DRIVER_DIR}/driver_calls.h" ${family} WINDOWS calls)
+    string(REPLACE ";" "," calls "${calls}")
     if(TARGET ${target})
       add_test(NAME windows.exports.${target}
                COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:${target}>
-                       -DHEADER=${FTBRIDGE_DRIVER_DIR}/${header} -DCALL_MACRO=${macro}
-                       -P "${script}")
+                       -DEXPECTED=${calls} -P "${script}")
       set_tests_properties(windows.exports.${target} PROPERTIES LABELS windows)
     endif()
   endforeach()

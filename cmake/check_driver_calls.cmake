@@ -4,24 +4,12 @@
 #   -DLIST=<driver/driver_calls.h>
 cmake_minimum_required(VERSION 3.22)
 
-# The family's list: the X(...) rows of its macro, up to the first line that does not continue.
-file(READ "${LIST}" text)
-string(FIND "${text}" "#define DRIVER_${FAMILY}_CALLS(X)" at)
-set(block "")
-if(at GREATER -1)
-  string(SUBSTRING "${text}" ${at} -1 block)
-  string(REGEX REPLACE "([^\\\\])\n.*" "\\1" block "${block}")
-endif()
-string(REGEX MATCHALL "X\\(FT_[A-Za-z0-9_]+," rows "${block}")
-set(listed "")
-foreach(row IN LISTS rows)
-  string(REGEX REPLACE "X\\((FT_[A-Za-z0-9_]+)," "\\1" name "${row}")
-  list(APPEND listed "${name}")
-endforeach()
+# The family's list in the form of the ELF systems (Linux), the only ones this runs on.
+include("${CMAKE_CURRENT_LIST_DIR}/DriverCallList.cmake")
+ftbridge_read_driver_calls("${LIST}" ${FAMILY} POSIX listed)
 if(NOT listed)
   message(FATAL_ERROR "no DRIVER_${FAMILY}_CALLS list in ${LIST}")
 endif()
-list(SORT listed)
 
 string(REPLACE "|" ";" files "${FILES}")
 set(defined "")

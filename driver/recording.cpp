@@ -6,6 +6,7 @@
 
 #include "driver_calls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Each family's calls: the one list of them (driver_calls.h), the calls each tap exports.
+// Each family's calls: the one list of them (driver_calls.h), the calls each tap exports; for
+// D3XX both forms' (the calls they share appear twice).
 #define RECORDING_CALL_NAME(name, args, results) #name,
-const char *const kD3xxCalls[] = {DRIVER_D3XX_CALLS(RECORDING_CALL_NAME)};
+const char *const kD3xxCalls[] = {DRIVER_D3XX_WINDOWS_CALLS(RECORDING_CALL_NAME)
+                                      DRIVER_D3XX_POSIX_CALLS(RECORDING_CALL_NAME)};
 const char *const kD2xxCalls[] = {DRIVER_D2XX_CALLS(RECORDING_CALL_NAME)};
 #undef RECORDING_CALL_NAME
 
@@ -247,11 +250,43 @@ bool Find(const Values &values, const char *name, int64_t *value)
 
 std::vector<std::string> FamilyCalls(const std::string &family)
 {
+    std::vector<std::string> calls;
     if (family == "usb3")
-        return {std::begin(kD3xxCalls), std::end(kD3xxCalls)};
-    if (family == "usb2")
-        return {std::begin(kD2xxCalls), std::end(kD2xxCalls)};
-    return {};
+        calls.assign(std::begin(kD3xxCalls), std::end(kD3xxCalls));
+    else if (family == "usb2")
+        calls.assign(std::begin(kD2xxCalls), std::end(kD2xxCalls));
+    std::vector<std::string> once;
+    for (const std::string &call : calls)
+        if (std::find(once.begin(), once.end(), call) == once.end())
+            once.push_back(call);
+    return once;
+}
+
+bool DescribePipeTransfer(const std::string &fn, const Values &args, PipeTransfer *transfer)
+{
+    const bool write = fn == "FT_WritePipe" || fn == "FT_WritePipeEx" || fn == "FT_WritePipeAsync";
+    const bool read = fn == "FT_ReadPipe" || fn == "FT_ReadPipeEx" || fn == "FT_ReadPipeAsync";
+    if (!write && !read)
+        return false;
+    PipeTransfer t;
+    t.write = write;
+    const bool byFifo = fn.find("Ex") != std::string::npos || fn.find("Async") != std::string::npos;
+    int64_t where = 0;
+    if (!Find(args, byFifo ? "fifo" : "pipe", &where) || !Find(args, "length", &t.length))
+        return false;
+    t.pipe = !byFifo ? where : where == 0 ? (write ? 0x02 : 0x82) : 0x100 + where;
+    t.hasTimeout = Find(args, "timeout", &t.timeoutMs);
+    Find(args, "overlapped", &t.overlapped);
+    t.queued = t.overlapped != 0;
+    *transfer = t;
+    return true;
+}
+
+bool SameTransfer(const PipeTransfer &a, const PipeTransfer &b)
+{
+    return a.write == b.write && a.queued == b.queued && a.pipe == b.pipe && a.length == b.length &&
+           a.overlapped == b.overlapped &&
+           (!a.hasTimeout || !b.hasTimeout || a.timeoutMs == b.timeoutMs);
 }
 
 bool IsFamilyCall(const std::string &family, const std::string &fn)

@@ -89,9 +89,30 @@ constexpr uint64_t kMaxRecordedMicroseconds = uint64_t{1} << 53;
 // recording leaves *recording untouched. Throws nothing.
 std::string ReadRecording(const std::string &path, Recording *recording);
 
-// The calls a family's recording may hold: "usb3" the D3XX calls, "usb2" the D2XX calls, each
-// tap's exports.
+// The calls a family's recording may hold: "usb3" the D3XX calls of both of the vendor's forms
+// (Windows and Linux/macOS, driver_calls.h), "usb2" the D2XX calls: what either system's tap
+// exports.
 std::vector<std::string> FamilyCalls(const std::string &family);
 bool IsFamilyCall(const std::string &family, const std::string &fn);
+
+// A D3XX pipe call as the same transfer whichever form made it, so that a recording made on one
+// system replays on the other: FT_WritePipe / FT_ReadPipe without a record (Windows), with a
+// time-out (Linux, macOS) and FT_WritePipeEx / FT_ReadPipeEx on FIFO 0 are one blocking transfer
+// on pipe 0x02 / 0x82; FT_ReadPipe with a record (Windows) and FT_ReadPipeAsync on FIFO 0 are one
+// queued read. A FIFO index other than 0 stays as it is (pipe 0x100 + index), matching nothing
+// of the other form.
+struct PipeTransfer {
+    bool write = false;
+    bool queued = false;
+    int64_t pipe = 0;  // 0x02 or 0x82 for FIFO 0
+    int64_t length = 0;
+    int64_t overlapped = 0;   // the record's name; 0 for a blocking transfer
+    bool hasTimeout = false;  // the Linux and macOS blocking calls carry one
+    int64_t timeoutMs = 0;
+};
+// False when `fn` is no pipe transfer (or its arguments are not those its row names).
+bool DescribePipeTransfer(const std::string &fn, const Values &args, PipeTransfer *transfer);
+// Whether two descriptions are the same transfer; time-outs count only where both carry one.
+bool SameTransfer(const PipeTransfer &a, const PipeTransfer &b);
 
 }  // namespace recording

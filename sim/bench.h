@@ -320,7 +320,10 @@ struct Usb3Read {
     uint32_t keep = 0;    // bytes of them that reach the buffer (a truncate tamper drops the rest)
     uint32_t done = 0;    // bytes the device has sent so far
     bool started = false;
-    Clock::time_point deadline{};
+    Clock::time_point deadline{};  // one pipe time-out after the read began or its last byte came
+    // The end of a read with a time-out of its own (the Linux and macOS blocking calls), counted
+    // from the call, whatever has come by then.
+    Clock::time_point until = Clock::time_point::max();
     uint32_t Delivered() const { return std::min(done, keep); }
 };
 

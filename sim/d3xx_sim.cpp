@@ -2,7 +2,8 @@
 // bench. Every call runs in the bench's one call frame (RunCall in bench.h): inputs recorded (named
 // as a recording names them), an armed fault answers first, then a running replay, then the handle
 // is checked, then the USB 3 front end acts. No C++ exception leaves a call: an internal failure
-// answers with status 4 (I/O error).
+// answers with status 4 (I/O error). The calls are those of the vendor's library on the system
+// it is built for (d3xx_api.h): the Windows form under Windows, the Linux and macOS form elsewhere.
 #include <algorithm>
 #include <cstring>
 
@@ -109,6 +110,96 @@ void ServeQueue(Call &call, DeviceSlot &slot, uint64_t handle)
     PostQueued(call.bench, slot, handle, call.now);
 }
 
+// A pipe call's inputs as its row names them: the pipe or FIFO index, the length, then the time-out
+// (shown in the transcript) or the overlapped record (named for a replay only).
+void DescribeLast(Call &call, const OVERLAPPED *overlapped) { call.Overlapped(overlapped); }
+#if !FT3_WINDOWS_FORM
+void DescribeLast(Call &call, uint32_t timeoutMs) { call.Arg(timeoutMs); }
+
+Clock::time_point After(Clock::time_point from, uint32_t milliseconds)
+{
+    return from + std::chrono::milliseconds(milliseconds);
+}
+#endif
+
+template <typename Last>
+void DescribeWrite(Call &call, uint8_t pipe, uint32_t length, const uint8_t *buffer,
+                   uint32_t *transferred, Last last)
+{
+    call.Arg(pipe);
+    call.Arg(length);
+    DescribeLast(call, last);
+    call.Out(buffer, length);
+    call.Result(transferred);
+}
+
+template <typename Last>
+void DescribeRead(Call &call, uint8_t pipe, uint32_t length, uint8_t *buffer, uint32_t *transferred,
+                  Last last)
+{
+    call.Arg(pipe);
+    call.Arg(length);
+    DescribeLast(call, last);
+    call.Room(buffer, length);
+    call.Result(transferred);
+}
+
+uint32_t WriteBlocking(Call &call, DeviceSlot &slot, const uint8_t *buffer, uint32_t length,
+                       uint32_t *transferred)
+{
+    if (!buffer && length > 0)
+        return FT3_INVALID_PARAMETER;
+    call.record.wired = true;
+    Usb3Receive(call.bench, slot, buffer, length, call.now);
+    if (transferred)
+        *transferred = length;
+    return FT3_OK;
+}
+
+// A blocking read: it waits for the device up to the pipe time-out after the last byte, and up
+// to `until` in all.
+uint32_t ReadBlocking(Call &call, uint8_t *buffer, uint32_t length, uint32_t *transferred,
+                      Clock::time_point until)
+{
+    if (!buffer && length > 0)
+        return FT3_INVALID_PARAMETER;
+    Tamper tamper;
+    bool tampered = call.bench.TamperFor(Family::Usb3, &tamper);
+    Usb3Read read = NewRead(call, buffer, length, tampered ? &tamper : nullptr);
+    read.until = until;
+    uint32_t status = Usb3Deliver(call.bench, call.lock, call.record.handle, &read, call.now);
+    return EndRead(call, read, status, tampered ? &tamper : nullptr, transferred);
+}
+
+// A read queued on an initialised record: the device fills the buffer as it sends, behind every
+// read queued before it; FT_GetOverlappedResult reports. With pending_polls -1 it completes at
+// once instead.
+uint32_t QueueRead(Call &call, DeviceSlot &slot, uint8_t *buffer, uint32_t length,
+                   uint32_t *transferred, const OVERLAPPED *overlapped)
+{
+    if (!buffer && length > 0)
+        return FT3_INVALID_PARAMETER;
+    OverlappedState *queue = call.bench.FindOverlapped(overlapped, call.record.handle);
+    if (!queue || queue->reading)
+        return FT3_INVALID_PARAMETER;
+    if (call.bench.settings.pendingPolls < 0)
+        return ReadBlocking(call, buffer, length, transferred, Clock::time_point::max());
+    Tamper tamper;
+    bool tampered = call.bench.TamperFor(Family::Usb3, &tamper);
+    queue->reading = true;
+    queue->aborted = false;
+    queue->finished = false;
+    queue->order = call.bench.NextReadOrder();
+    queue->read = NewRead(call, buffer, length, tampered ? &tamper : nullptr);
+    queue->pollsLeft = static_cast<uint32_t>(call.bench.settings.pendingPolls);
+    queue->tampered = tampered;
+    queue->tamper = tamper;
+    PostQueued(call.bench, slot, call.record.handle, call.now);
+    if (transferred)
+        *transferred = 0;
+    return FT3_IO_PENDING;
+}
+
 }  // namespace
 
 extern "C" {
@@ -200,30 +291,23 @@ uint32_t FT3_CALL FT_Close(FT_HANDLE handle)
         });
 }
 
+#if FT3_WINDOWS_FORM
+
+// Windows: a null record makes the call block, bounded by the pipe time-out; a record queues it.
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                                uint32_t *transferred, OVERLAPPED *overlapped)
 {
     return Usb3Call(
         D3xxCall::FT_WritePipe, handle, Needs::Handle,
-        [&](Call &call) {
-            call.Arg(pipe);
-            call.Arg(length);
-            call.Overlapped(overlapped);
-            call.Out(buffer, length);
-            call.Result(transferred);
-        },
+        [&](Call &call) { DescribeWrite(call, pipe, length, buffer, transferred, overlapped); },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
-            if (pipe != kPipeOut || (!buffer && length > 0))
+            if (pipe != kPipeOut)
                 return FT3_INVALID_PARAMETER;
             // Nothing the commands do writes with an overlapped record; the bench does not model
             // it.
             if (overlapped)
                 return FT3_NOT_SUPPORTED;
-            call.record.wired = true;
-            Usb3Receive(call.bench, *slot, buffer, length, call.now);
-            if (transferred)
-                *transferred = length;
-            return FT3_OK;
+            return WriteBlocking(call, *slot, buffer, length, transferred);
         });
 }
 
@@ -232,46 +316,102 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, u
 {
     return Usb3Call(
         D3xxCall::FT_ReadPipe, handle, Needs::Handle,
-        [&](Call &call) {
-            call.Arg(pipe);
-            call.Arg(length);
-            call.Overlapped(overlapped);
-            call.Room(buffer, length);
-            call.Result(transferred);
-        },
+        [&](Call &call) { DescribeRead(call, pipe, length, buffer, transferred, overlapped); },
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
-            if (pipe != kPipeIn || (!buffer && length > 0))
+            if (pipe != kPipeIn)
                 return FT3_INVALID_PARAMETER;
-            OverlappedState *queue = nullptr;
-            if (overlapped) {
-                queue = call.bench.FindOverlapped(overlapped, call.record.handle);
-                if (!queue || queue->reading)
-                    return FT3_INVALID_PARAMETER;
-            }
-            Tamper tamper;
-            bool tampered = call.bench.TamperFor(Family::Usb3, &tamper);
-            Usb3Read read = NewRead(call, buffer, length, tampered ? &tamper : nullptr);
-            if (queue && call.bench.settings.pendingPolls >= 0) {
-                // Queued: the device fills the buffer as it sends, behind every read queued
-                // before it; FT_GetOverlappedResult reports.
-                queue->reading = true;
-                queue->aborted = false;
-                queue->finished = false;
-                queue->order = call.bench.NextReadOrder();
-                queue->read = read;
-                queue->pollsLeft = static_cast<uint32_t>(call.bench.settings.pendingPolls);
-                queue->tampered = tampered;
-                queue->tamper = tamper;
-                PostQueued(call.bench, *slot, call.record.handle, call.now);
-                if (transferred)
-                    *transferred = 0;
-                return FT3_IO_PENDING;
-            }
-            uint32_t status =
-                Usb3Deliver(call.bench, call.lock, call.record.handle, &read, call.now);
-            return EndRead(call, read, status, tampered ? &tamper : nullptr, transferred);
+            if (overlapped)
+                return QueueRead(call, *slot, buffer, length, transferred, overlapped);
+            return ReadBlocking(call, buffer, length, transferred, Clock::time_point::max());
         });
 }
+
+#else
+
+// Linux and macOS: the blocking calls end at their own time-out too (0: at once, with what is
+// there), by pipe number or by FIFO index; reads are queued by FIFO index only.
+uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                               uint32_t *transferred, uint32_t timeoutMs)
+{
+    return Usb3Call(
+        D3xxCall::FT_WritePipe, handle, Needs::Handle,
+        [&](Call &call) { DescribeWrite(call, pipe, length, buffer, transferred, timeoutMs); },
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
+            if (pipe != kPipeOut)
+                return FT3_INVALID_PARAMETER;
+            return WriteBlocking(call, *slot, buffer, length, transferred);
+        });
+}
+
+uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                              uint32_t *transferred, uint32_t timeoutMs)
+{
+    return Usb3Call(
+        D3xxCall::FT_ReadPipe, handle, Needs::Handle,
+        [&](Call &call) { DescribeRead(call, pipe, length, buffer, transferred, timeoutMs); },
+        [&](Call &call, DeviceSlot *) -> uint32_t {
+            if (pipe != kPipeIn)
+                return FT3_INVALID_PARAMETER;
+            return ReadBlocking(call, buffer, length, transferred, After(call.now, timeoutMs));
+        });
+}
+
+uint32_t FT3_CALL FT_WritePipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                 uint32_t length, uint32_t *transferred, uint32_t timeoutMs)
+{
+    return Usb3Call(
+        D3xxCall::FT_WritePipeEx, handle, Needs::Handle,
+        [&](Call &call) { DescribeWrite(call, fifoIndex, length, buffer, transferred, timeoutMs); },
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
+            if (fifoIndex != kFifoIndex)
+                return FT3_INVALID_PARAMETER;
+            return WriteBlocking(call, *slot, buffer, length, transferred);
+        });
+}
+
+uint32_t FT3_CALL FT_ReadPipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                uint32_t length, uint32_t *transferred, uint32_t timeoutMs)
+{
+    return Usb3Call(
+        D3xxCall::FT_ReadPipeEx, handle, Needs::Handle,
+        [&](Call &call) { DescribeRead(call, fifoIndex, length, buffer, transferred, timeoutMs); },
+        [&](Call &call, DeviceSlot *) -> uint32_t {
+            if (fifoIndex != kFifoIndex)
+                return FT3_INVALID_PARAMETER;
+            return ReadBlocking(call, buffer, length, transferred, After(call.now, timeoutMs));
+        });
+}
+
+uint32_t FT3_CALL FT_WritePipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                    uint32_t length, uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    return Usb3Call(
+        D3xxCall::FT_WritePipeAsync, handle, Needs::Handle,
+        [&](Call &call) {
+            DescribeWrite(call, fifoIndex, length, buffer, transferred, overlapped);
+        },
+        [&](Call &, DeviceSlot *) -> uint32_t {
+            if (fifoIndex != kFifoIndex || !overlapped)
+                return FT3_INVALID_PARAMETER;
+            // Nothing the commands do queues a write; the bench does not model it.
+            return FT3_NOT_SUPPORTED;
+        });
+}
+
+uint32_t FT3_CALL FT_ReadPipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                   uint32_t length, uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    return Usb3Call(
+        D3xxCall::FT_ReadPipeAsync, handle, Needs::Handle,
+        [&](Call &call) { DescribeRead(call, fifoIndex, length, buffer, transferred, overlapped); },
+        [&](Call &call, DeviceSlot *slot) -> uint32_t {
+            if (fifoIndex != kFifoIndex || !overlapped)
+                return FT3_INVALID_PARAMETER;
+            return QueueRead(call, *slot, buffer, length, transferred, overlapped);
+        });
+}
+
+#endif
 
 uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped,
                                          uint32_t *transferred, int32_t wait)

@@ -30,10 +30,18 @@ struct TranscriptShape {
 };
 
 const std::vector<TranscriptShape> kUsb3Shapes = {
-    {"FT_CreateDeviceInfoList", {"count?"}}, {"FT_GetDeviceInfoList", {"room?", "count?"}},
-    {"FT_Create", {"arg", "flags"}},         {"FT_GetDriverVersion", {"version?"}},
-    {"FT_WritePipe", {"pipe", "length"}},    {"FT_ReadPipe", {"pipe", "length"}},
-    {"FT_GetOverlappedResult", {"wait"}},    {"FT_AbortPipe", {"pipe"}},
+    {"FT_CreateDeviceInfoList", {"count?"}},
+    {"FT_GetDeviceInfoList", {"room?", "count?"}},
+    {"FT_Create", {"arg", "flags"}},
+    {"FT_GetDriverVersion", {"version?"}},
+    {"FT_WritePipe", {"pipe", "length", "timeout"}},
+    {"FT_ReadPipe", {"pipe", "length", "timeout"}},
+    {"FT_WritePipeEx", {"fifo", "length", "timeout"}},
+    {"FT_ReadPipeEx", {"fifo", "length", "timeout"}},
+    {"FT_WritePipeAsync", {"fifo", "length"}},
+    {"FT_ReadPipeAsync", {"fifo", "length"}},
+    {"FT_GetOverlappedResult", {"wait"}},
+    {"FT_AbortPipe", {"pipe"}},
 };
 
 const std::vector<TranscriptShape> kUsb2Shapes = {
@@ -267,11 +275,17 @@ std::string Mismatch(const ReplayCall &call, uint64_t recordedHandle, const reco
                      const recording::Call &record, const FamilyReplay &replay,
                      int64_t overlappedId)
 {
-    if (call.fn != record.fn)
+    // A pipe transfer matches the same transfer in either form of the driver (recording.h), so a
+    // recording made on one system replays on the other.
+    recording::PipeTransfer made, recorded;
+    bool transfers = recording::DescribePipeTransfer(call.fn, args, &made) &&
+                     recording::DescribePipeTransfer(record.fn, record.args, &recorded);
+    if (transfers ? made.write != recorded.write || made.queued != recorded.queued
+                  : call.fn != record.fn)
         return "another function";
     if (recordedHandle != record.handle)
         return "another handle";
-    if (args != record.args)
+    if (transfers ? !recording::SameTransfer(made, recorded) : args != record.args)
         return "other arguments";
     if (call.hasOut != record.hasOut)
         return "other bytes handed over";
@@ -305,7 +319,10 @@ void AnswerFrom(const recording::Call &record, const ReplayCall &call, int64_t o
     answer->status = record.status;
     answer->in = record.in;
     answer->inBuffer = call.inBuffer;
-    if (fn == "FT_ReadPipe" && overlappedId && record.status == FT3_IO_PENDING) {
+    // A read with a record (FT_ReadPipe on Windows, FT_ReadPipeAsync elsewhere) that was queued.
+    recording::PipeTransfer transfer;
+    bool read = recording::DescribePipeTransfer(fn, call.args, &transfer) && !transfer.write;
+    if (read && overlappedId && record.status == FT3_IO_PENDING) {
         // Queued: its bytes come with the FT_GetOverlappedResult that completes it.
         replay.queuedReads[overlappedId] = {call.inBuffer, call.inCapacity};
     } else if (fn == "FT_GetOverlappedResult" && record.status != FT3_IO_INCOMPLETE) {

@@ -186,12 +186,12 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
         }
         bool overflowEnded = bulk && link.source == PipeSource::Stream && model.Overflowed(now) &&
                              model.Level(now) == 0;
-        if (missing == 0 || overflowEnded || !wait || now >= read->deadline) {
+        if (missing == 0 || overflowEnded || !wait || now >= read->deadline || now >= read->until) {
             if (bulk)
                 model.PostRead(0, now);
             return missing == 0 || overflowEnded ? 0 : kStatusTimeout;
         }
-        Clock::time_point wake = read->deadline;
+        Clock::time_point wake = std::min(read->deadline, read->until);
         Clock::time_point due;
         if (bulk && model.WhenLevel((missing + 7) / 8, &due))
             wake = std::min(wake, due);

@@ -40,7 +40,8 @@ void Usb3Receive(Bench &bench, DeviceSlot &slot, const uint8_t *bytes, size_t co
 // Moves what the device sends on pipe 0x82 of the device with `handle` into `read`'s buffer,
 // straight from the device model, waiting (the lock released meanwhile) until the read's deadline
 // for bytes not made yet; with `wait` false it takes only what is there now. Every byte that
-// comes moves the deadline to one pipe time-out later. Returns 0 when the
+// comes moves the deadline to one pipe time-out later; a read with a time-out of its own ends at
+// `until` too. Returns 0 when the
 // read is complete (all bytes came, or the device ended a FIFO or stream transfer short: by
 // `short_block` bytes, or after an overflow once the FIFO is empty), 19 at the deadline (or, not
 // waiting, while bytes are still to come), 4 when the device was closed meanwhile.

@@ -45,6 +45,57 @@ void Delivered(tap::TapCall *call, const uint8_t *buffer, uint32_t length,
     call->record.in = tap::Bytes(buffer, count);
 }
 
+// A pipe call's last argument as the recording gives it: a time-out as it is, an overlapped
+// record by its name in the session.
+int64_t LastArgument(OVERLAPPED *overlapped)
+{
+    return tap::OverlappedId(Tap().session, overlapped);
+}
+const void *RecordOf(OVERLAPPED *overlapped) { return overlapped; }
+#if !FT3_WINDOWS_FORM
+int64_t LastArgument(uint32_t timeoutMs) { return timeoutMs; }
+const void *RecordOf(uint32_t) { return nullptr; }
+#endif
+
+// Every pipe write, by pipe number or FIFO index, with a time-out or a record.
+template <CallIndex index, typename Fn, typename Last>
+uint32_t TapWrite(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                  uint32_t *transferred, Last last)
+{
+    if (!Tap().Working())
+        return FT3_OTHER_ERROR;
+    tap::TapCall call = Tap().Begin(index, handle);
+    call.record.args = tap::Args<index>(pipe, length, LastArgument(last));
+    call.record.hasOut = true;
+    call.record.outLength = length;
+    call.record.out = tap::Bytes(buffer, length);
+    uint32_t status = Tap().Target<Fn>(index)(handle, pipe, buffer, length, transferred, last);
+    if (transferred)
+        call.record.results = tap::Result<index>(*transferred);
+    return Tap().Finish(&call, status);
+}
+
+// Every pipe read; a queued one's bytes come with the FT_GetOverlappedResult that completes it.
+template <CallIndex index, typename Fn, typename Last>
+uint32_t TapRead(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                 uint32_t *transferred, Last last)
+{
+    if (!Tap().Working())
+        return FT3_OTHER_ERROR;
+    tap::TapCall call = Tap().Begin(index, handle);
+    call.record.args = tap::Args<index>(pipe, length, LastArgument(last));
+    uint32_t status = Tap().Target<Fn>(index)(handle, pipe, buffer, length, transferred, last);
+    if (transferred)
+        call.record.results = tap::Result<index>(*transferred);
+    if (RecordOf(last) && status == FT3_IO_PENDING) {
+        tap::QueueRead(Tap().session, RecordOf(last), buffer);
+        call.record.hasIn = true;
+    } else {
+        Delivered(&call, buffer, length, transferred);
+    }
+    return Tap().Finish(&call, status);
+}
+
 }  // namespace
 
 extern "C" {
@@ -92,45 +143,67 @@ uint32_t FT3_CALL FT_Close(FT_HANDLE handle)
     return Tap().Finish(&call, Tap().Target<decltype(&FT_Close)>(CallIndex::FT_Close)(handle));
 }
 
+#if FT3_WINDOWS_FORM
+
 uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                                uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    if (!Tap().Working())
-        return FT3_OTHER_ERROR;
-    tap::TapCall call = Tap().Begin(CallIndex::FT_WritePipe, handle);
-    call.record.args = tap::Args<CallIndex::FT_WritePipe>(
-        pipe, length, tap::OverlappedId(Tap().session, overlapped));
-    call.record.hasOut = true;
-    call.record.outLength = length;
-    call.record.out = tap::Bytes(buffer, length);
-    uint32_t status = Tap().Target<decltype(&FT_WritePipe)>(CallIndex::FT_WritePipe)(
-        handle, pipe, buffer, length, transferred, overlapped);
-    if (transferred)
-        call.record.results = tap::Result<CallIndex::FT_WritePipe>(*transferred);
-    return Tap().Finish(&call, status);
+    return TapWrite<CallIndex::FT_WritePipe, decltype(&FT_WritePipe)>(handle, pipe, buffer, length,
+                                                                      transferred, overlapped);
 }
 
 uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                               uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    if (!Tap().Working())
-        return FT3_OTHER_ERROR;
-    tap::TapCall call = Tap().Begin(CallIndex::FT_ReadPipe, handle);
-    call.record.args = tap::Args<CallIndex::FT_ReadPipe>(
-        pipe, length, tap::OverlappedId(Tap().session, overlapped));
-    uint32_t status = Tap().Target<decltype(&FT_ReadPipe)>(CallIndex::FT_ReadPipe)(
-        handle, pipe, buffer, length, transferred, overlapped);
-    if (transferred)
-        call.record.results = tap::Result<CallIndex::FT_ReadPipe>(*transferred);
-    if (overlapped && status == FT3_IO_PENDING) {
-        // The bytes arrive later, when FT_GetOverlappedResult completes the read.
-        tap::QueueRead(Tap().session, overlapped, buffer);
-        call.record.hasIn = true;
-    } else {
-        Delivered(&call, buffer, length, transferred);
-    }
-    return Tap().Finish(&call, status);
+    return TapRead<CallIndex::FT_ReadPipe, decltype(&FT_ReadPipe)>(handle, pipe, buffer, length,
+                                                                   transferred, overlapped);
 }
+
+#else
+
+uint32_t FT3_CALL FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                               uint32_t *transferred, uint32_t timeoutMs)
+{
+    return TapWrite<CallIndex::FT_WritePipe, decltype(&FT_WritePipe)>(handle, pipe, buffer, length,
+                                                                      transferred, timeoutMs);
+}
+
+uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                              uint32_t *transferred, uint32_t timeoutMs)
+{
+    return TapRead<CallIndex::FT_ReadPipe, decltype(&FT_ReadPipe)>(handle, pipe, buffer, length,
+                                                                   transferred, timeoutMs);
+}
+
+uint32_t FT3_CALL FT_WritePipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                 uint32_t length, uint32_t *transferred, uint32_t timeoutMs)
+{
+    return TapWrite<CallIndex::FT_WritePipeEx, decltype(&FT_WritePipeEx)>(
+        handle, fifoIndex, buffer, length, transferred, timeoutMs);
+}
+
+uint32_t FT3_CALL FT_ReadPipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                uint32_t length, uint32_t *transferred, uint32_t timeoutMs)
+{
+    return TapRead<CallIndex::FT_ReadPipeEx, decltype(&FT_ReadPipeEx)>(
+        handle, fifoIndex, buffer, length, transferred, timeoutMs);
+}
+
+uint32_t FT3_CALL FT_WritePipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                    uint32_t length, uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    return TapWrite<CallIndex::FT_WritePipeAsync, decltype(&FT_WritePipeAsync)>(
+        handle, fifoIndex, buffer, length, transferred, overlapped);
+}
+
+uint32_t FT3_CALL FT_ReadPipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer,
+                                   uint32_t length, uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    return TapRead<CallIndex::FT_ReadPipeAsync, decltype(&FT_ReadPipeAsync)>(
+        handle, fifoIndex, buffer, length, transferred, overlapped);
+}
+
+#endif
 
 uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped,
                                          uint32_t *transferred, int32_t wait)

@@ -65,8 +65,11 @@ uint32_t FT3_CALL FT_GetDriverVersion(FT_HANDLE, uint32_t *version)
 
 uint32_t FT3_CALL FT_Close(FT_HANDLE) { return FT3_OK; }
 
-uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
-                               uint32_t *transferred, OVERLAPPED *)
+}  // extern "C"
+
+namespace {
+
+uint32_t Write(uint8_t *buffer, uint32_t length, uint32_t *transferred)
 {
     *transferred = length;
     pipe.next = Next::Nothing;
@@ -98,8 +101,7 @@ uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t len
     return FT3_OK;
 }
 
-uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
-                              uint32_t *transferred, OVERLAPPED *)
+uint32_t Read(uint8_t *buffer, uint32_t length, uint32_t *transferred)
 {
     uint32_t n = 0;
     switch (pipe.next) {
@@ -123,6 +125,65 @@ uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t leng
         *transferred = n;
     return n == length ? FT3_OK : FT3_TIMEOUT;
 }
+
+}  // namespace
+
+extern "C" {
+
+// The pipe calls in the form of the system (d3xx_api.h); a queued read completes at once.
+#if FT3_WINDOWS_FORM
+
+uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                               uint32_t *transferred, OVERLAPPED *)
+{
+    return Write(buffer, length, transferred);
+}
+
+uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                              uint32_t *transferred, OVERLAPPED *)
+{
+    return Read(buffer, length, transferred);
+}
+
+#else
+
+uint32_t FT3_CALL FT_WritePipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                               uint32_t *transferred, uint32_t)
+{
+    return Write(buffer, length, transferred);
+}
+
+uint32_t FT3_CALL FT_ReadPipe(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                              uint32_t *transferred, uint32_t)
+{
+    return Read(buffer, length, transferred);
+}
+
+uint32_t FT3_CALL FT_WritePipeEx(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                                 uint32_t *transferred, uint32_t)
+{
+    return Write(buffer, length, transferred);
+}
+
+uint32_t FT3_CALL FT_ReadPipeEx(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                                uint32_t *transferred, uint32_t)
+{
+    return Read(buffer, length, transferred);
+}
+
+uint32_t FT3_CALL FT_WritePipeAsync(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                                    uint32_t *transferred, OVERLAPPED *)
+{
+    return Write(buffer, length, transferred);
+}
+
+uint32_t FT3_CALL FT_ReadPipeAsync(FT_HANDLE, uint8_t, uint8_t *buffer, uint32_t length,
+                                   uint32_t *transferred, OVERLAPPED *)
+{
+    return Read(buffer, length, transferred);
+}
+
+#endif
 
 uint32_t FT3_CALL FT_GetOverlappedResult(FT_HANDLE, OVERLAPPED *, uint32_t *, int32_t)
 {

@@ -16,6 +16,13 @@ namespace {
 
 uint8_t frame[8];
 
+// The sixth argument of a blocking pipe call in this system's form of the driver.
+#if FT3_WINDOWS_FORM
+constexpr OVERLAPPED *kBlocking = nullptr;
+#else
+constexpr uint32_t kBlocking = 1000;
+#endif
+
 void Frame(uint16_t command, uint16_t address, uint16_t data)
 {
     uint16_t words[4] = {command, address, data, 0};
@@ -42,8 +49,8 @@ void RegisterTransaction(benchmark::State &state)
     uint32_t n = 0;
     Frame(0x0052, 7, 0);
     for (auto _ : state) {
-        FT_WritePipe(handle, kPipeOut, frame, 8, &n, nullptr);
-        FT_ReadPipe(handle, kPipeIn, answer, 8, &n, nullptr);
+        FT_WritePipe(handle, kPipeOut, frame, 8, &n, kBlocking);
+        FT_ReadPipe(handle, kPipeIn, answer, 8, &n, kBlocking);
         benchmark::DoNotOptimize(answer);
     }
 }
@@ -55,14 +62,14 @@ void StreamedEntries(benchmark::State &state)
     uint32_t n = 0;
     uint8_t answer[8];
     Frame(0x0057, 0x268, 0x997D);
-    FT_WritePipe(handle, kPipeOut, frame, 8, &n, nullptr);
-    FT_ReadPipe(handle, kPipeIn, answer, 8, &n, nullptr);
+    FT_WritePipe(handle, kPipeOut, frame, 8, &n, kBlocking);
+    FT_ReadPipe(handle, kPipeIn, answer, 8, &n, kBlocking);
     Frame(0x0053, 0, 0);
-    FT_WritePipe(handle, kPipeOut, frame, 8, &n, nullptr);
+    FT_WritePipe(handle, kPipeOut, frame, 8, &n, kBlocking);
     std::vector<uint8_t> buffer(8 * static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         FT_ReadPipe(handle, kPipeIn, buffer.data(), static_cast<uint32_t>(buffer.size()), &n,
-                    nullptr);
+                    kBlocking);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -24,12 +24,14 @@ Step D3xxStep(const Call &call)
         uint32_t status = Status();
         return {fn.c_str(), status, {}, -1, 1, Word32()};
     }
-    if (fn == "FT_WritePipe") {
+    // The pipe calls of both forms (d3xx_api.h): by pipe number or FIFO index, blocking or
+    // queued on a record (FT_ReadPipe with one on Windows, FT_ReadPipeAsync elsewhere).
+    if (fn == "FT_WritePipe" || fn == "FT_WritePipeEx" || fn == "FT_WritePipeAsync") {
         uint32_t status = Status();
         return {fn.c_str(), status, {}, ReportedCount(call.length)};
     }
-    if (fn == "FT_ReadPipe") {
-        // An overlapped read is mostly queued, completed later through the overlapped result.
+    if (fn == "FT_ReadPipe" || fn == "FT_ReadPipeEx" || fn == "FT_ReadPipeAsync") {
+        // A queued read is mostly pending, completed later through the overlapped result.
         if (call.overlapped != nullptr && Byte() < 200) {
             return {fn.c_str(), FT3_IO_PENDING, {}, 0};
         }

@@ -38,19 +38,21 @@
 
 %!test
 %! % The commands that take a handle, each on a bridge just opened.
-%! w3 = 'FT_WritePipe(2, 8)';
-%! r3 = 'FT_ReadPipe(130, 8)';
+%! % The Linux form of the D3XX calls: blocking calls carry their time-out (1 s for frames, 1 s
+%! % plus 1 ms per KiB for a block), reads are queued with FT_ReadPipeAsync on FIFO 0.
+%! w3 = 'FT_WritePipe(2, 8, 1000)';
+%! r3 = 'FT_ReadPipe(130, 8, 1000)';
 %! line = 'FT_Write(9)';
 %! empty = 'FT_GetQueueStatus(0)';
 %! cases = {
 %!   @supget,   {5},          2, {w3, r3}
 %!   @supput,   {5, 42},      1, {w3, r3}
-%!   @supfifo,  {5, 4},       5, [repmat({w3, r3}, 1, 5), {w3, 'FT_ReadPipe(130, 32)'}]
+%!   @supfifo,  {5, 4},       5, [repmat({w3, r3}, 1, 5), {w3, 'FT_ReadPipe(130, 32, 1000)'}]
 %!   @supflow,  {5, 4},       5, [repmat({w3, r3}, 1, 3), {w3, 'FT_InitializeOverlapped()', ...
-%!                                'FT_ReadPipe(130, 32)', 'FT_GetOverlappedResult(0)', ...
+%!                                'FT_ReadPipeAsync(0, 32)', 'FT_GetOverlappedResult(0)', ...
 %!                                'FT_ReleaseOverlapped()'}]
-%!   @supblock, {0, 0, 7, 0}, 2, {'FT_WritePipe(2, 12)', 'FT_ReadPipe(130, 2)', w3, r3, w3, ...
-%!                                'FT_ReadPipe(130, 16)'}
+%!   @supblock, {0, 0, 7, 0}, 2, {'FT_WritePipe(2, 12, 1000)', 'FT_ReadPipe(130, 2, 1000)', w3, ...
+%!                                r3, w3, 'FT_ReadPipe(130, 16, 1000)'}
 %!   @supshut,  {},           1, {'FT_Close()'}
 %!   @hipget,   {5},          2, {empty, line, 'FT_GetQueueStatus(5)', 'FT_Read(5)'}
 %!   @hipput,   {5, 42},      1, {line}
@@ -119,18 +121,18 @@
 %! % side file's bridge description), then the records, the short set-up, the stream request and
 %! % the reads, each collected and the next queued in its place; to memory the same without the
 %! % list. Each row runs the stream to its count.
-%! w3 = 'FT_WritePipe(2, 8)';
-%! r3 = 'FT_ReadPipe(130, 8)';
-%! read = 'FT_ReadPipe(130, 1048576)';
+%! w3 = 'FT_WritePipe(2, 8, 1000)';
+%! r3 = 'FT_ReadPipe(130, 8, 1000)';
+%! read = 'FT_ReadPipeAsync(0, 1048576)';
 %! collect = 'FT_GetOverlappedResult(0)';
 %! setup = [repmat({w3, r3}, 1, 3), {w3}];
 %! file = [tempname() '.u16'];
 %! cases = {
 %!   file, 4, [{'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
-%!              'FT_InitializeOverlapped()'}, setup, {'FT_ReadPipe(130, 32)', collect, ...
+%!              'FT_InitializeOverlapped()'}, setup, {'FT_ReadPipeAsync(0, 32)', collect, ...
 %!              'FT_ReleaseOverlapped()'}]
 %!   '', 2 * 131072 + 1, [repmat({'FT_InitializeOverlapped()'}, 1, 3), setup, ...
-%!                        {read, read, 'FT_ReadPipe(130, 8)', collect, collect, collect}, ...
+%!                        {read, read, 'FT_ReadPipeAsync(0, 8)', collect, collect, collect}, ...
 %!                        repmat({'FT_ReleaseOverlapped()'}, 1, 3)]
 %!   '', 10 * 131072, [repmat({'FT_InitializeOverlapped()'}, 1, 8), setup, ...
 %!                     repmat({read}, 1, 8), repmat({collect, read}, 1, 2), ...

@@ -26,8 +26,8 @@
 %!   assert(f(end, :), [70 0 0 65255]);
 %!   T = simbench('transcript', 'usb3');
 %!   assert(T(2).fn, 'FT_ReadPipe');
-%!   assert(T(2).args, [130 2]);
-%!   assert(T(end).args, [130 count / 4 * 8]);
+%!   assert(T(2).args, [130 2 1000]);
+%!   assert(T(end).args, [130 count / 4 * 8 1000 + floor(count / 4 * 8 / 1024)]);
 %! end
 
 %!test
@@ -42,7 +42,7 @@
 %!   whole = 4 * floor((window + 1) / 4);
 %!   assert(samples, [simbench('block_pattern', 7, 0, whole, 9), zeros(1, window + 1 - whole)]);
 %!   T = simbench('transcript', 'usb3');
-%!   assert(T(end).args, [130 whole * 2]);
+%!   assert(T(end).args, [130 whole * 2 1000 + floor(whole * 2 / 1024)]);
 %! end
 
 %!test
@@ -56,7 +56,7 @@
 %! assert(samples, simbench('block_pattern', 2, 0, 65536, 31));
 %! assert([min(samples) max(samples)], [0 65535]);
 %! T = simbench('transcript', 'usb3');
-%! assert(T(end).args, [130 131072]);
+%! assert(T(end).args, [130 131072 1128]);  % 1 s plus 1 ms per KiB
 
 %!test
 %! % Every failure returns ok 0 and a zero row of the window's length, with exactly these lines.

@@ -24,7 +24,7 @@
 %! assert(numel(levels) >= 2);
 %! assert(all(levels(1:end - 1) == 0) && levels(end) >= 1);
 %! assert(T(end).fn, 'FT_ReadPipe');
-%! assert(T(end).args, [130 8]);
+%! assert(T(end).args, [130 8 1000]);
 %! assert(simbench('register', 'usb3', 1, 617), 4464);
 %! assert(simbench('register', 'usb3', 1, 618), 1);
 
@@ -39,7 +39,7 @@
 %!   [p0, p1, p2, p3] = simbench('pattern', 12345678, 0, n);
 %!   expect_equal([w0; w1; w2; w3], [p0; p1; p2; p3], sprintf('count %d', n));
 %!   [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
-%!   assert(calls(end).args, [130 8 * n]);
+%!   assert(calls(end).args, [130 8 * n 1000 + floor(8 * n / 1024)]);
 %!   assert(simbench('register', 'usb3', 1, 619), n);
 %! end
 
@@ -116,6 +116,6 @@
 %!   if made_fifo_read
 %!     % exactly the count asked for, whatever the level said
 %!     [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
-%!     expect_equal(calls(end).args, [130 32], cases{c, 1});
+%!     expect_equal(calls(end).args, [130 32 1000], cases{c, 1});
 %!   end
 %! end

@@ -5,9 +5,9 @@
 %! % the entries with one overlapped read, however many polls its completion takes.
 %! % pending_polls -1: the read completes at once; n >= 0: pending, then n "not complete" polls.
 %! cases = {
-%!   -1, {'FT_ReadPipe', 0, 1}
-%!    0, {'FT_ReadPipe', 24, 1; 'FT_GetOverlappedResult', 0, 1}
-%!    5, {'FT_ReadPipe', 24, 1; 'FT_GetOverlappedResult', 25, 5; 'FT_GetOverlappedResult', 0, 1}
+%!   -1, {'FT_ReadPipeAsync', 0, 1}
+%!    0, {'FT_ReadPipeAsync', 24, 1; 'FT_GetOverlappedResult', 0, 1}
+%!    5, {'FT_ReadPipeAsync', 24, 1; 'FT_GetOverlappedResult', 25, 5; 'FT_GetOverlappedResult', 0, 1}
 %! };
 %! for c = 1:rows(cases)
 %!   simbench('reset'); h = usb3_open_bridge();
@@ -33,7 +33,7 @@
 %!   assert({overlapped(1:end - 1).fn}', expected(:, 1));
 %!   assert([overlapped(1:end - 1).status]', [expected{:, 2}]');
 %!   assert([overlapped(1:end - 1).repeat]', [expected{:, 3}]');
-%!   assert(overlapped(1).args, [130 24]);
+%!   assert(overlapped(1).args, [0 24]);  % queued on FIFO 0, pipe 0x82
 %!   assert(overlapped(end).fn, 'FT_ReleaseOverlapped');
 %! end
 
@@ -71,9 +71,9 @@
 %! cases = {
 %!   'FT_WritePipe', 4, 4, ["SetStream failed! \n\t ftStatus : 4 \n" transfer none]
 %!   'FT_InitializeOverlapped', 1, 4, ["\tFT_InitializeOverlapped Failed!\n" transfer none]
-%!   'FT_ReadPipe', 4, 4, [transfer none]
+%!   'FT_ReadPipeAsync', 1, 4, [transfer none]
 %!   'FT_GetOverlappedResult', 1, 4, [transfer none]
-%!   'FT_ReadPipe', 4, 0, none
+%!   'FT_ReadPipeAsync', 1, 0, none
 %!   'FT_GetOverlappedResult', 3, 0, none
 %!   'short_block', 8, [], "   ---- supflow: only 40 of 48 bytes arrived! ----\n"
 %! };
@@ -105,8 +105,8 @@
 %! [p0, p1, p2, p3] = simbench('pattern', 3932160, 0, 65535);
 %! assert([w0; w1; w2; w3], [p0; p1; p2; p3]);
 %! assert([min(w2) max(w2)], [0 65535]);
-%! [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipe');
-%! assert(calls(end).args, [130 524280]);
+%! [reads, calls] = driver_calls(simbench('transcript', 'usb3'), 'FT_ReadPipeAsync');
+%! assert(calls(end).args, [0 524280]);
 
 %!test
 %! % A count of 0 still arms the device and sends the stream request: ok 1 and empty rows.

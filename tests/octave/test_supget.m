@@ -13,9 +13,9 @@
 %!   assert(text, '');
 %!   T = simbench('transcript', 'usb3');
 %!   assert({T.fn}, {'FT_WritePipe', 'FT_ReadPipe'});
-%!   assert(T(1).args, [2 8]);
+%!   assert(T(1).args, [2 8 1000]);
 %!   assert(T(1).out, usb3_read_frame(300));
-%!   assert(T(2).args, [130 8]);
+%!   assert(T(2).args, [130 8 1000]);
 %!   assert([T.handle], [handle, handle]);
 %! end
 

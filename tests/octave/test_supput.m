@@ -11,9 +11,9 @@
 %! assert(simbench('register', 'usb3', 1, 300), 4660);
 %! T = simbench('transcript', 'usb3');
 %! assert({T.fn}, {'FT_WritePipe', 'FT_ReadPipe'});
-%! assert(T(1).args, [2 8]);
+%! assert(T(1).args, [2 8 1000]);
 %! assert(T(1).out, usb3_write_frame(300, 4660));
-%! assert(T(2).args, [130 8]);
+%! assert(T(2).args, [130 8 1000]);
 %! assert(T(2).in(1:2), uint8([204 204]));
 
 ## The worked frame: the start code 0x997D to 616 sends 57 00 68 02 7D 99 0E 63.

@@ -147,7 +147,7 @@
 %!       'the device sent nothing within the pipe''s time-out (ftStatus: 19)'
 %!   'driver fails a read', @() simbench('fault', 'usb3', 'FT_GetOverlappedResult', 3, 4), ...
 %!       'error', 4, 'the driver failed the stream (ftStatus: 4)'
-%!   'driver refuses a re-queue', @() simbench('fault', 'usb3', 'FT_ReadPipe', 12, 5), ...
+%!   'driver refuses a re-queue', @() simbench('fault', 'usb3', 'FT_ReadPipeAsync', 9, 5), ...
 %!       'error', 5, 'the driver refused a read (ftStatus: 5)'
 %! };
 %! for c = 1:rows(cases)
@@ -233,7 +233,7 @@
 %!   'records refused', {'FT_InitializeOverlapped', 1, 5}, 10, '*', [], 'FT_InitializeOverlapped Failed'
 %!   'set-up write fails', {'FT_WritePipe', 2, 4}, 10, '*', [], 'Transmission ERROR in supget during WriteUSB'
 %!   'stream request fails', {'FT_WritePipe', 4, 4}, 10, '*', [], 'SetStream failed'
-%!   'first read refused', {'FT_ReadPipe', 4, 6}, 10, '*', [], 'the driver refused the stream''s reads'
+%!   'first read refused', {'FT_ReadPipeAsync', 1, 6}, 10, '*', [], 'the driver refused the stream''s reads'
 %! };
 %! for c = 1:rows(cases)
 %!   [name, fault, count, file, ring, line] = cases{c, :};

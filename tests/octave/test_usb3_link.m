@@ -47,11 +47,14 @@
 %!  text = evalc('ok = supput(handle, address, data);');
 %!endfunction
 
-## Read transfers that fail: a failed request is never followed by a read.
+## Read transfers that fail: a failed request is never followed by a read; a time-out (19)
+## aborts its pipe before anything else, a failure of another kind does not.
 %!test
 %! c = {
 %!   'FT_WritePipe', 4,  "FT_WritePipe failed: \nftStatus = 4\n",  {'FT_WritePipe'}
-%!   'FT_ReadPipe',  19, "FT_ReadPipe failed: \nftStatus = 19\n",  {'FT_WritePipe', 'FT_ReadPipe'}
+%!   'FT_WritePipe', 19, "FT_WritePipe failed: \nftStatus = 19\n", {'FT_WritePipe', 'FT_AbortPipe'}
+%!   'FT_ReadPipe',  19, "FT_ReadPipe failed: \nftStatus = 19\n",  {'FT_WritePipe', 'FT_ReadPipe', 'FT_AbortPipe'}
+%!   'FT_ReadPipe',  4,  "FT_ReadPipe failed: \nftStatus = 4\n",   {'FT_WritePipe', 'FT_ReadPipe'}
 %! };
 %! for i = 1:rows(c)
 %!   [ok, value, text] = read_register(300, 4660, @() simbench('fault', 'usb3', c{i, 1}, 1, c{i, 2}));
@@ -101,7 +104,7 @@
 %!test
 %! c = {
 %!   'FT_WritePipe', 4,  {'FT_WritePipe'}
-%!   'FT_ReadPipe',  19, {'FT_WritePipe', 'FT_ReadPipe'}
+%!   'FT_ReadPipe',  19, {'FT_WritePipe', 'FT_ReadPipe', 'FT_AbortPipe'}
 %! };
 %! for i = 1:rows(c)
 %!   [ok, text] = write_register(300, 1, @() simbench('fault', 'usb3', c{i, 1}, 1, c{i, 2}));

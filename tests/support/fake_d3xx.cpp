@@ -23,6 +23,30 @@ Call NewCall(const char *fn, FT_HANDLE handle)
 
 Step Answer(const Call &call) { return scripted::Answer(call, FT3_NOT_SUPPORTED); }
 
+Call PipeCall(const char *fn, FT_HANDLE handle, uint8_t pipe, uint32_t length)
+{
+    Call call = NewCall(fn, handle);
+    call.pipe = pipe;
+    call.length = length;
+    return call;
+}
+
+uint32_t Write(Call &call, const uint8_t *buffer, uint32_t *transferred)
+{
+    call.out.assign(buffer, buffer + call.length);
+    Step step = Answer(call);
+    *transferred = scripted::Reported(step, step.status == FT3_OK ? call.length : 0);
+    return step.status;
+}
+
+uint32_t Read(Call &call, uint8_t *buffer, uint32_t *transferred)
+{
+    call.buffer = buffer;
+    Step step = Answer(call);
+    *transferred = scripted::Reported(step, scripted::Deliver(step, buffer, call.length));
+    return step.status;
+}
+
 }  // namespace
 
 void Reset()
@@ -37,6 +61,9 @@ void SetIncompletePauseMicroseconds(uint32_t microseconds) { incompletePause = m
 
 using fake_d3xx::Answer;
 using fake_d3xx::NewCall;
+using fake_d3xx::PipeCall;
+using fake_d3xx::Read;
+using fake_d3xx::Write;
 
 extern "C" {
 
@@ -78,31 +105,75 @@ uint32_t FT_GetDriverVersion(FT_HANDLE handle, uint32_t *version)
 
 uint32_t FT_Close(FT_HANDLE handle) { return Answer(NewCall("FT_Close", handle)).status; }
 
+#if FT3_WINDOWS_FORM
+
 uint32_t FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                       uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    Call call = NewCall("FT_WritePipe", handle);
-    call.pipe = pipe;
-    call.length = length;
-    call.out.assign(buffer, buffer + length);
+    Call call = PipeCall("FT_WritePipe", handle, pipe, length);
     call.overlapped = overlapped;
-    Step step = Answer(call);
-    *transferred = scripted::Reported(step, step.status == FT3_OK ? length : 0);
-    return step.status;
+    return Write(call, buffer, transferred);
 }
 
 uint32_t FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
                      uint32_t *transferred, OVERLAPPED *overlapped)
 {
-    Call call = NewCall("FT_ReadPipe", handle);
-    call.pipe = pipe;
-    call.length = length;
-    call.buffer = buffer;
+    Call call = PipeCall("FT_ReadPipe", handle, pipe, length);
     call.overlapped = overlapped;
-    Step step = Answer(call);
-    *transferred = scripted::Reported(step, scripted::Deliver(step, buffer, length));
-    return step.status;
+    return Read(call, buffer, transferred);
 }
+
+#else
+
+uint32_t FT_WritePipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                      uint32_t *transferred, uint32_t timeoutMs)
+{
+    Call call = PipeCall("FT_WritePipe", handle, pipe, length);
+    call.timeoutMs = timeoutMs;
+    return Write(call, buffer, transferred);
+}
+
+uint32_t FT_ReadPipe(FT_HANDLE handle, uint8_t pipe, uint8_t *buffer, uint32_t length,
+                     uint32_t *transferred, uint32_t timeoutMs)
+{
+    Call call = PipeCall("FT_ReadPipe", handle, pipe, length);
+    call.timeoutMs = timeoutMs;
+    return Read(call, buffer, transferred);
+}
+
+uint32_t FT_WritePipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer, uint32_t length,
+                        uint32_t *transferred, uint32_t timeoutMs)
+{
+    Call call = PipeCall("FT_WritePipeEx", handle, fifoIndex, length);
+    call.timeoutMs = timeoutMs;
+    return Write(call, buffer, transferred);
+}
+
+uint32_t FT_ReadPipeEx(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer, uint32_t length,
+                       uint32_t *transferred, uint32_t timeoutMs)
+{
+    Call call = PipeCall("FT_ReadPipeEx", handle, fifoIndex, length);
+    call.timeoutMs = timeoutMs;
+    return Read(call, buffer, transferred);
+}
+
+uint32_t FT_WritePipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer, uint32_t length,
+                           uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    Call call = PipeCall("FT_WritePipeAsync", handle, fifoIndex, length);
+    call.overlapped = overlapped;
+    return Write(call, buffer, transferred);
+}
+
+uint32_t FT_ReadPipeAsync(FT_HANDLE handle, uint8_t fifoIndex, uint8_t *buffer, uint32_t length,
+                          uint32_t *transferred, OVERLAPPED *overlapped)
+{
+    Call call = PipeCall("FT_ReadPipeAsync", handle, fifoIndex, length);
+    call.overlapped = overlapped;
+    return Read(call, buffer, transferred);
+}
+
+#endif
 
 uint32_t FT_GetOverlappedResult(FT_HANDLE handle, OVERLAPPED *overlapped, uint32_t *transferred,
                                 int32_t wait)

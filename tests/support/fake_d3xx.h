@@ -1,4 +1,5 @@
-// A scripted D3XX driver: every call our D3XX declarations name, linked in place of the driver
+// A scripted D3XX driver: every call our D3XX declarations name, in the form of the system built
+// for (d3xx_api.h), linked in place of the driver
 // library. Each call is logged and answered by the next step of scripted_driver.h's script or
 // source. What a step means per call:
 //   FT_CreateDeviceInfoList  status; the count reported (-1: left alone)
@@ -6,8 +7,10 @@
 //                            reported (-1: the whole records copied)
 //   FT_Create                status; value: the handle handed back
 //   FT_GetDriverVersion      status; value: the version handed back
-//   FT_WritePipe             status; the count reported (-1: the length, or 0 on a failure)
-//   FT_ReadPipe              status; bytes delivered; the count reported (-1: the bytes)
+//   FT_WritePipe (and, on Linux and macOS, FT_WritePipeEx, FT_WritePipeAsync)
+//                            status; the count reported (-1: the length, or 0 on a failure)
+//   FT_ReadPipe (and FT_ReadPipeEx, FT_ReadPipeAsync)
+//                            status; bytes delivered; the count reported (-1: the bytes)
 //   FT_GetOverlappedResult   status; the count reported (-1: 0)
 //   the others               status
 // A call with no step fails the test and gets FT3_NOT_SUPPORTED.

@@ -33,11 +33,12 @@ struct Step {
 struct Call {
     std::string fn;  // the driver call, or "wait" / "sleep" for the operating system's waits
     void *handle = nullptr;
-    uint8_t pipe = 0;
+    uint8_t pipe = 0;                 // the pipe, or the FIFO index of the calls that take one
     uint32_t length = 0;              // bytes asked for, handed over, or room for records
     std::vector<uint8_t> out;         // the bytes handed over (writes)
     void *buffer = nullptr;           // the caller's buffer a read fills
     void *overlapped = nullptr;       // the overlapped record of a D3XX pipe call
+    int64_t timeoutMs = -1;           // the time-out of a Linux/macOS D3XX pipe call; -1: none
     bool overlappedWasZero = false;   // FT_InitializeOverlapped: the record arrived all zero
     int32_t wait = -1;                // FT_GetOverlappedResult: the wait flag
     uint64_t microseconds = 0;        // the waits

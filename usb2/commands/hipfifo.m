@@ -56,8 +56,8 @@
 %   and Ctrl-C ends it sooner. At the 230,400 baud that hipopen sets the bridge moves about
 %   23,000 bytes a second, so about 1,400 entries can arrive in that time; 8,191 entries
 %   (65,528 bytes, about 2.8 s) cannot. The bridge's fast mode brings them in time: set it
-%   with ok = hippins(h, 255, 64); before the call, as the example's last lines do, and return
-%   to the serial mode with ok = hippins(h, 0, 0); afterwards. Memory: 32 bytes per entry for
+%   with ok = hippins(h, 255, 64); before the call, as the example's last lines do, and reset
+%   the bit mode with ok = hippins(h, 0, 0); afterwards (the EEPROM's mode holds again). Memory: 32 bytes per entry for
 %   the four rows of doubles (64 under Octave, which copies the rows as it takes them) and a
 %   fixed 64 KB receive buffer.
 %

@@ -2,10 +2,11 @@
 %   ok = hippins(handle, mask, mode)
 %
 %   Passes MASK and MODE to the D2XX driver's set-bit-mode call once. Prints nothing on
-%   success. Mode 0 returns the bridge to the serial (UART) mode that hipopen sets up; other
-%   modes are the bridge's own (for example 64, synchronous FIFO, on an FT232H). Mask 255 with
-%   mode 64 is the fast mode that brings hipfifo's largest counts in time, which the 230,400
-%   baud of the serial mode cannot (see HIPFIFO).
+%   success. Mode 0 resets the bit mode: the bridge then works as its EEPROM sets it up (for
+%   the bridges hipfifo serves, the serial mode at the baud hipopen set); other modes are the
+%   bridge's own (for example 64, synchronous FIFO, on an FT232H). Mask 255 with mode 64 is the
+%   fast mode that brings hipfifo's largest counts in time, which the 230,400 baud of the serial
+%   mode cannot (see HIPFIFO).
 %
 %   Inputs (real numbers of any numeric class; element 1 of each is used, truncated toward
 %   zero, NaN counts as 0)

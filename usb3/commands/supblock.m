@@ -45,7 +45,10 @@
 %                                       complex or empty
 %
 %   Limits: at most 65,536 samples per window; the wait gives up after 100 status reads
-%   (about 0.3 s), and Ctrl-C ends it sooner. Memory: about 10 bytes per sample (18 under
+%   (about 0.3 s), and Ctrl-C ends it sooner. On Linux and macOS each request, acknowledgement
+%   and status transfer waits at most 1 s in the driver and the block read 1 s plus 1 ms per
+%   KiB (1.1 s for 65,536 samples; on Windows the driver's pipe time-out applies); a time-out
+%   is status 19, and the pipe is aborted before the call returns. Memory: about 10 bytes per sample (18 under
 %   Octave, which copies the row as it takes it).
 %
 %   Example

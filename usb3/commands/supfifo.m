@@ -38,7 +38,10 @@
 %                                       complex or empty
 %
 %   Limits: 65,535 entries per call; the level wait gives up after 30,000 reads (at least
-%   90 s), and Ctrl-C ends it within milliseconds with ok 0. Memory: about 40 bytes per entry
+%   90 s), and Ctrl-C ends it within milliseconds with ok 0. On Linux and macOS each register
+%   transfer waits at most 1 s in the driver and the block read 1 s plus 1 ms per KiB (1.5 s
+%   for 65,535 entries; on Windows the driver's pipe time-out applies); a time-out is status
+%   19, and the pipe is aborted before the call returns. Memory: about 40 bytes per entry
 %   (the four rows of doubles and, above 512 entries, an 8-byte-per-entry buffer); Octave
 %   copies the rows as it takes them, 32 bytes per entry more.
 %

@@ -39,9 +39,12 @@
 %                                       an input that is text (or a cell, a struct),
 %                                       complex or empty
 %
-%   Limits: the wait for the transfer lasts at most 10 s plus 1 ms per entry (10.1 s for 100
-%   entries, far longer than a working bridge needs); then, or within milliseconds of Ctrl-C,
-%   the read is aborted and awaited, and ok is 0. Should the driver not end an aborted read
+%   Limits: each set-up write and the stream request wait at most 1 s in the driver on Linux
+%   and macOS (the driver's pipe time-out on Windows; a time-out is status 19 and aborts the
+%   pipe). The stream is read with one queued read (FT_ReadPipeAsync on FIFO 0 on Linux and
+%   macOS), which carries no time-out of its own: the wait for the transfer lasts at most 10 s
+%   plus 1 ms per entry (10.1 s for 100 entries, far longer than a working bridge needs); then,
+%   or within milliseconds of Ctrl-C, the read is aborted and awaited, and ok is 0. Should the driver not end an aborted read
 %   within 1 s more, its buffer is never released, so the driver cannot write into memory
 %   that has gone to other data ("supflow: the driver did not end the aborted read; ...").
 %   Memory at the peak: 32 bytes per entry, the four rows of doubles; the stream is received

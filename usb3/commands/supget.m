@@ -19,6 +19,10 @@
 %   word ("CRC ERROR in supget during ReadUSB!" with the frames sent and received). No error
 %   is raised, so a script can test ok.
 %
+%   Limits: each of the two transfers waits at most 1 s for the device on Linux and macOS (the
+%   driver's pipe time-out on Windows); a time-out is status 19, and the pipe is aborted before
+%   the call returns.
+%
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 2 inputs
 %     MATLAB:yprime:invalidNumOutputs   not exactly 2 outputs

@@ -18,6 +18,10 @@
 %   driver's status) or the device did not acknowledge ("CRC ERROR in supget during
 %   WriteUSB!" with the words received). No error is raised, so a script can test ok.
 %
+%   Limits: each of the two transfers waits at most 1 s for the device on Linux and macOS (the
+%   driver's pipe time-out on Windows); a time-out is status 19, and the pipe is aborted before
+%   the call returns.
+%
 %   Errors (raised before anything is sent)
 %     MATLAB:yprime:invalidNumInputs    not exactly 3 inputs
 %     MATLAB:yprime:maxlhs              more than one output

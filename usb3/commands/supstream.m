@@ -63,6 +63,11 @@
 %   looks for it every 0.2 ms); a worker whose driver call never returns is left after 10 s,
 %   with a line. Entries still in the ring can be read after 'stop'.
 %
+%   On Linux and macOS the set-up writes and the stream request wait at most 1 s each in the
+%   driver (a time-out is status 19 and aborts the pipe; on Windows the driver's pipe time-out
+%   applies), and the reads are queued with FT_ReadPipeAsync on FIFO 0, which carries no
+%   time-out of its own: the worker's own 141 s per read bounds them.
+%
 %   Closing the bridge (supshut) while its stream runs ends the stream with 'error' (the
 %   driver refuses the reads of a closed handle): stop the stream first. The plug-in stays
 %   loaded while a stream runs (clear all does not end it) and stops every stream, closing its

@@ -12,6 +12,7 @@
 #include "host.h"
 #include "host_interrupt.h"
 #include "os_wait.h"
+#include "pipe_calls.h"
 
 namespace {
 
@@ -110,8 +111,8 @@ uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_
     // the check (except at the one address whose request check word is 0).
     uint16_t ansBuf16[4] = {0xFFFF, 0x0000, 0x0000, 0x0000};
 
-    uint32_t ftStatus =
-        FT_WritePipe(handle, kPipeOut, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    uint32_t ftStatus = WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
+                                          kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
         PrintReadTransferError("FT_WritePipe", ftStatus);
         *dataWord = 0;
@@ -123,8 +124,8 @@ uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_
             WaitMicroseconds(kSettlingWaitMicroseconds);
         }
     }
-    ftStatus =
-        FT_ReadPipe(handle, kPipeIn, Bytes(ansBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    ftStatus = ReadPipeBlocking(handle, Bytes(ansBuf16), kFrameBytes, &ulBytesTransferred,
+                                kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
         PrintReadTransferError("FT_ReadPipe", ftStatus);
         *dataWord = 0;
@@ -153,14 +154,14 @@ uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data)
     uint16_t reqBuf16[4];
     BuildFrame(reqBuf16, kWriteCommand, address, data);
 
-    uint32_t ftStatus =
-        FT_WritePipe(handle, kPipeOut, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    uint32_t ftStatus = WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
+                                          kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
         PrintWriteTransferError(ftStatus);
         return ftStatus;
     }
-    ftStatus =
-        FT_ReadPipe(handle, kPipeIn, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred, nullptr);
+    ftStatus = ReadPipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
+                                kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
         PrintWriteTransferError(ftStatus);
         return ftStatus;
@@ -184,11 +185,11 @@ uint32_t SendBlockRequest(FT_HANDLE handle, const uint16_t parameters[4])
         ComputeCheckWord(kCheckSeed, reqBuf16, kBlockRequestWords - 1);
     uint32_t ulBytesTransferred = 0;
 
-    uint32_t ftStatus = FT_WritePipe(handle, kPipeOut, Bytes(reqBuf16), kBlockRequestBytes,
-                                     &ulBytesTransferred, nullptr);
+    uint32_t ftStatus = WritePipeBlocking(handle, Bytes(reqBuf16), kBlockRequestBytes,
+                                          &ulBytesTransferred, kFrameTimeoutMs);
     if (ftStatus == FT3_OK) {
-        ftStatus = FT_ReadPipe(handle, kPipeIn, Bytes(reqBuf16), kBlockAcknowledgeBytes,
-                               &ulBytesTransferred, nullptr);
+        ftStatus = ReadPipeBlocking(handle, Bytes(reqBuf16), kBlockAcknowledgeBytes,
+                                    &ulBytesTransferred, kFrameTimeoutMs);
     }
     if (ftStatus != FT3_OK) {
         mexPrintf("   ---- Transmission ERROR in FT_ReadPipe! ----\n");
@@ -210,7 +211,8 @@ uint32_t SetStream(FT_HANDLE handle)
     uint16_t frame[4];
     BuildFrame(frame, kStreamCommand, 0, 0);
     uint32_t ulBytesTransferred = 0;
-    return FT_WritePipe(handle, kPipeOut, Bytes(frame), kFrameBytes, &ulBytesTransferred, nullptr);
+    return WritePipeBlocking(handle, Bytes(frame), kFrameBytes, &ulBytesTransferred,
+                             kFrameTimeoutMs);
 }
 
 uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
@@ -220,13 +222,13 @@ uint32_t ReadFifo(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
     BuildFrame(frame, kFifoCommand, 0, 0);
     uint32_t ulBytesTransferred = 0;
     // The request's status is not examined: the read that follows tells whether a block came.
-    FT_WritePipe(handle, kPipeOut, Bytes(frame), kFrameBytes, &ulBytesTransferred, nullptr);
+    WritePipeBlocking(handle, Bytes(frame), kFrameBytes, &ulBytesTransferred, kFrameTimeoutMs);
 
     uint32_t length = entryCount * kEntryBytes;
     // Cleared again: a read that fails without touching the count must not report the request's.
     ulBytesTransferred = 0;
-    uint32_t ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords),
-                                    length, &ulBytesTransferred, nullptr);
+    uint32_t ftStatus = ReadPipeBlocking(handle, reinterpret_cast<uint8_t *>(entryWords), length,
+                                         &ulBytesTransferred, BlockReadTimeoutMs(length));
     // Only whole entries that arrived are summed; a trailing partial entry is left out, and a
     // count the driver reports beyond what was asked never reaches past the caller's buffer.
     uint32_t arrived = ulBytesTransferred < length ? ulBytesTransferred : length;
@@ -294,8 +296,8 @@ uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
         return ftStatus;
     }
     uint32_t length = entryCount * kEntryBytes;
-    ftStatus = FT_ReadPipe(handle, kPipeIn, reinterpret_cast<uint8_t *>(entryWords), length,
-                           &record->ulBytesTransferred, &record->overlapped);
+    ftStatus = QueuePipeRead(handle, reinterpret_cast<uint8_t *>(entryWords), length,
+                             &record->ulBytesTransferred, &record->overlapped);
     // A queued read is polled without pause: the caller wants the block as soon as it is there.
     if (ftStatus == FT3_IO_PENDING) {
         ftStatus = PollOverlapped(handle, record, After(waitLimitMilliseconds), true);
@@ -312,6 +314,8 @@ uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
             }
         }
     }
+    // A read the driver ended by its own time-out leaves the pipe aborted for the next command.
+    AbortPipeAfterTimeout(handle, kPipeIn, ftStatus);
     FT_ReleaseOverlapped(handle, &record->overlapped);
     outcome->bytesRead = record->ulBytesTransferred < length ? record->ulBytesTransferred : length;
     mxFree(record);
@@ -377,8 +381,8 @@ uint32_t QueueStreamReads(StreamQueue *queue)
         }
         read->length = length;
         read->ulBytesTransferred = 0;
-        uint32_t ftStatus = FT_ReadPipe(queue->handle, kPipeIn, read->buffer, length,
-                                        &read->ulBytesTransferred, &read->overlapped);
+        uint32_t ftStatus = QueuePipeRead(queue->handle, read->buffer, length,
+                                          &read->ulBytesTransferred, &read->overlapped);
         // 0: the driver completed the read at once; it is collected in its turn like the others.
         if (ftStatus != FT3_IO_PENDING && ftStatus != FT3_OK) {
             return ftStatus;
@@ -408,7 +412,9 @@ uint32_t CollectStreamRead(StreamQueue *queue, const uint8_t **bytes, uint32_t *
     *count = read->ulBytesTransferred < read->length ? read->ulBytesTransferred : read->length;
     queue->head = (queue->head + 1) % queue->records;
     --queue->queued;
-    return ftStatus;
+    // A read that timed out leaves the pipe aborted before anything else uses it: the reads still
+    // queued behind it then end too (status 20), collected in their turn.
+    return AbortPipeAfterTimeout(queue->handle, kPipeIn, ftStatus);
 }
 
 uint32_t AbortStreamReads(StreamQueue *queue)

@@ -66,12 +66,13 @@ struct StreamOutcome {
     bool bufferKept;
 };
 
-// Sends the stream request, then reads entryCount entries with one overlapped read polled
-// without pause on the calling thread. The poll ends with the driver's final status, or after
+// Sends the stream request, then reads entryCount entries with one queued read (QueuePipeRead,
+// pipe_calls.h) polled without pause on the calling thread. The poll ends with the driver's final status, or after
 // waitLimitMilliseconds (kStatusStreamTimeout) or at a pending host interrupt
 // (kStatusInterrupted): the read pipe is then aborted and the transfer awaited for up to 1 s
 // more, so that the driver is done with the buffer before the caller may release it. A status 0
-// may still be short: the caller compares outcome->bytesRead with what it asked.
+// may still be short: the caller compares outcome->bytesRead with what it asked. A read the
+// driver ends by its own time-out (19) leaves the pipe aborted.
 uint32_t ReadStream(FT_HANDLE handle, uint32_t entryCount, uint16_t *entryWords,
                     uint64_t waitLimitMilliseconds, StreamOutcome *outcome);
 
@@ -129,7 +130,8 @@ uint32_t QueueStreamReads(StreamQueue *queue);
 // Asks the driver, without waiting, about the oldest queued read. FT3_IO_INCOMPLETE: still
 // coming. Otherwise the read has left the queue (its record free for the next QueueStreamReads):
 // *bytes is its buffer and *count the bytes it delivered (never more than asked), and the result
-// is its final status.
+// is its final status; after a time-out (19) the pipe has been aborted, so the reads still queued
+// end too (status 20).
 uint32_t CollectStreamRead(StreamQueue *queue, const uint8_t **bytes, uint32_t *count);
 
 // Aborts the pipe when reads are queued: each then ends (collected as ever, in order) with the

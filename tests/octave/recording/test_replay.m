@@ -90,6 +90,28 @@
 %! assert([S.diverged, S.answered], [false, S.records]);
 
 %!test
+%! % A recording made on Windows replays here: the supflow session above as the Windows tap
+%! % writes it (the pipe calls' sixth argument an overlapped record, 0 for a blocking call; the
+%! % read queued with FT_ReadPipe on pipe 0x82) answers the Linux form's calls (time-outs, the
+%! % read queued with FT_ReadPipeAsync on FIFO 0) with the same outputs.
+%! file = fullfile(work, 'flow_usb3.jsonl');
+%! flow = load(fullfile(work, 'flow_recorded.mat'));
+%! text = fileread(file);
+%! assert(numel(regexp(text, '"fn":"FT_ReadPipeAsync","handle":\d+,"args":\{"fifo":0,')), 1);
+%! windows = regexprep(text, '"fn":"FT_ReadPipeAsync","handle":(\d+),"args":\{"fifo":0,', ...
+%!                     '"fn":"FT_ReadPipe","handle":$1,"args":{"pipe":130,');
+%! windows = regexprep(windows, '"timeout":\d+\}', '"overlapped":0}');
+%! assert(isempty(strfind(windows, 'timeout')) && isempty(strfind(windows, 'Async')));
+%! converted = fullfile(work, 'flow_usb3_windows.jsonl');
+%! write_text_file(converted, windows);
+%! simbench('reset');
+%! simbench('replay', 'usb3', converted);
+%! evalc(sprintf('[ok0, h, name] = supopen(''%s''); [ok, w0, w1, w2, w3] = supflow(h, 70000, 300); ok1 = supshut(h);', usb3_name));
+%! assert({ok, w0, w1, w2, w3, ok1}, {flow.ok, flow.w0, flow.w1, flow.w2, flow.w3, flow.ok1});
+%! S = simbench('replay_status', 'usb3');
+%! assert([S.diverged, S.answered], [false, S.records]);
+
+%!test
 %! % Recorded handles are mapped to the bench's: with another handle base the commands get the
 %! % bench's handle, and the calls made on it match the recorded calls on the recorded handle.
 %! simbench('reset');
@@ -140,7 +162,7 @@
 %! simbench('replay', 'usb3', f3);
 %! evalc(cases{1, 3});
 %! S = simbench('replay_status', 'usb3');
-%! assert(S.recorded, sprintf('FT_WritePipe handle=0x%x pipe=2 length=8 overlapped=0 out(8)=%s', records{k}.handle, records{k}.out));
+%! assert(S.recorded, sprintf('FT_WritePipe handle=0x%x pipe=2 length=8 timeout=1000 out(8)=%s', records{k}.handle, records{k}.out));
 
 %!test
 %! % A recording cut short (the host died while the call in flight was being written) replays

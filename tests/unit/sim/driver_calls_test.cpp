@@ -1,7 +1,8 @@
-// The places a family's driver calls are named must agree: the one list (driver/driver_calls.h),
-// our declarations (driver/d3xx_api.h, driver/d2xx_api.h), the stand-in's version script
-// (sim/d3xx_sim.map, sim/d2xx_sim.map) and what the built stand-in library actually exports. A
-// call added to one and forgotten in another fails here.
+// The places a family's driver calls are named must agree: the one list (driver/driver_calls.h,
+// the D3XX calls in each of the vendor's two forms), our declarations (driver/d3xx_api.h,
+// driver/d2xx_api.h), the stand-in's version script (sim/d3xx_sim.map, sim/d2xx_sim.map) and what
+// the built stand-in library actually exports. A call added to one and forgotten in another fails
+// here.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +20,10 @@ using Names = std::set<std::string>;
 
 #define SIMBENCH_CALL_TEXT(name, args, results) #name,
 const Names kD3xx = {DRIVER_D3XX_CALLS(SIMBENCH_CALL_TEXT)};
+const Names kD3xxPosix = {DRIVER_D3XX_POSIX_CALLS(SIMBENCH_CALL_TEXT)};
+// d3xx_api.h declares both of the vendor's forms, each under its system's condition.
+const Names kD3xxBothForms = {DRIVER_D3XX_POSIX_CALLS(SIMBENCH_CALL_TEXT)
+                                  DRIVER_D3XX_WINDOWS_CALLS(SIMBENCH_CALL_TEXT)};
 const Names kD2xx = {DRIVER_D2XX_CALLS(SIMBENCH_CALL_TEXT)};
 #undef SIMBENCH_CALL_TEXT
 
@@ -81,9 +86,10 @@ Names Exported(const std::string &library)
 
 TEST(DriverCalls, DeclarationsVersionScriptsAndExportsMatchTheBenchLists)
 {
-    EXPECT_EQ(Declared("d3xx_api.h", "FT3_CALL"), kD3xx);
+    EXPECT_EQ(Declared("d3xx_api.h", "FT3_CALL"), kD3xxBothForms);
     EXPECT_EQ(Declared("d2xx_api.h", "FT2_CALL"), kD2xx);
-    EXPECT_EQ(Scripted("d3xx_sim.map"), kD3xx);
+    // The version scripts serve the ELF systems: the Linux and macOS form.
+    EXPECT_EQ(Scripted("d3xx_sim.map"), kD3xxPosix);
     EXPECT_EQ(Scripted("d2xx_sim.map"), kD2xx);
 #ifndef _WIN32
     EXPECT_EQ(Exported(D3XX_SIM_LIBRARY), kD3xx);

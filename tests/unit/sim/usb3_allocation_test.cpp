@@ -8,10 +8,14 @@
 
 #include "allocation_counter.h"
 #include "d3xx_api.h"
+#include "d3xx_form.h"
 #include "device_model.h"
 #include "simbench.h"
 
 namespace {
+
+using d3xx_form::kBlocking;
+using d3xx_form::QueueRead;
 
 std::vector<uint8_t> Frame(uint16_t command, uint16_t address, uint16_t data)
 {
@@ -39,14 +43,14 @@ TEST(Usb3Calls, AllocateNothing)
     uint32_t n = 0;
     auto session = [&] {
         for (size_t f = 0; f < 4; ++f) {
-            FT_WritePipe(handle, kPipeOut, frames[f].data(), 8, &n, nullptr);
-            FT_ReadPipe(handle, kPipeIn, buffer.data(), 8, &n, nullptr);
+            FT_WritePipe(handle, kPipeOut, frames[f].data(), 8, &n, kBlocking);
+            FT_ReadPipe(handle, kPipeIn, buffer.data(), 8, &n, kBlocking);
         }
-        FT_WritePipe(handle, kPipeOut, frames[4].data(), 8, &n, nullptr);
-        FT_ReadPipe(handle, kPipeIn, buffer.data(), 8 * 512, &n, nullptr);
-        FT_WritePipe(handle, kPipeOut, frames[5].data(), 8, &n, nullptr);
+        FT_WritePipe(handle, kPipeOut, frames[4].data(), 8, &n, kBlocking);
+        FT_ReadPipe(handle, kPipeIn, buffer.data(), 8 * 512, &n, kBlocking);
+        FT_WritePipe(handle, kPipeOut, frames[5].data(), 8, &n, kBlocking);
         FT_InitializeOverlapped(handle, &ov);
-        FT_ReadPipe(handle, kPipeIn, buffer.data(), static_cast<uint32_t>(buffer.size()), &n, &ov);
+        QueueRead(handle, buffer.data(), static_cast<uint32_t>(buffer.size()), &n, &ov);
         FT_GetOverlappedResult(handle, &ov, &n, 1);
         FT_ReleaseOverlapped(handle, &ov);
     };

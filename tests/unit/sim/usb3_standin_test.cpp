@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "d3xx_api.h"
+#include "d3xx_form.h"
 #include "device_model.h"
+#include "driver_calls.h"
 #include "simbench.h"
 
 namespace {
+
+using d3xx_form::kBlocking;
+using d3xx_form::QueueRead;
 
 using Bytes = std::vector<uint8_t>;
 using simbench::BlockSample;
@@ -104,8 +109,8 @@ struct QueuedReads {
     // Queues read i over its whole buffer.
     uint32_t Queue(FT_HANDLE handle, size_t i)
     {
-        return FT_ReadPipe(handle, kPipeIn, buffers[i].data(),
-                           static_cast<uint32_t>(buffers[i].size()), &counts[i], &records[i]);
+        return QueueRead(handle, buffers[i].data(), static_cast<uint32_t>(buffers[i].size()),
+                         &counts[i], &records[i]);
     }
 };
 
@@ -124,14 +129,15 @@ protected:
     {
         uint32_t sent = 0;
         return FT_WritePipe(handle, kPipeOut, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                            &sent, nullptr);
+                            &sent, kBlocking);
     }
     // Reads into a buffer prefilled with 0xEE; *got holds the whole buffer, *count the bytes.
     uint32_t Read(uint32_t length, Bytes *got, uint32_t *count = nullptr)
     {
         got->assign(length, 0xEE);
         uint32_t transferred = 12345;
-        uint32_t status = FT_ReadPipe(handle, kPipeIn, got->data(), length, &transferred, nullptr);
+        uint32_t status =
+            FT_ReadPipe(handle, kPipeIn, got->data(), length, &transferred, kBlocking);
         if (count)
             *count = transferred;
         return status;
@@ -260,8 +266,8 @@ TEST_F(Usb3Bench, UnknownAndClosedHandlesAreRejectedByEveryCall)
          {closed, reinterpret_cast<FT_HANDLE>(0x1234), static_cast<FT_HANDLE>(nullptr)}) {
         EXPECT_EQ(FT_GetDriverVersion(h, &version), FT3_INVALID_HANDLE);
         EXPECT_EQ(FT_Close(h), FT3_INVALID_HANDLE);
-        EXPECT_EQ(FT_WritePipe(h, kPipeOut, buffer, 8, &n, nullptr), FT3_INVALID_HANDLE);
-        EXPECT_EQ(FT_ReadPipe(h, kPipeIn, buffer, 8, &n, nullptr), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_WritePipe(h, kPipeOut, buffer, 8, &n, kBlocking), FT3_INVALID_HANDLE);
+        EXPECT_EQ(FT_ReadPipe(h, kPipeIn, buffer, 8, &n, kBlocking), FT3_INVALID_HANDLE);
         EXPECT_EQ(FT_InitializeOverlapped(h, &ov), FT3_INVALID_HANDLE);
         EXPECT_EQ(FT_GetOverlappedResult(h, &ov, &n, 0), FT3_INVALID_HANDLE);
         EXPECT_EQ(FT_ReleaseOverlapped(h, &ov), FT3_INVALID_HANDLE);
@@ -474,16 +480,57 @@ TEST_F(Usb3Bench, SettingsShapeWhatTheDeviceReports)
     EXPECT_EQ(count, 0u);
 }
 
+#if !FT3_WINDOWS_FORM
+// The Linux and macOS blocking calls end at their own time-out, whatever the pipe time-out: 0
+// returns at once with what is there (19 when that is not everything), and a read the device
+// never answers ends with 19 and nothing. FIFO 0 is pipe 0x82.
+TEST_F(Usb3Bench, BlockingReadsEndAtTheirOwnTimeOut)
+{
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 600000), 0);
+    Bytes got(8, 0xEE);
+    uint32_t n = 77;
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, 0), FT3_TIMEOUT);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(FT_ReadPipeEx(handle, kFifoIndex, got.data(), 8, &n, 0), FT3_TIMEOUT);
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, 20), FT3_TIMEOUT);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(got, Bytes(8, 0xEE));
+    ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 9, 0x0909), 0);
+    Bytes frame = ReadFrame(9);
+    ASSERT_EQ(FT_WritePipeEx(handle, kFifoIndex, frame.data(), 8, &n, 0), FT3_OK);
+    EXPECT_EQ(n, 8u);
+    // An answer that is there is taken at once even with time-out 0; asked for more, the read
+    // times out with it.
+    Bytes longer(16, 0xEE);
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, longer.data(), 16, &n, 0), FT3_TIMEOUT);
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(Word(longer, 2), 0x0909);
+    ASSERT_EQ(Write(frame), FT3_OK);
+    EXPECT_EQ(FT_ReadPipeEx(handle, kFifoIndex, got.data(), 8, &n, 0), FT3_OK);
+    EXPECT_EQ(Word(got, 2), 0x0909);
+}
+#endif
+
 TEST_F(Usb3Bench, PipesOtherThanTheBridgesAreRefused)
 {
     Bytes frame = ReadFrame(0);
     uint32_t n = 0;
-    EXPECT_EQ(FT_WritePipe(handle, kPipeIn, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
-    EXPECT_EQ(FT_WritePipe(handle, 0x03, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
-    EXPECT_EQ(FT_ReadPipe(handle, kPipeOut, frame.data(), 8, &n, nullptr), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_WritePipe(handle, kPipeIn, frame.data(), 8, &n, kBlocking), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_WritePipe(handle, 0x03, frame.data(), 8, &n, kBlocking), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReadPipe(handle, kPipeOut, frame.data(), 8, &n, kBlocking), FT3_INVALID_PARAMETER);
     OVERLAPPED ov{};
     ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
+#if FT3_WINDOWS_FORM
     EXPECT_EQ(FT_WritePipe(handle, kPipeOut, frame.data(), 8, &n, &ov), FT3_NOT_SUPPORTED);
+#else
+    // The calls by FIFO index take the index, never the pipe's number, as the vendor's do.
+    EXPECT_EQ(FT_WritePipeEx(handle, kPipeOut, frame.data(), 8, &n, kBlocking),
+              FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReadPipeEx(handle, kPipeIn, frame.data(), 8, &n, kBlocking),
+              FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_ReadPipeAsync(handle, kPipeIn, frame.data(), 8, &n, &ov), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(FT_WritePipeAsync(handle, kFifoIndex, frame.data(), 8, &n, &ov), FT3_NOT_SUPPORTED);
+#endif
     EXPECT_TRUE(Wire().empty());
 }
 
@@ -496,7 +543,7 @@ TEST_F(Usb3Bench, OverlappedReadPendsForTheSetPolls)
     ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
     Bytes got(16, 0xEE);
     uint32_t n = 0;
-    ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 16, &n, &ov), FT3_IO_PENDING);
+    ASSERT_EQ(QueueRead(handle, got.data(), 16, &n, &ov), FT3_IO_PENDING);
     EXPECT_EQ(got, Bytes(16, 0xEE));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_IO_INCOMPLETE);
@@ -523,13 +570,13 @@ TEST_F(Usb3Bench, OverlappedRecordsMustBeInitialisedAndNotReleased)
     Bytes got(8);
     uint32_t n = 0;
     OVERLAPPED never{};
-    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, &never), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(QueueRead(handle, got.data(), 8, &n, &never), FT3_INVALID_PARAMETER);
     EXPECT_EQ(FT_GetOverlappedResult(handle, &never, &n, 0), FT3_INVALID_PARAMETER);
     EXPECT_EQ(FT_ReleaseOverlapped(handle, &never), FT3_INVALID_PARAMETER);
     OVERLAPPED released{};
     ASSERT_EQ(FT_InitializeOverlapped(handle, &released), FT3_OK);
     ASSERT_EQ(FT_ReleaseOverlapped(handle, &released), FT3_OK);
-    EXPECT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, &released), FT3_INVALID_PARAMETER);
+    EXPECT_EQ(QueueRead(handle, got.data(), 8, &n, &released), FT3_INVALID_PARAMETER);
     EXPECT_EQ(FT_ReleaseOverlapped(handle, &released), FT3_INVALID_PARAMETER);
 }
 
@@ -542,7 +589,7 @@ TEST_F(Usb3Bench, OverlappedReadCanCompleteAtOnce)
     ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
     Bytes got(8);
     uint32_t n = 0;
-    ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8, &n, &ov), FT3_OK);
+    ASSERT_EQ(QueueRead(handle, got.data(), 8, &n, &ov), FT3_OK);
     EXPECT_EQ(n, 8u);
     EXPECT_EQ(Word(got, 2), 0x0909);
 }
@@ -623,9 +670,13 @@ TEST_F(Usb3Bench, TranscriptRecordsArgumentsBytesAndMergesRepeats)
     EXPECT_STREQ(calls[1].fn, "FT_CreateDeviceInfoList");
     EXPECT_EQ(calls[1].args[0], 1);
     EXPECT_STREQ(calls[2].fn, "FT_WritePipe");
-    ASSERT_EQ(calls[2].arg_count, 2u);
+    // The pipe, the length and, in the Linux and macOS form, the call's time-out.
+    ASSERT_EQ(calls[2].arg_count, FT3_WINDOWS_FORM ? 2u : 3u);
     EXPECT_EQ(calls[2].args[0], 2);
     EXPECT_EQ(calls[2].args[1], 8);
+#if !FT3_WINDOWS_FORM
+    EXPECT_EQ(calls[2].args[2], kBlocking);
+#endif
     EXPECT_EQ(Bytes(calls[2].out, calls[2].out + calls[2].out_count), ReadFrame(0));
     EXPECT_STREQ(calls[3].fn, "FT_ReadPipe");
     EXPECT_EQ(calls[3].args[0], 0x82);
@@ -724,11 +775,10 @@ TEST_F(Usb3Bench, StreamLongerThanThePipeTimeOutCompletesAndPollsDoNotBlock)
         uint32_t n = 0, status = 0, incomplete = 0;
         OVERLAPPED ov{};
         if (mode == Mode::Blocking) {
-            status = FT_ReadPipe(handle, kPipeIn, got.data(), 8 * entries, &n, nullptr);
+            status = FT_ReadPipe(handle, kPipeIn, got.data(), 8 * entries, &n, kBlocking);
         } else {
             ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
-            ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8 * entries, &n, &ov),
-                      FT3_IO_PENDING);
+            ASSERT_EQ(QueueRead(handle, got.data(), 8 * entries, &n, &ov), FT3_IO_PENDING);
             int32_t wait = mode == Mode::OverlappedWait ? 1 : 0;
             while ((status = FT_GetOverlappedResult(handle, &ov, &n, wait)) == FT3_IO_INCOMPLETE)
                 ++incomplete;
@@ -762,7 +812,7 @@ TEST_F(Usb3Bench, AbortEndsAQueuedReadWithTheBytesSentSoFar)
     ASSERT_EQ(FT_InitializeOverlapped(handle, &ov), FT3_OK);
     Bytes got(8000, 0xEE);
     uint32_t n = 0;
-    ASSERT_EQ(FT_ReadPipe(handle, kPipeIn, got.data(), 8000, &n, &ov), FT3_IO_PENDING);
+    ASSERT_EQ(QueueRead(handle, got.data(), 8000, &n, &ov), FT3_IO_PENDING);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(FT_GetOverlappedResult(handle, &ov, &n, 0), FT3_IO_INCOMPLETE);
 
@@ -796,7 +846,7 @@ TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing)
     };
     const Bytes frame = WriteFrame(0x123, 0x4567);
     D3xxDeviceRecord records[2];
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"FT_CreateDeviceInfoList",
          [&](uint32_t *w, Bytes *) { return FT_CreateDeviceInfoList(w); }},
         {"FT_GetDeviceInfoList",
@@ -812,11 +862,11 @@ TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing)
         {"FT_WritePipe",
          [&](uint32_t *w, Bytes *) {
              Bytes copy = frame;
-             return FT_WritePipe(handle, kPipeOut, copy.data(), 8, w, nullptr);
+             return FT_WritePipe(handle, kPipeOut, copy.data(), 8, w, kBlocking);
          }},
         {"FT_ReadPipe",
          [&](uint32_t *w, Bytes *b) {
-             return FT_ReadPipe(handle, kPipeIn, b->data(), 8, w, nullptr);
+             return FT_ReadPipe(handle, kPipeIn, b->data(), 8, w, kBlocking);
          }},
         {"FT_GetOverlappedResult",
          [&](uint32_t *w, Bytes *) { return FT_GetOverlappedResult(handle, &ov, w, 0); }},
@@ -826,7 +876,32 @@ TEST_F(Usb3Bench, StatusZeroFaultsReportSuccessAndDoNothing)
          [&](uint32_t *, Bytes *) { return FT_ReleaseOverlapped(handle, &ov); }},
         {"FT_AbortPipe", [&](uint32_t *, Bytes *) { return FT_AbortPipe(handle, 0x77); }},
     };
-    ASSERT_EQ(cases.size(), 11u);  // every call the stand-in exports
+#if !FT3_WINDOWS_FORM
+    std::vector<Case> fifoCalls = {
+        {"FT_WritePipeEx",
+         [&](uint32_t *w, Bytes *) {
+             Bytes copy = frame;
+             return FT_WritePipeEx(handle, kFifoIndex, copy.data(), 8, w, kBlocking);
+         }},
+        {"FT_ReadPipeEx",
+         [&](uint32_t *w, Bytes *b) {
+             return FT_ReadPipeEx(handle, kFifoIndex, b->data(), 8, w, kBlocking);
+         }},
+        {"FT_WritePipeAsync",
+         [&](uint32_t *w, Bytes *) {
+             Bytes copy = frame;
+             return FT_WritePipeAsync(handle, kFifoIndex, copy.data(), 8, w, &ov);
+         }},
+        {"FT_ReadPipeAsync",
+         [&](uint32_t *w, Bytes *b) {
+             return FT_ReadPipeAsync(handle, kFifoIndex, b->data(), 8, w, &ov);
+         }},
+    };
+    cases.insert(cases.end(), fifoCalls.begin(), fifoCalls.end());
+#endif
+#define COUNT_CALL(name, args, results) +1
+    ASSERT_EQ(cases.size(), 0u DRIVER_D3XX_CALLS(COUNT_CALL));  // every call the stand-in exports
+#undef COUNT_CALL
     ASSERT_EQ(simbench_register_set(SIMBENCH_USB3, 1, 0x123, 1), 0);
     ASSERT_EQ(Write(ReadFrame(5)), FT3_OK);  // an answer waits on the pipe
     simbench_clear_transcript();

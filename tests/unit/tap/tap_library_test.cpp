@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_calls.h"
 #include "recording.h"
 #ifdef D2XX_SIM_PATH
 #include "simbench.h"
@@ -31,7 +32,8 @@ namespace {
 using ListCall = uint32_t (*)(uint32_t *);
 using HandleCall = uint32_t (*)(void *);
 using D3xxCreate = uint32_t (*)(void *, uint32_t, void **);
-using D3xxWritePipe = uint32_t (*)(void *, uint8_t, uint8_t *, uint32_t, uint32_t *, void *);
+// The Linux and macOS form: the sixth argument is a time-out.
+using D3xxWritePipe = uint32_t (*)(void *, uint8_t, uint8_t *, uint32_t, uint32_t *, uint32_t);
 using D2xxOpen = uint32_t (*)(int32_t, void **);
 using D2xxWrite = uint32_t (*)(void *, void *, uint32_t, uint32_t *);
 using D2xxRead = uint32_t (*)(void *, void *, uint32_t, uint32_t *);
@@ -89,26 +91,43 @@ std::set<std::string> DefinitionNames(const char *path)
     return names;
 }
 
-// The calls a family's recording may hold are exactly the calls its tap's version script and its
-// Windows export list let out, and the tap exports each of them.
-TEST(TapExports, AreTheCallsARecordingMayHold)
+// Each tap lets out exactly its system's form of the family's calls: the version script the
+// Linux and macOS form, the Windows export list the Windows form (driver_calls.h), and the built
+// tap exports each of them. A recording may hold the calls of both forms, so that one made on
+// either system loads on the other.
+#define TAP_CALL_TEXT(name, args, results) #name,
+TEST(TapExports, AreTheCallsOfEachSystemsForm)
 {
     struct Tap {
         const char *family, *path, *script, *definitions;
-    } taps[] = {{"usb3", D3XX_TAP_PATH, D3XX_TAP_SCRIPT, D3XX_TAP_DEFINITIONS},
-                {"usb2", D2XX_TAP_PATH, D2XX_TAP_SCRIPT, D2XX_TAP_DEFINITIONS}};
+        std::set<std::string> posix, windows;
+    } taps[] = {{"usb3",
+                 D3XX_TAP_PATH,
+                 D3XX_TAP_SCRIPT,
+                 D3XX_TAP_DEFINITIONS,
+                 {DRIVER_D3XX_POSIX_CALLS(TAP_CALL_TEXT)},
+                 {DRIVER_D3XX_WINDOWS_CALLS(TAP_CALL_TEXT)}},
+                {"usb2",
+                 D2XX_TAP_PATH,
+                 D2XX_TAP_SCRIPT,
+                 D2XX_TAP_DEFINITIONS,
+                 {DRIVER_D2XX_CALLS(TAP_CALL_TEXT)},
+                 {DRIVER_D2XX_CALLS(TAP_CALL_TEXT)}}};
     for (const Tap &tap : taps) {
         std::vector<std::string> calls = recording::FamilyCalls(tap.family);
-        std::set<std::string> script = ScriptNames(tap.script);
-        EXPECT_FALSE(script.empty()) << tap.script;
-        EXPECT_EQ(std::set<std::string>(calls.begin(), calls.end()), script) << tap.family;
-        EXPECT_EQ(DefinitionNames(tap.definitions), script) << tap.definitions;
+        std::set<std::string> recorded(calls.begin(), calls.end());
+        std::set<std::string> both = tap.posix;
+        both.insert(tap.windows.begin(), tap.windows.end());
+        EXPECT_EQ(recorded, both) << tap.family;
+        EXPECT_EQ(ScriptNames(tap.script), tap.posix) << tap.script;
+        EXPECT_EQ(DefinitionNames(tap.definitions), tap.windows) << tap.definitions;
         void *library = dlopen(tap.path, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        for (const std::string &name : calls)
+        for (const std::string &name : tap.posix)
             EXPECT_NE(dlsym(library, name.c_str()), nullptr) << tap.family << " " << name;
     }
 }
+#undef TAP_CALL_TEXT
 
 TEST(TapFailure, D3xxTapWithoutTarget)
 {
@@ -122,9 +141,8 @@ TEST(TapFailure, D3xxTapWithoutTarget)
     EXPECT_EQ(Symbol<ListCall>(tap, "FT_CreateDeviceInfoList")(&count), 2u);
     EXPECT_EQ(Symbol<D3xxCreate>(tap, "FT_Create")(nullptr, 0x10, &handle), 2u);
     EXPECT_EQ(Symbol<HandleCall>(tap, "FT_Close")(handle), 32u);
-    EXPECT_EQ(
-        Symbol<D3xxWritePipe>(tap, "FT_WritePipe")(handle, 2, frame, 8, &transferred, nullptr),
-        32u);
+    EXPECT_EQ(Symbol<D3xxWritePipe>(tap, "FT_WritePipe")(handle, 2, frame, 8, &transferred, 1000),
+              32u);
     EXPECT_EQ(count, 77u);
     EXPECT_EQ(transferred, 77u);
     EXPECT_EQ(handle, reinterpret_cast<void *>(uintptr_t{5}));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "d3xx_form.h"
 #include "fake_d3xx.h"
 #include "fake_host.h"
 #include "fake_os.h"
@@ -24,6 +25,22 @@ using Bytes = std::vector<uint8_t>;
 using Names = std::vector<std::string>;
 
 FT_HANDLE const kHandle = reinterpret_cast<FT_HANDLE>(static_cast<uintptr_t>(0x7F3A00001000u));
+
+// The link makes the pipe calls in this system's form (d3xx_form.h): reads queued with FT_ReadPipe
+// on pipe 0x82 on Windows, with FT_ReadPipeAsync on FIFO 0 elsewhere; blocking calls with no
+// record on Windows, with a time-out elsewhere.
+const char *const kQueued = d3xx_form::kQueuedRead;
+
+void ExpectBlocking(const scripted::Call &call, int64_t timeoutMs, const std::string &what = "")
+{
+    EXPECT_EQ(call.overlapped, nullptr) << what;
+#if FT3_WINDOWS_FORM
+    (void)timeoutMs;
+    EXPECT_EQ(call.timeoutMs, -1) << what;
+#else
+    EXPECT_EQ(call.timeoutMs, timeoutMs) << what;
+#endif
+}
 
 // The driver, host and waits back to their start: no script, calls, console, host blocks or
 // pending interrupt; what the fakes see go wrong fails the running test.
@@ -117,11 +134,11 @@ TEST_F(Usb3Link, ReadUsbImmediateSendsTheFrameAndReturnsTheAnswerWords)
     EXPECT_EQ(write.handle, kHandle);
     EXPECT_EQ(write.pipe, 0x02);
     EXPECT_EQ(write.out, kReadRegister0);
-    EXPECT_EQ(write.overlapped, nullptr);
+    ExpectBlocking(write, 1000);
     EXPECT_EQ(read.handle, kHandle);
     EXPECT_EQ(read.pipe, 0x82);
     EXPECT_EQ(read.length, 8u);
-    EXPECT_EQ(read.overlapped, nullptr);
+    ExpectBlocking(read, 1000);
 }
 
 TEST_F(Usb3Link, ReadUsbSettlingWaitsThreeMillisecondsBetweenRequestAndAnswer)
@@ -156,11 +173,22 @@ TEST_F(Usb3Link, ReadUsbTransferFailures)
          FT3_IO_ERROR,
          {"FT_WritePipe"},
          "FT_WritePipe failed: \nftStatus = 4\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
-        {"answer read fails",
-         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({5, 0xEF5B, 0x1234, 0x4444})}},
+        {"request write times out: the pipe is aborted",
+         {{"FT_WritePipe", FT3_TIMEOUT}, {"FT_AbortPipe"}},
          FT3_TIMEOUT,
-         {"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"},
+         {"FT_WritePipe", "FT_AbortPipe"},
+         "FT_WritePipe failed: \nftStatus = 19\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
+        {"answer read times out: the pipe is aborted",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({5, 0xEF5B, 0x1234, 0x4444})},
+          {"FT_AbortPipe"}},
+         FT3_TIMEOUT,
+         {"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe", "FT_AbortPipe"},
          "FT_ReadPipe failed: \nftStatus = 19\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
+        {"answer read fails otherwise: no abort",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_IO_ERROR}},
+         FT3_IO_ERROR,
+         {"FT_WritePipe", "wait", "wait", "wait", "FT_ReadPipe"},
+         "FT_ReadPipe failed: \nftStatus = 4\n   ---- Transfer ERROR in supget during ReadUSB! ----\n"},
     };
     // clang-format on
     for (const ReadTransferCase &c : cases) {
@@ -242,10 +270,10 @@ TEST_F(Usb3Link, WriteUsbSendsTheFrameAndAcceptsTheAcknowledge)
     ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"}));
     EXPECT_EQ(scripted::Calls()[0].pipe, 0x02);
     EXPECT_EQ(scripted::Calls()[0].out, kWriteStartCode);
-    EXPECT_EQ(scripted::Calls()[0].overlapped, nullptr);
+    ExpectBlocking(scripted::Calls()[0], 1000);
     EXPECT_EQ(scripted::Calls()[1].pipe, 0x82);
     EXPECT_EQ(scripted::Calls()[1].length, 8u);
-    EXPECT_EQ(scripted::Calls()[1].overlapped, nullptr);
+    ExpectBlocking(scripted::Calls()[1], 1000);
 }
 
 // Only answer word 0 is tested. The dump shows the buffer the answer was read into, so words the
@@ -267,10 +295,10 @@ TEST_F(Usb3Link, WriteUsbFailures)
          FT3_IO_ERROR,
          {"FT_WritePipe"},
          transmission + "   ftStatus: 4\n"},
-        {"answer read fails",
-         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT}},
+        {"answer read times out: the pipe is aborted",
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT}, {"FT_AbortPipe"}},
          FT3_TIMEOUT,
-         {"FT_WritePipe", "FT_ReadPipe"},
+         {"FT_WritePipe", "FT_ReadPipe", "FT_AbortPipe"},
          transmission + "   ftStatus: 19\n"},
         {"acknowledge missing, other words ignored",
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({0xCCCD, 0xFFFF, 1, 2})}},
@@ -362,9 +390,9 @@ TEST_F(Usb3Link, ReadFifo)
          3,
          {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 9, 9})}},
          0, 24, 0xFFFB, 12, {1, 2, 3, 4, 9, 9, u, u, u, u, u, u}},
-        {"failed read keeps what arrived",
+        {"a read that times out keeps what arrived, and the pipe is aborted",
          3,
-         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({1, 2, 3, 4})}},
+         {{"FT_WritePipe"}, {"FT_ReadPipe", FT3_TIMEOUT, Words({1, 2, 3, 4})}, {"FT_AbortPipe"}},
          FT3_TIMEOUT, 24, 0xFFFB, 8, {1, 2, 3, 4, u, u, u, u, u, u, u, u}},
         {"failed read with nothing",
          3,
@@ -388,14 +416,40 @@ TEST_F(Usb3Link, ReadFifo)
         EXPECT_EQ(bytesRead, c.bytesRead) << c.what;
         EXPECT_EQ(buffer, c.bufferAfter) << c.what;
         EXPECT_EQ(fakehost::Console(), "") << c.what;
-        ASSERT_EQ(scripted::CallNames(), (Names{"FT_WritePipe", "FT_ReadPipe"})) << c.what;
+        Names calls = {"FT_WritePipe", "FT_ReadPipe"};
+        if (c.status == FT3_TIMEOUT)
+            calls.push_back("FT_AbortPipe");
+        ASSERT_EQ(scripted::CallNames(), calls) << c.what;
         EXPECT_EQ(scripted::Calls()[0].pipe, 0x02) << c.what;
         EXPECT_EQ(scripted::Calls()[0].out, kFifoFrame) << c.what;
+        ExpectBlocking(scripted::Calls()[0], 1000, c.what);
         EXPECT_EQ(scripted::Calls()[1].pipe, 0x82) << c.what;
         EXPECT_EQ(scripted::Calls()[1].length, c.length) << c.what;
-        EXPECT_EQ(scripted::Calls()[1].overlapped, nullptr) << c.what;
+        ExpectBlocking(scripted::Calls()[1], 1000, c.what);
+        if (c.status == FT3_TIMEOUT) {
+            EXPECT_EQ(scripted::Calls()[2].pipe, 0x82) << c.what;
+        }
     }
 }
+
+#if !FT3_WINDOWS_FORM
+// The block read's time-out grows with the block by 1 ms per KiB from 1 s: 1.5 s for supfifo's
+// largest block, 65,535 entries.
+TEST_F(Usb3Link, ReadFifoTimeOutGrowsWithTheBlock)
+{
+    const std::pair<uint32_t, int64_t> cases[] = {{127, 1000}, {128, 1001}, {65535, 1511}};
+    for (const auto &c : cases) {
+        ResetFakes();
+        scripted::Script({{"FT_WritePipe"}, {"FT_ReadPipe", FT3_OK, {}, 8 * c.first}});
+        std::vector<uint16_t> buffer(4 * static_cast<size_t>(c.first));
+        uint16_t checksum = 0;
+        uint32_t bytesRead = 0;
+        EXPECT_EQ(ReadFifo(kHandle, c.first, buffer.data(), &checksum, &bytesRead), 0u);
+        ASSERT_EQ(scripted::Calls().size(), 2u);
+        EXPECT_EQ(scripted::Calls()[1].timeoutMs, c.second) << c.first;
+    }
+}
+#endif
 
 // ---- ReadStream ------------------------------------------------------------------------------
 
@@ -415,11 +469,15 @@ struct ReadStreamCase {
 // handed back. The record is host memory, given back on every path that releases it.
 TEST_F(Usb3Link, ReadStreamPaths)
 {
-    const Names pending = {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",
+    const Names pending = {"FT_WritePipe", "FT_InitializeOverlapped", kQueued,
                            "FT_GetOverlappedResult"};
-    const Names aborted = {
-        "FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe",         "FT_GetOverlappedResult",
-        "FT_AbortPipe", "FT_GetOverlappedResult",  "FT_ReleaseOverlapped"};
+    const Names aborted = {"FT_WritePipe",
+                           "FT_InitializeOverlapped",
+                           kQueued,
+                           "FT_GetOverlappedResult",
+                           "FT_AbortPipe",
+                           "FT_GetOverlappedResult",
+                           "FT_ReleaseOverlapped"};
     // clang-format off
     const ReadStreamCase cases[] = {
         {"stream request fails: nothing else happens",
@@ -434,56 +492,63 @@ TEST_F(Usb3Link, ReadStreamPaths)
          "\tFT_InitializeOverlapped Failed!\n", 0, 1000, false},
         {"read completes at once: no poll",
          {{"FT_WritePipe"}, {"FT_InitializeOverlapped"},
-          {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})}, {"FT_ReleaseOverlapped"}},
+          {kQueued, FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})}, {"FT_ReleaseOverlapped"}},
          0,
-         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
+         {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_ReleaseOverlapped"},
          "", 16, 1000, false},
         {"read completes at once but short",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_OK, Words({1, 2, 3})},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_OK, Words({1, 2, 3})},
           {"FT_ReleaseOverlapped"}},
          0,
-         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
+         {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_ReleaseOverlapped"},
          "", 6, 1000, false},
         {"read fails at once: no poll, released, silent",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_ERROR},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_ERROR},
           {"FT_ReleaseOverlapped", FT3_IO_ERROR}},
          FT3_IO_ERROR,
-         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_ReleaseOverlapped"},
+         {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_ReleaseOverlapped"},
          "", 0, 1000, false},
         {"pending read completes on the first poll",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_OK, {}, 16}, {"FT_ReleaseOverlapped"}},
          0,
-         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
+         {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_GetOverlappedResult",
           "FT_ReleaseOverlapped"},
          "", 16, 1000, false},
-        {"pending read fails while polled",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+        {"pending read times out in the driver: the pipe is aborted before the release",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_GetOverlappedResult", FT3_TIMEOUT},
-          {"FT_ReleaseOverlapped"}},
+          {"FT_AbortPipe"}, {"FT_ReleaseOverlapped"}},
          FT3_TIMEOUT,
-         {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
-          "FT_GetOverlappedResult", "FT_ReleaseOverlapped"},
+         {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_GetOverlappedResult",
+          "FT_GetOverlappedResult", "FT_AbortPipe", "FT_ReleaseOverlapped"},
+         "", 0, 1000, false},
+        {"pending read fails otherwise while polled: no abort",
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
+          {"FT_GetOverlappedResult", FT3_IO_ERROR}, {"FT_ReleaseOverlapped"}},
+         FT3_IO_ERROR,
+         {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_GetOverlappedResult",
+          "FT_ReleaseOverlapped"},
          "", 0, 1000, false},
         {"wait expires: aborted, and the abort ends the read with what had come",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_AbortPipe"},
           {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED, {}, 8}, {"FT_ReleaseOverlapped"}},
          kStatusStreamTimeout, aborted, "", 8, 0, false},
         {"a driver reporting more than asked is not believed",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_AbortPipe", FT3_IO_ERROR},
           {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED, {}, 99}, {"FT_ReleaseOverlapped"}},
          kStatusStreamTimeout, aborted, "", 16, 0, false},
         {"an interrupt ends the wait the same way",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE}, {"FT_AbortPipe"},
           {"FT_GetOverlappedResult", FT3_OPERATION_ABORTED}, {"FT_ReleaseOverlapped"}},
          kStatusInterrupted, aborted, "", 0, 1000, true},
         {"a pending interrupt does not hold back a read that is complete",
-         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe", FT3_IO_PENDING},
+         {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued, FT3_IO_PENDING},
           {"FT_GetOverlappedResult", FT3_OK, {}, 16}, {"FT_ReleaseOverlapped"}},
-         0, {"FT_WritePipe", "FT_InitializeOverlapped", "FT_ReadPipe", "FT_GetOverlappedResult",
+         0, {"FT_WritePipe", "FT_InitializeOverlapped", kQueued, "FT_GetOverlappedResult",
              "FT_ReleaseOverlapped"},
          "", 16, 1000, true},
     };
@@ -525,7 +590,7 @@ TEST_F(Usb3Link, ReadStreamKeepsTheRecordOfAReadThatNeverEnds)
     fake_d3xx::SetIncompletePauseMicroseconds(1000);
     scripted::Script({{"FT_WritePipe"},
                       {"FT_InitializeOverlapped"},
-                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {kQueued, FT3_IO_PENDING},
                       {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
                       {"FT_AbortPipe"},
                       {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, 1000000}});
@@ -552,7 +617,7 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
     const uint32_t incompletePolls = 1000;
     scripted::Script({{"FT_WritePipe"},
                       {"FT_InitializeOverlapped"},
-                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {kQueued, FT3_IO_PENDING},
                       {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE, {}, 0, incompletePolls},
                       {"FT_GetOverlappedResult", FT3_OK, {}, 16},
                       {"FT_ReleaseOverlapped"}});
@@ -566,7 +631,8 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
     EXPECT_TRUE(calls[1].overlappedWasZero) << "the record is cleared before it is initialised";
     const void *record = calls[1].overlapped;
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(calls[2].pipe, 0x82);
+    EXPECT_EQ(calls[2].pipe, d3xx_form::kQueuedReadPipe)
+        << "queued on pipe 0x82 (Windows) or FIFO 0, never by the pipe's number";
     EXPECT_EQ(calls[2].length, 16u);
     EXPECT_EQ(calls[2].overlapped, record);
     for (size_t i = 3; i < calls.size() - 1; ++i) {
@@ -582,7 +648,7 @@ TEST_F(Usb3Link, ReadStreamPollsOneRecordUntilTheTransferIsComplete)
 TEST_F(Usb3Link, ReadStreamWithNoEntriesStillSendsTheStreamFrame)
 {
     scripted::Script(
-        {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {"FT_ReadPipe"}, {"FT_ReleaseOverlapped"}});
+        {{"FT_WritePipe"}, {"FT_InitializeOverlapped"}, {kQueued}, {"FT_ReleaseOverlapped"}});
     uint16_t unused = 0;
     StreamOutcome outcome{0, false};
     EXPECT_EQ(ReadStream(kHandle, 0, &unused, 1000, &outcome), 0u);
@@ -702,11 +768,11 @@ TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
     scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, 3 * kReadBytes - 8), 0u);
     ResetFakes();
-    scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
-                      {"FT_ReadPipe", FT3_IO_PENDING},
+    scripted::Script({{kQueued, FT3_IO_PENDING},
+                      {kQueued, FT3_IO_PENDING},
                       {"FT_GetOverlappedResult", FT3_IO_INCOMPLETE},
                       {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes},
-                      {"FT_ReadPipe", FT3_IO_PENDING},
+                      {kQueued, FT3_IO_PENDING},
                       {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes + 4},
                       {"FT_GetOverlappedResult", FT3_OK, {}, 8}});
     ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
@@ -735,8 +801,8 @@ TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
     const uint32_t lengths[] = {kReadBytes, kReadBytes, 0, 0, 8, 0, 0};
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].length, lengths[i]) << "call " << i;
-        if (calls[i].fn == "FT_ReadPipe") {
-            EXPECT_EQ(calls[i].pipe, kPipeIn);
+        if (calls[i].fn == kQueued) {
+            EXPECT_EQ(calls[i].pipe, d3xx_form::kQueuedReadPipe);
         } else {
             EXPECT_EQ(calls[i].wait, 0) << "a collect never blocks";
         }
@@ -744,17 +810,19 @@ TEST_F(Usb3Link, StreamReadsAreCollectedInTheOrderTheyWereQueued)
 }
 
 // A read the driver completes at once waits its turn; one it refuses is not queued and its
-// status comes back; a failed read leaves the queue like a good one, with its status.
+// status comes back; a failed read leaves the queue like a good one, with its status, and one
+// that timed out leaves the pipe aborted too.
 TEST_F(Usb3Link, StreamReadsCompletedAtOnceRefusedOrFailed)
 {
     QueueFixture f;
     scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 3}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 3, kReadBytes, UINT64_MAX), 0u);
     ResetFakes();
-    scripted::Script({{"FT_ReadPipe", FT3_IO_PENDING},
-                      {"FT_ReadPipe", FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})},
-                      {"FT_ReadPipe", FT3_IO_ERROR},
+    scripted::Script({{kQueued, FT3_IO_PENDING},
+                      {kQueued, FT3_OK, Words({1, 2, 3, 4, 5, 6, 7, 8})},
+                      {kQueued, FT3_IO_ERROR},
                       {"FT_GetOverlappedResult", FT3_TIMEOUT, {}, 8},
+                      {"FT_AbortPipe"},
                       {"FT_GetOverlappedResult", FT3_OK, {}, kReadBytes}});
     EXPECT_EQ(QueueStreamReads(&f.queue), FT3_IO_ERROR);
     EXPECT_EQ(f.queue.queued, 2u);
@@ -766,7 +834,9 @@ TEST_F(Usb3Link, StreamReadsCompletedAtOnceRefusedOrFailed)
     EXPECT_EQ(CollectStreamRead(&f.queue, &bytes, &count), 0u);
     EXPECT_EQ(bytes, f.buffers[1]);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + count), Words({1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(RecordsNamed(f.queue), (std::vector<int>{0, 1, 2, 0, 1}));
+    // The read that timed out left the pipe aborted (on pipe 0x82) before the next collect.
+    EXPECT_EQ(RecordsNamed(f.queue), (std::vector<int>{0, 1, 2, 0, -1, 1}));
+    EXPECT_EQ(scripted::Calls()[4].pipe, kPipeIn);
 }
 
 // Closing: the pipe is aborted only while reads are queued, every queued read is awaited before
@@ -807,7 +877,7 @@ TEST_F(Usb3Link, CloseStreamQueue)
         const uint32_t records = c.queuedReads == 1 ? 1 : 2;
         std::vector<Step> opening = {{"FT_InitializeOverlapped", FT3_OK, {}, -1, records}};
         if (c.queuedReads > 0) {
-            opening.push_back({"FT_ReadPipe", FT3_IO_PENDING, {}, -1, c.queuedReads});
+            opening.push_back({kQueued, FT3_IO_PENDING, {}, -1, c.queuedReads});
         }
         scripted::Script(opening);
         ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes,
@@ -827,8 +897,8 @@ TEST_F(Usb3Link, CloseStreamQueue)
 TEST_F(Usb3Link, CloseStreamQueueKeepsEverythingOfAReadThatNeverEnds)
 {
     QueueFixture f;
-    scripted::Script({{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2},
-                      {"FT_ReadPipe", FT3_IO_PENDING, {}, -1, 2}});
+    scripted::Script(
+        {{"FT_InitializeOverlapped", FT3_OK, {}, -1, 2}, {kQueued, FT3_IO_PENDING, {}, -1, 2}});
     ASSERT_EQ(OpenStreamQueue(&f.queue, kHandle, f.buffers, 2, kReadBytes, UINT64_MAX), 0u);
     ASSERT_EQ(QueueStreamReads(&f.queue), 0u);
     ResetFakes();
