@@ -20,8 +20,8 @@ function build_plugins(varargin)
 %   line naming it.
 %
 %   The output folder is a toolbox: the plug-ins with their help files, the bridge objects
-%   SupBridge and HipBridge, supload (reads supstream's files), and Contents.m with ftbridge.m
-%   (help ftbridge lists the commands).
+%   SupBridge and HipBridge, supload (reads supstream's files), the functions of toolbox/
+%   (ftbridge_version and the rest), and Contents.m with ftbridge.m (help ftbridge lists them).
 %   Built against the simulated driver libraries of a CMake-built tree, whose bench library lies
 %   beside them, it also holds simbench, the bench's control.
 %
@@ -97,8 +97,8 @@ function build_plugins(varargin)
                 bench, benchIncludes, root, output, isOctave);
     copyfile(fullfile(root, 'sim', 'simbench.m'), output);
   end
-  copy_toolbox_files(root, output);
-  write_contents(root, output, commands, drivers, ~isempty(bench));
+  functions = copy_toolbox_files(root, output);
+  write_contents(root, output, commands, drivers, functions, ~isempty(bench));
   copy_driver_dlls(libraries, output);
   fprintf('build_plugins: %d plug-ins and their help files in %s\n', numel(commands), output);
   fprintf('build_plugins: addpath(''%s'') to use them\n', output);
@@ -127,30 +127,62 @@ function path = bench_library(libraries)
   end
 end
 
-% The files of the toolbox beside the plug-ins: the bridge objects and what they are built on.
-function copy_toolbox_files(root, output)
+% The files of the toolbox beside the plug-ins: the bridge objects, supload, and every function
+% and class of toolbox/ (a template toolbox/<name>.m.in with the version filled in, as the CMake
+% build writes it). Gives the help files of the functions, in the order Contents.m lists them.
+function functions = copy_toolbox_files(root, output)
   classes = {fullfile(root, 'usb3', 'commands', 'SupBridge.m'), ...
-             fullfile(root, 'usb3', 'commands', 'supload.m'), ...
-             fullfile(root, 'usb2', 'commands', 'HipBridge.m'), fullfile(root, 'toolbox', 'FtdiBridge.m')};
+             fullfile(root, 'usb2', 'commands', 'HipBridge.m')};
   for k = 1:numel(classes)
     copyfile(classes{k}, output);
   end
+  functions = {fullfile(root, 'usb3', 'commands', 'supload.m')};
+  copyfile(functions{1}, output);
+  listing = [dir(fullfile(root, 'toolbox', '*.m')); dir(fullfile(root, 'toolbox', '*.m.in'))];
+  names = sort({listing.name});
+  names(strcmp(names, 'Contents.m.in')) = [];
+  values = project_version(root);
+  for k = 1:numel(names)
+    source = fullfile(root, 'toolbox', names{k});
+    if numel(names{k}) > 3 && strcmp(names{k}(end-2:end), '.in')
+      target = fullfile(output, names{k}(1:end-3));
+      text = fileread(source);
+      fields = fieldnames(values);
+      for f = 1:numel(fields)
+        text = strrep(text, ['@' fields{f} '@'], values.(fields{f}));
+      end
+      file = fopen(target, 'w');
+      fwrite(file, text);
+      fclose(file);
+      functions{end + 1} = target;
+    else
+      copyfile(source, output);
+      functions{end + 1} = source;
+    end
+  end
+end
+
+% The project's version, from the project() line of CMakeLists.txt, as the CMake build has it.
+function values = project_version(root)
+  version = regexp(fileread(fullfile(root, 'CMakeLists.txt')), 'project\(\w+\s+VERSION\s+(([0-9]+)\.([0-9]+)\.([0-9]+))', 'tokens', 'once');
+  if isempty(version)
+    error('build_plugins:contents', 'build_plugins: no project version in %s.', fullfile(root, 'CMakeLists.txt'));
+  end
+  values = struct('PROJECT_VERSION', version{1}, 'PROJECT_VERSION_MAJOR', version{2}, ...
+                  'PROJECT_VERSION_MINOR', version{3}, 'PROJECT_VERSION_PATCH', version{4});
 end
 
 % Contents.m from toolbox/Contents.m.in, as the CMake build writes it: the version of
-% CMakeLists.txt, today's date, and each command, object and the bench (when built) with the first
-% line of its help.
-function write_contents(root, output, commands, drivers, withBench)
+% CMakeLists.txt, today's date, and each command, object, function and the bench (when built)
+% with the first line of its help.
+function write_contents(root, output, commands, drivers, functions, withBench)
   template = fullfile(root, 'toolbox', 'Contents.m.in');
   if exist(template, 'file') ~= 2
     error('build_plugins:contents', 'build_plugins: no template of Contents.m at ''%s''.', template);
   end
   text = fileread(template);
-  version = regexp(fileread(fullfile(root, 'CMakeLists.txt')), 'project\(\w+\s+VERSION\s+([0-9.]+)', 'tokens', 'once');
-  if isempty(version)
-    error('build_plugins:contents', 'build_plugins: no project version in %s.', fullfile(root, 'CMakeLists.txt'));
-  end
-  values = struct('PROJECT_VERSION', version{1}, 'FTBRIDGE_RELEASE_DATE', datestr(now, 'dd-mmm-yyyy'));
+  values = project_version(root);
+  values.FTBRIDGE_RELEASE_DATE = datestr(now, 'dd-mmm-yyyy');
   families = fieldnames(drivers);
   for f = 1:numel(families)
     inFamily = strcmp({commands.family}, families{f});
@@ -158,9 +190,11 @@ function write_contents(root, output, commands, drivers, withBench)
   end
   values.FTBRIDGE_CONTENTS_BRIDGES = contents_entries({fullfile(root, 'usb3', 'commands', 'SupBridge.m'), ...
                                                       fullfile(root, 'usb2', 'commands', 'HipBridge.m')});
-  values.FTBRIDGE_CONTENTS_BENCH = '%   (simbench, the simulated bench''s control, is built against the stand-ins only)';
+  values.FTBRIDGE_CONTENTS_TOOLBOX = contents_entries(functions);
+  values.FTBRIDGE_CONTENTS_BENCH = '';
   if withBench
-    values.FTBRIDGE_CONTENTS_BENCH = contents_entries({fullfile(root, 'sim', 'simbench.m')});
+    values.FTBRIDGE_CONTENTS_BENCH = sprintf('\n%%\n%% Simulated bench\n%s', ...
+                                             contents_entries({fullfile(root, 'sim', 'simbench.m')}));
   end
   names = fieldnames(values);
   for k = 1:numel(names)

@@ -24,6 +24,7 @@ set(FTBRIDGE_PLUGIN_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map")
 function(add_mex_plugin name)
   cmake_parse_arguments(PLUGIN "BENCH" "DRIVER;HELP" "SOURCES;LIBRARIES" ${ARGN})
   set(link_items ${PLUGIN_LIBRARIES} ${PLUGIN_DRIVER} ftbridge_mex_host)
+  set(toolbox_only "")
   # The Octave package (OctavePackage.cmake) builds every plug-in recorded here.
   set_property(GLOBAL APPEND PROPERTY FTBRIDGE_PLUGINS ${name})
   if(FTBRIDGE_MEX_ROUTE STREQUAL "matlab")
@@ -38,18 +39,22 @@ function(add_mex_plugin name)
     # Octave's build tool generates no interface-version query, and the Windows route builds
     # against Octave's header: platform/ compiles one, once.
     if(FTBRIDGE_MEX_ROUTE STREQUAL "windows")
-      # The export list of the .def file; the C++ runtime is carried statically, so a host loads
-      # the plug-in with only its driver DLL, libmex.dll, libmx.dll and the system's own DLLs.
-      add_library(${name} SHARED ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>
-                  "${FTBRIDGE_WINDOWS_DIR}/plugin_exports.def")
-      if(PLUGIN_BENCH)
-        # It hands C++ objects to and from the bench core's DLL: one runtime for both.
-      elseif(MSVC)
-        set_property(TARGET ${name} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-      else()
-        target_link_options(${name} PRIVATE -static)
+      _ftbridge_windows_plugin(${name} "${PLUGIN_SOURCES}" ${PLUGIN_BENCH})
+      # The bench's own copy of a command, built against the stand-in (see WindowsBuild.cmake).
+      get_target_property(bench_driver ${PLUGIN_DRIVER} FTBRIDGE_BENCH_DRIVER)
+      if(NOT PLUGIN_BENCH AND bench_driver AND FTBRIDGE_BENCH_TOOLBOX_DIR)
+        set(twin ${name}_bench)
+        _ftbridge_windows_plugin(${twin} "${PLUGIN_SOURCES}" FALSE)
+        # The stand-in comes first on the link line, so it, not the driver the static libraries
+        # bring, resolves the driver calls; the release check reads every plug-in's imports.
+        target_link_libraries(${twin} PRIVATE ${PLUGIN_LIBRARIES} ${bench_driver} ${PLUGIN_DRIVER}
+                              ftbridge_mex_host)
+        set_target_properties(${twin} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX "${MEX_EXTENSION}"
+            RUNTIME_OUTPUT_DIRECTORY "$<1:${FTBRIDGE_BENCH_MEX_DIR}>")
+        set_property(GLOBAL APPEND PROPERTY FTBRIDGE_BENCH_PLUGINS ${twin})
+        ftbridge_install_toolbox(TARGETS ${twin} BENCH_ONLY)
+        set(toolbox_only TOOLBOX_ONLY)
       endif()
-      set_target_properties(${name} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib")
     else()
       add_library(${name} MODULE ${PLUGIN_SOURCES} $<TARGET_OBJECTS:ftbridge_mex_api_version>)
       if(NOT APPLE AND NOT WIN32)
@@ -98,7 +103,26 @@ function(add_mex_plugin name)
   if(PLUGIN_BENCH)
     set(bench_only BENCH_ONLY)
   endif()
-  ftbridge_install_toolbox(TARGETS ${name} FILES ${PLUGIN_HELP} ${bench_only})
+  ftbridge_install_toolbox(TARGETS ${name} ${toolbox_only} ${bench_only})
+  if(PLUGIN_HELP)
+    ftbridge_install_toolbox(FILES ${PLUGIN_HELP} ${bench_only})
+  endif()
+endfunction()
+
+# The Windows DLL of one plug-in: its export list is the .def file; the C++ runtime is carried
+# statically, so a host loads the plug-in with only its driver DLL, the host's DLLs and the
+# system's own.
+function(_ftbridge_windows_plugin target sources bench)
+  add_library(${target} SHARED ${sources} $<TARGET_OBJECTS:ftbridge_mex_api_version>
+              "${FTBRIDGE_WINDOWS_DIR}/plugin_exports.def")
+  if(bench)
+    # It hands C++ objects to and from the bench core's DLL: one runtime for both.
+  elseif(MSVC)
+    set_property(TARGET ${target} PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  else()
+    target_link_options(${target} PRIVATE -static)
+  endif()
+  set_target_properties(${target} PROPERTIES ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/implib/${target}")
 endfunction()
 
 function(ftbridge_add_commands family)

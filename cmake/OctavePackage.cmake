@@ -288,6 +288,13 @@ function(ftbridge_octave_package)
     list(TRANSFORM FTBRIDGE_COMMANDS_${family} PREPEND " " OUTPUT_VARIABLE entries)
     string(JOIN "\n" FTBRIDGE_INDEX_${family} ${entries})
   endforeach()
+  # and the toolbox's functions as Contents.m lists them (Toolbox.cmake).
+  set(entries "")
+  foreach(function_file ${FTBRIDGE_TOOLBOX_FUNCTIONS})
+    get_filename_component(name "${function_file}" NAME_WE)
+    list(APPEND entries " ${name}")
+  endforeach()
+  string(JOIN "\n" FTBRIDGE_INDEX_TOOLBOX ${entries})
   configure_file("${CMAKE_SOURCE_DIR}/toolbox/package/INDEX.in" "${package_src}/INDEX" @ONLY)
 
   get_property(files GLOBAL PROPERTY FTBRIDGE_PACKAGE_FILES)

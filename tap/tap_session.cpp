@@ -38,7 +38,11 @@ void Say(const TapNames &names, const std::string &text)
 void *LoadTarget(const std::string &path, std::string *why)
 {
 #ifdef _WIN32
-    HMODULE module = LoadLibraryA(path.c_str());
+    // A target named by its folder finds the DLLs it needs in that folder first, as it would
+    // beside the program it came with; the flag asks for a full path.
+    DWORD flags =
+        path.find_first_of("\\/") != std::string::npos ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, flags);
     if (!module)
         *why = "error " + std::to_string(GetLastError());
     return reinterpret_cast<void *>(module);

@@ -4,6 +4,9 @@
 #   -DEXPECTED=<name,name...>          the exports, or
 #   -DHEADER=<d3xx_api.h> -DCALL_MACRO=FT3_CALL   the calls declared there with that convention
 #   -DALLOWED_IMPORTS=<dll,dll...>     (optional) case-insensitive
+#   -DREQUIRED_IMPORTS=<dll,dll...>    (optional) DLLs it must import from
+#   -DHOST_API=ON                      (optional) every name it imports from libmx, libmex or libut
+#                                      must be one platform/matlab_api.tsv gives that DLL
 cmake_minimum_required(VERSION 3.22)
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -54,5 +57,32 @@ if(ALLOWED_IMPORTS)
       message(FATAL_ERROR "${DLL} imports from ${imported}, outside ${ALLOWED_IMPORTS}")
     endif()
   endforeach()
+endif()
+string(REPLACE "," ";" REQUIRED_IMPORTS "${REQUIRED_IMPORTS}")
+
+if(HOST_API OR REQUIRED_IMPORTS)
+  include("${CMAKE_CURRENT_LIST_DIR}/../MatlabApi.cmake")
+  ftbridge_read_matlab_api()
+  ftbridge_imported_names("${dump}" imported_names imported_dlls)
+  foreach(required ${REQUIRED_IMPORTS})
+    string(TOLOWER "${required}" required)
+    if(NOT required IN_LIST imported_dlls)
+      message(FATAL_ERROR "${DLL} does not import from ${required} (imports from ${imported_dlls})")
+    endif()
+  endforeach()
+  if(HOST_API)
+    set(allowed_host "")
+    foreach(library ${FTBRIDGE_MATLAB_LIBRARIES})
+      foreach(call ${FTBRIDGE_MATLAB_${library}_CALLS})
+        list(APPEND allowed_host "${library}.dll:${FTBRIDGE_MATLAB_${call}_EXPORTED}")
+      endforeach()
+    endforeach()
+    foreach(name ${imported_names})
+      if(name MATCHES "^lib(mx|mex|ut)\\.dll:" AND NOT name IN_LIST allowed_host)
+        message(FATAL_ERROR "${DLL} imports ${name}, which MATLAB does not export under that name "
+                            "(platform/matlab_api.tsv)")
+      endif()
+    endforeach()
+  endif()
 endif()
 message(STATUS "${DLL}: exports ${exported}")

@@ -1,8 +1,16 @@
 # Makes the Windows release zips from the install rules: each component is installed into a fresh
-# staging prefix and its one folder packed as a zip in the build folder.
+# staging prefix and its one folder packed as a zip in the build folder. Two builds of one commit
+# give the same zips byte for byte: the files go in in the order of their sorted names, every
+# entry carries the same time (SOURCE_DATE_EPOCH, the commit's time; in UTC) and no path but the
+# one inside the zip.
 #   -DBUILD_DIR=<build folder> -DSTAGING=<scratch folder>
 #   -DZIPS=<component>=<folder>=<zip file>,...
+#   -DSOURCE_DATE_EPOCH=<seconds since 1970>   (empty: the time of packing)
+#   -DPYTHON=<python3>                         packs with make_zip.py beside this file
 cmake_minimum_required(VERSION 3.22)
+if(NOT SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  string(TIMESTAMP SOURCE_DATE_EPOCH "%s" UTC)
+endif()
 string(REPLACE "," ";" zips "${ZIPS}")
 foreach(entry ${zips})
   string(REPLACE "=" ";" fields "${entry}")
@@ -22,8 +30,14 @@ foreach(entry ${zips})
     message(FATAL_ERROR "the component ${component} installs more than the folder ${folder}: ${top}")
   endif()
   file(REMOVE "${BUILD_DIR}/${zip}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${BUILD_DIR}/${zip}" --format=zip "${folder}"
-                  WORKING_DIRECTORY "${prefix}" RESULT_VARIABLE result)
+  file(GLOB_RECURSE files RELATIVE "${prefix}" "${prefix}/${folder}/*")
+  list(SORT files)
+  string(REPLACE ";" "\n" file_list "${files}")
+  file(WRITE "${STAGING}/${component}-files.txt" "${file_list}\n")
+  # cmake -E tar would record each file's access and change times as well.
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/make_zip.py" "${BUILD_DIR}/${zip}"
+                          "${prefix}" "${SOURCE_DATE_EPOCH}" "${STAGING}/${component}-files.txt"
+                  RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "could not pack ${BUILD_DIR}/${zip}")
   endif()

@@ -27,20 +27,26 @@ function check_installed_toolbox(toolbox, commands, under, examples_on_path)
   check(isempty(missing), 'lookfor bridge misses %s', strjoin(missing, ', '));
 
   % Contents.m, beside the classes (the plug-ins of a package sit in a folder below), lists every
-  % command and class with the first line of its help, and `help ftbridge` shows it.
+  % command, class and function with the first line of its help, and `help ftbridge` shows it;
+  % its second line has the version ftbridge_version returns.
   root = fileparts(which('SupBridge'));
   contents = fullfile(root, 'Contents.m');
   check(exist(contents, 'file') == 2, 'no Contents.m in %s', root);
   listing = fileread(contents);
   shown = evalc('help ftbridge');
   check(! isempty(strfind(shown, 'Version 1.')), 'help ftbridge does not show Contents.m');
-  for name = [commands, {'SupBridge', 'HipBridge'}]
+  for name = [commands, {'SupBridge', 'HipBridge', 'supload', 'ftbridge_version'}]
     first_line = strtrim(regexprep(help(name{1}), '^\s*\S+\s+([^\n]*)\n.*$', '$1'));
     entry = ['\s+' name{1} '\s+- ' regexptranslate('escape', first_line)];
     check(! isempty(regexp(listing, ['%' entry], 'once')), ...
           'Contents.m does not list %s with "%s"', name{1}, first_line);
     check(! isempty(regexp(shown, entry, 'once')), 'help ftbridge does not list %s', name{1});
   end
+
+  [version, parts] = ftbridge_version();
+  check(! isempty(regexp(listing, ['^[^\n]*\n% Version ' regexptranslate('escape', version) ' '], 'once')), ...
+        'ftbridge_version says %s, the second line of Contents.m does not', version);
+  check(isequal(parts, str2double(strsplit(version, '.'))), 'ftbridge_version: %s but %s', version, mat2str(parts));
 
   simbench('reset');
   simbench('set', 'fill_rate', Inf);

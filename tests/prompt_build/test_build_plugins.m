@@ -97,9 +97,12 @@
 %! output = fullfile(root, 'plugins');
 %! names = {command_table().name};
 %! assert(sort(strrep({dir(fullfile(output, '*.mex')).name}, '.mex', '')), sort(names));
-%! % With the help files the bridge objects and Contents.m; no simbench, as no bench core lies
-%! % beside the D3XX library.
-%! toolbox_files = {'Contents', 'ftbridge', 'SupBridge', 'HipBridge', 'FtdiBridge', 'supload'};
+%! % With the help files the bridge objects, supload, every function of toolbox/ and Contents.m;
+%! % no simbench, as no bench core lies beside the D3XX library.
+%! own = regexprep({dir(fullfile(root, 'toolbox', '*.m')).name, dir(fullfile(root, 'toolbox', '*.m.in')).name}, '\.m(\.in)?$', '');
+%! own(strcmp(own, 'Contents')) = [];
+%! assert(any(strcmp(own, 'ftbridge_version')));
+%! toolbox_files = [{'Contents', 'ftbridge', 'SupBridge', 'HipBridge', 'supload'}, own];
 %! assert(sort(strrep({dir(fullfile(output, '*.m')).name}, '.m', '')), sort([names, toolbox_files]));
 %! assert(! isempty(strfind(text, sprintf('build_plugins: %d plug-ins and their help files in %s', numel(names), output))));
 %! [status, needed] = system(sprintf('readelf -d "%s"', fullfile(output, 'supget.mex')));

@@ -52,6 +52,8 @@ struct Session {
     size_t strayDestroys = 0;
     int locks = 0;
     void (*atExit)() = nullptr;
+    long interruptAfterQueries = -1;
+    long interruptQueries = 0;
 };
 
 Session session;
@@ -214,6 +216,7 @@ void Reset()
     session.interruptAfterAnswers = false;
     session.promptSource = nullptr;
     session.strayDestroys = 0;
+    InterruptPendingAfter(-1);
     for (void *block : session.memory) {
         std::free(block);
     }
@@ -234,6 +237,14 @@ void Reset()
 void InterruptAfterAnswers() { session.interruptAfterAnswers = true; }
 
 bool Locked() { return session.locks > 0; }
+
+void InterruptPendingAfter(long queries)
+{
+    session.interruptAfterQueries = queries;
+    session.interruptQueries = 0;
+}
+
+long InterruptQueries() { return session.interruptQueries; }
 
 void RunAtExit()
 {
@@ -469,6 +480,14 @@ mxArray *mxCreateString(const char *text) { return fakehost::Text(text); }
 
 void mexLock() { ++session.locks; }
 void mexUnlock() { --session.locks; }
+
+// Declared by no header of the host; exported by MATLAB's libut.
+bool utIsInterruptPending(void)
+{
+    ++session.interruptQueries;
+    return session.interruptAfterQueries >= 0 &&
+           session.interruptQueries > session.interruptAfterQueries;
+}
 int mexAtExit(void (*function)())
 {
     session.atExit = function;

@@ -79,6 +79,13 @@ void RunAtExit();
 // but unwinds the command back to Call, which reports it as interrupted. It fires once.
 void InterruptAfterAnswers();
 
+// MATLAB's pending-interrupt query, libut's utIsInterruptPending, which plug-ins built for MATLAB
+// ask (the Windows build): it answers no until it has been asked `queries` times more, then yes
+// until the next call of this function or Reset; a negative count: never. Asked counts the
+// queries since then.
+void InterruptPendingAfter(long queries);
+long InterruptQueries();
+
 // What `input` may hand back, for a source of answers.
 struct PromptAnswer {
     enum Kind { kNumber, kEmpty, kText, kTrappedError, kInterrupt } kind = kEmpty;

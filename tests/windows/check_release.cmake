@@ -1,60 +1,78 @@
 # The Windows release zips as a user gets them: each unpacks into one folder of the expected name
-# holding exactly the expected files; the toolbox zip carries no DLL and nothing named as a vendor
-# DLL; every plug-in imports its family's driver DLL, the host's libmex/libmx (libut allowed) and
-# the system's DLLs, nothing else (the MinGW runtime is inside it); in the bench's folder every
-# DLL a file there imports is either a system DLL or there too; every link of the documents and
-# help texts holds. Leaves the unpacked folders in WORK_DIR/<toolbox|bench>/ for the bench's run.
+# holding exactly the expected files, a getting-started text at its top; the toolbox zip carries
+# no DLL but the recording kit's taps (under the vendor's names, in recording-kit/) and no other
+# file named as a vendor DLL; every toolbox plug-in imports its family's vendor DLL and every
+# bench plug-in its stand-in (ftd3xx_sim.dll, ftd2xx_sim.dll), never the other, the host's
+# libmex/libmx/libut by the names MATLAB exports (platform/matlab_api.tsv, whose called column
+# must be what the plug-ins import, no more, no less) and the system's DLLs, nothing else (the
+# MinGW runtime is inside them); in the bench's folder every DLL a file there imports is either a
+# system DLL or there too; no DLL carries debug information or a path of the build machine;
+# each folder's Contents.m lists every function file the folder holds and nothing it does not,
+# with the version on its second line; every link of the documents and help texts holds; the
+# conformance page shows every MATLAB call the plug-ins make with the name the list gives it.
+# Leaves the unpacked folders in WORK_DIR/<toolbox|bench>/ for the tests that run them.
 #   -DBUILD_DIR -DSOURCE_DIR -DWORK_DIR -DOBJDUMP -DVERSION -DTOOLBOX_DIR -DBENCH_DIR
 cmake_minimum_required(VERSION 3.22)
 include("${SOURCE_DIR}/cmake/CommandTable.cmake")
+include("${SOURCE_DIR}/cmake/MatlabApi.cmake")
 include("${SOURCE_DIR}/tests/docs/doc_links.cmake")
 ftbridge_read_command_table()
+ftbridge_read_matlab_api()
 
 set(failures "")
+set(host_imports "")
 macro(fail)
   string(JOIN "" line ${ARGN})
   list(APPEND failures "${line}")
 endmacro()
 
-# What both folders hold: every command's plug-in and help, the bridge classes, Contents.m, the
-# licence, the documents and the examples.
-set(common Contents.m LICENSE SupBridge.m supload.m HipBridge.m FtdiBridge.m doc/user-guide.md
-           doc/stream-format.md doc/recording.md doc/bench/CONTROL.md doc/bench/README.md
-           doc/bench/README_usb2.md)
+# What both folders hold: every command's plug-in and help, the bridge classes, supload, the
+# functions of toolbox/, Contents.m, the getting-started text, the change log, the licence, the
+# documents and the examples.
+set(common Contents.m README.txt CHANGELOG.md LICENSE SupBridge.m supload.m HipBridge.m
+           doc/user-guide.md doc/stream-format.md doc/recording.md doc/conformance.md
+           doc/bench/CONTROL.md doc/bench/README.md doc/bench/README_usb2.md)
+file(GLOB own_functions RELATIVE "${SOURCE_DIR}/toolbox" "${SOURCE_DIR}/toolbox/*.m"
+     "${SOURCE_DIR}/toolbox/*.m.in")
+foreach(name ${own_functions})
+  if(NOT name STREQUAL "Contents.m.in")
+    string(REGEX REPLACE "\\.in$" "" name "${name}")
+    list(APPEND common ${name})
+  endif()
+endforeach()
 foreach(command ${FTBRIDGE_COMMANDS})
   list(APPEND common ${command}.mexw64 ${command}.m)
 endforeach()
 file(GLOB_RECURSE examples RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/examples/*.m")
 list(APPEND common ${examples})
+# The toolbox adds the recording kit: the taps under the vendor's DLL names, and their recipe.
+set(toolbox_files recording-kit/FTD3XX.dll recording-kit/FTD2XX.dll recording-kit/README.txt)
 # The bench's folder adds the bench: its control plug-in, the stand-in driver DLLs, the bench core
 # and the C++ runtime those share, and ftbridge.m for `help ftbridge` in a folder of another name.
-set(bench_files simbench.mexw64 simbench.m ftbridge.m FTD3XX.dll FTD2XX.dll libsimbench.dll
+set(bench_files simbench.mexw64 simbench.m ftbridge.m ftd3xx_sim.dll ftd2xx_sim.dll libsimbench.dll
                 libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 
 # DLLs every Windows system has, or the host brings.
 set(system_dll "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+|libmex|libmx|libut)\\.dll$")
 
-function(imports_of file variable)
-  execute_process(COMMAND "${OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "objdump -p ${file} failed")
-  endif()
-  string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
-  set(imports "")
-  foreach(line ${lines})
-    string(REGEX REPLACE "DLL Name: " "" name "${line}")
-    string(STRIP "${name}" name)
-    string(TOLOWER "${name}" name)
-    list(APPEND imports "${name}")
+# The names of <names> that <among> lacks.
+function(names_missing variable names among)
+  set(missing "")
+  foreach(name ${names})
+    if(NOT name IN_LIST among)
+      list(APPEND missing "${name}")
+    endif()
   endforeach()
-  set(${variable} "${imports}" PARENT_SCOPE)
+  list(REMOVE_DUPLICATES missing)
+  set(${variable} "${missing}" PARENT_SCOPE)
 endfunction()
+
 
 foreach(kind toolbox bench)
   if(kind STREQUAL "toolbox")
     set(zip "${BUILD_DIR}/ftbridge-${VERSION}-win64.zip")
     set(folder "${TOOLBOX_DIR}")
-    set(expected ${common})
+    set(expected ${common} ${toolbox_files})
   else()
     set(zip "${BUILD_DIR}/ftbridge-${VERSION}-win64-sim.zip")
     set(folder "${BENCH_DIR}")
@@ -95,8 +113,24 @@ foreach(kind toolbox bench)
   if(kind STREQUAL "toolbox")
     foreach(file ${found})
       string(TOLOWER "${file}" lower)
-      if(lower MATCHES "ftd[23]xx" OR lower MATCHES "\\.dll$")
+      if((lower MATCHES "ftd[23]xx" OR lower MATCHES "\\.dll$") AND NOT lower MATCHES "^recording-kit/")
         fail("${zip} carries ${file}: the toolbox must bring no driver or runtime DLL")
+      endif()
+    endforeach()
+    # The kit's DLLs are the taps: the vendor's calls, nothing of the bench, no runtime DLL.
+    foreach(dll FTD3XX FTD2XX)
+      set(tap "${root}/recording-kit/${dll}.dll")
+      if(EXISTS "${tap}")
+        execute_process(COMMAND "${OBJDUMP}" -p "${tap}" OUTPUT_VARIABLE dump)
+        ftbridge_imported_names("${dump}" names dlls)
+        foreach(imported ${dlls})
+          if(NOT imported MATCHES "${system_dll}")
+            fail("${folder}/recording-kit/${dll}.dll imports ${imported}")
+          endif()
+        endforeach()
+        if(NOT dump MATCHES "\\] FT_Create" AND NOT dump MATCHES "\\] FT_Open")
+          fail("${folder}/recording-kit/${dll}.dll exports no driver call: not a tap")
+        endif()
       endif()
     endforeach()
   endif()
@@ -107,14 +141,23 @@ foreach(kind toolbox bench)
     if(NOT EXISTS "${plugin}")
       continue()
     endif()
-    imports_of("${plugin}" imports)
+    execute_process(COMMAND "${OBJDUMP}" -p "${plugin}" OUTPUT_VARIABLE dump)
+    ftbridge_imported_names("${dump}" names imports)
+    foreach(name ${names})
+      if(name MATCHES "^lib(mx|mex|ut)\\.dll:")
+        list(APPEND host_imports "${name}")
+      endif()
+    endforeach()
     if(command STREQUAL "simbench")
       set(own "^(libsimbench|libstdc\\+\\+-6|libgcc_s_seh-1|libwinpthread-1)\\.dll$")
       set(required libsimbench.dll libmex.dll libmx.dll)
     else()
-      string(TOLOWER "ft${FTBRIDGE_FAMILY_DRIVER_${FTBRIDGE_COMMAND_${command}_FAMILY}}.dll" driver)
-      set(own "^${driver}$")
-      set(required ${driver} libmex.dll libmx.dll)
+      string(TOLOWER "ft${FTBRIDGE_FAMILY_DRIVER_${FTBRIDGE_COMMAND_${command}_FAMILY}}" driver)
+      if(kind STREQUAL "bench")
+        set(driver "${driver}_sim")
+      endif()
+      set(own "^${driver}\\.dll$")
+      set(required ${driver}.dll libmex.dll libmx.dll)
     endif()
     foreach(dll ${required})
       if(NOT dll IN_LIST imports)
@@ -128,6 +171,68 @@ foreach(kind toolbox bench)
       endif()
     endforeach()
   endforeach()
+
+  # No debug information in what this build made (the bench's C++ runtime DLLs are MinGW's, as the
+  # compiler ships them), no path of the build machine in any file.
+  file(GLOB_RECURSE binaries "${root}/*.dll" "${root}/*.mexw64")
+  foreach(binary ${binaries})
+    file(RELATIVE_PATH name "${root}" "${binary}")
+    if(name MATCHES "^(libstdc\\+\\+-6|libgcc_s_seh-1|libwinpthread-1)\\.dll$")
+      continue()
+    endif()
+    execute_process(COMMAND "${OBJDUMP}" -h "${binary}" OUTPUT_VARIABLE sections)
+    if(sections MATCHES "\\.debug_")
+      fail("${folder}/${name} carries debug information")
+    endif()
+  endforeach()
+  foreach(file ${found})
+    file(STRINGS "${root}/${file}" texts)
+    foreach(path "${SOURCE_DIR}" "${BUILD_DIR}")
+      foreach(text ${texts})
+        string(FIND "${text}" "${path}" at)
+        if(at GREATER -1)
+          fail("${folder}/${file} holds the build machine's path ${path}")
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
+  # Contents.m: the version where ver reads it, and an entry for each function file of the
+  # folder (the help files of the commands, the classes, the toolbox's functions, simbench in the
+  # bench's folder alone), none for a file the folder lacks.
+  if(EXISTS "${root}/Contents.m")
+    file(STRINGS "${root}/Contents.m" contents)
+    list(GET contents 1 second)
+    if(NOT second MATCHES "^% Version ${VERSION} [0-9][0-9]-[A-Z][a-z][a-z]-[0-9][0-9][0-9][0-9]$")
+      fail("${folder}/Contents.m: the second line is '${second}', not the version as ver reads it")
+    endif()
+    set(listed "")
+    foreach(line ${contents})
+      if(line MATCHES "^%   ([A-Za-z_0-9]+) +- ")
+        list(APPEND listed "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    file(GLOB present RELATIVE "${root}" "${root}/*.m")
+    list(TRANSFORM present REPLACE "\\.m$" "")
+    list(REMOVE_ITEM present Contents ftbridge)
+    names_missing(unlisted "${present}" "${listed}")
+    names_missing(absent "${listed}" "${present}")
+    foreach(name ${unlisted})
+      fail("${folder}/Contents.m does not list ${name}")
+    endforeach()
+    foreach(name ${absent})
+      fail("${folder}/Contents.m lists ${name}, which the folder does not hold")
+    endforeach()
+    if(EXISTS "${root}/ftbridge.m")
+      file(READ "${root}/Contents.m" contents_text)
+      file(READ "${root}/ftbridge.m" ftbridge_text)
+      if(NOT contents_text STREQUAL ftbridge_text)
+        fail("${folder}/ftbridge.m is not the folder's Contents.m")
+      endif()
+    endif()
+  endif()
+
   # Everything in the bench's folder loads from that folder and the system alone.
   if(kind STREQUAL "bench")
     file(GLOB binaries "${root}/*.dll" "${root}/*.mexw64")
@@ -138,7 +243,8 @@ foreach(kind toolbox bench)
       list(APPEND present "${name}")
     endforeach()
     foreach(binary ${binaries})
-      imports_of("${binary}" imports)
+      execute_process(COMMAND "${OBJDUMP}" -p "${binary}" OUTPUT_VARIABLE dump)
+      ftbridge_imported_names("${dump}" names imports)
       foreach(dll ${imports})
         if(NOT dll MATCHES "${system_dll}" AND NOT dll IN_LIST present)
           get_filename_component(name "${binary}" NAME)
@@ -151,6 +257,29 @@ foreach(kind toolbox bench)
   ftbridge_doc_links("${root}" broken)
   foreach(link ${broken})
     fail("${folder}: a link leads nowhere: ${link}")
+  endforeach()
+endforeach()
+
+# The list of MATLAB's names marks as called exactly what the plug-ins import.
+names_missing(unmarked "${host_imports}" "${FTBRIDGE_MATLAB_CALLED_EXPORTS}")
+names_missing(unused "${FTBRIDGE_MATLAB_CALLED_EXPORTS}" "${host_imports}")
+foreach(name ${unmarked})
+  fail("a plug-in imports ${name}, which platform/matlab_api.tsv does not mark as called")
+endforeach()
+foreach(name ${unused})
+  fail("platform/matlab_api.tsv marks ${name} as called, but no plug-in imports it")
+endforeach()
+
+# The conformance page shows each of those calls with its exported name and DLL, as the list has it.
+file(READ "${SOURCE_DIR}/docs/conformance.md" conformance)
+foreach(library ${FTBRIDGE_MATLAB_LIBRARIES})
+  foreach(call ${FTBRIDGE_MATLAB_${library}_CALLS})
+    if(FTBRIDGE_MATLAB_${call}_CALLED STREQUAL "yes")
+      string(FIND "${conformance}" "| `${call}` | `${FTBRIDGE_MATLAB_${call}_EXPORTED}` | `${library}.dll` |" at)
+      if(at LESS 0)
+        fail("docs/conformance.md shows no row for ${call}, exported as ${FTBRIDGE_MATLAB_${call}_EXPORTED} by ${library}.dll")
+      endif()
+    endif()
   endforeach()
 endforeach()
 

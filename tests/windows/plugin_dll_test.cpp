@@ -1,6 +1,6 @@
-// The .mexw64 plug-ins of every command (commands.tsv) as built for delivery, loaded with
-// LoadLibrary as a host loads them, beside the stand-in FTD3XX.dll/FTD2XX.dll and the forwarding
-// libmex.dll/libmx.dll. Each must load, export its two entries and report its interface version;
+// The .mexw64 plug-ins of every command (commands.tsv) as the bench's folder delivers them (built
+// against the stand-ins ftd3xx_sim.dll/ftd2xx_sim.dll), loaded with LoadLibrary as a host loads
+// them, beside the stand-ins and the forwarding libmex.dll/libmx.dll/libut.dll. Each must load, export its two entries and report its interface version;
 // one session per family then runs through the exported entry points against the simulated bench.
 #include <gtest/gtest.h>
 
@@ -238,6 +238,35 @@ TEST(PluginDlls, Usb3StreamsThroughThePlugin)
     EXPECT_NE(std::string(text).find("\"ended\": \"stopped\""), std::string::npos) << text;
     std::remove(file.c_str());
     std::remove((file + ".json").c_str());
+    EXPECT_EQ(Call(Load("supshut").entry, 1, {Number(handle)}).Value(0), 1);
+}
+
+// Ctrl-C in MATLAB on Windows: the plug-ins ask libut's utIsInterruptPending (here the stand-in
+// libut.dll, forwarding to the fake host). A device that never reaches the level supfifo waits
+// for keeps the wait going through several register reads; the interrupt then ends it at the
+// next query, with the console line and ok = 0, and the bridge still answers afterwards.
+TEST(PluginDlls, AnInterruptEndsSupfifosLevelWait)
+{
+    simbench_reset();
+    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    ASSERT_EQ(simbench_set("level_cap", 10), 0);
+    Outcome opened = Call(Load("supopen").entry, 3, {Text("FTDI SuperSpeed-FIFO Bridge")});
+    ASSERT_EQ(opened.Value(0), 1) << opened.console;
+    double handle = opened.Value(1);
+
+    fakehost::InterruptPendingAfter(5);
+    Outcome fifo = Call(Load("supfifo").entry, 5, {Number(handle), Number(70000), Number(1000)});
+    long queries = fakehost::InterruptQueries();
+    fakehost::InterruptPendingAfter(-1);
+    EXPECT_EQ(fifo.Value(0), 0);
+    EXPECT_NE(fifo.console.find("supfifo: interrupted by the user (Ctrl-C)!"), std::string::npos)
+        << fifo.console;
+    EXPECT_EQ(fifo.console.find("Timeout"), std::string::npos) << fifo.console;
+    // Five answers of no kept the wait going; the first yes ended it.
+    EXPECT_GE(queries, 6);
+
+    Outcome get = Call(Load("supget").entry, 2, {Number(handle), Number(0)});
+    EXPECT_EQ(get.Value(0), 1) << get.console;
     EXPECT_EQ(Call(Load("supshut").entry, 1, {Number(handle)}).Value(0), 1);
 }
 

@@ -129,7 +129,8 @@ TEST(ReleaseBench, TheDemosCallsRunFromTheUnpackedFolder)
     // Every driver the plug-ins took came from the unpacked folder, not from elsewhere on the path.
     std::string folder = FolderOf("supopen.mexw64");
     ASSERT_FALSE(folder.empty());
-    for (const char *dll : {"FTD3XX.dll", "FTD2XX.dll", "libsimbench.dll", "simbench.mexw64"}) {
+    for (const char *dll :
+         {"ftd3xx_sim.dll", "ftd2xx_sim.dll", "libsimbench.dll", "simbench.mexw64"}) {
         EXPECT_EQ(FolderOf(dll), folder) << dll;
     }
 }
