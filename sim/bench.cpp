@@ -351,6 +351,20 @@ void Bench::Reset()
     changed.notify_all();
 }
 
+std::string Bench::Set(const std::string &name, double value)
+{
+    std::string why = SetSetting(&settings, name, value);
+    ConfigureTranscripts();
+    if (why.empty() && name == "fill_rate") {
+        Clock::time_point now = Clock::now();
+        for (auto &family : devices_)
+            for (DeviceSlot &slot : family)
+                slot.model.SetFillRate(settings.fillRate, now);
+    }
+    changed.notify_all();
+    return why;
+}
+
 void Bench::ConfigureTranscripts()
 {
     size_t records = static_cast<size_t>(settings.transcriptRecords);

@@ -111,6 +111,11 @@ struct Usb3Link {
     size_t pendingAt = 0;
     size_t pendingEnd = 0;
     PipeSource source = PipeSource::Answer;
+    // What the device has sent of FIFO and stream transfers, and the CPU time (of the threads
+    // that called the driver) the bench spent making those entries and moving them into the
+    // reads' buffers, so that a benchmark can tell the simulated device's cost from the host's.
+    uint64_t sentEntries = 0;
+    double sentSeconds = 0;
     size_t Pending() const { return pendingEnd - pendingAt; }
     void Drop() { pendingAt = pendingEnd = 0; }
 };
@@ -393,6 +398,10 @@ public:
     void ClearTranscript();
     // Applies changed transcript_records / transcript_bytes settings (clears the transcripts).
     void ConfigureTranscripts();
+    // A setting from the control (caller holds the lock): taken as SetSetting takes it, the
+    // transcripts configured again, a new fill_rate passed on at once to every device's running
+    // acquisition, and waiting reads woken to see it. Empty text, or why it was refused.
+    std::string Set(const std::string &name, double value);
     // Every byte written to the devices of `family` that the transcript still holds, in order.
     std::vector<uint8_t> Wire(Family family) const;
     int64_t Microseconds(Clock::time_point when) const;

@@ -57,14 +57,16 @@ uint16_t ClampWord(double value)
 double Fraction(double x) { return x - std::floor(x); }
 
 // The value of channel k of pattern entry `index` before noise and clamping.
-double PatternClean(uint32_t setup, unsigned k, uint32_t index)
+double PatternClean(uint32_t setup, unsigned k, uint64_t index)
 {
-    double period = 16.0 + 4.0 * (setup & 0xFFu);
+    uint64_t entries = 16 + 4 * uint64_t{setup & 0xFFu};
+    double period = static_cast<double>(entries);
     double phase = ((setup >> 8) & 0xFFu) / 256.0;
     unsigned rotation = (setup >> 16) & 3u;
     double amplitude = 2048.0 * (1 + ((setup >> 18) & 0xFu));
-    // (k + 1) * index / period, reduced first so large indices keep their precision.
-    double cycles = std::fmod((k + 1.0) * index, period) / period;
+    // (k + 1) * index / period, reduced in whole numbers first, so that any 64-bit index gives
+    // the table's value exactly.
+    double cycles = static_cast<double>(((k + 1) * (index % entries)) % entries) / period;
     double t = Fraction(cycles + phase);
     return 32768.0 + std::round(amplitude * Shape(k + rotation, t));
 }
@@ -109,6 +111,18 @@ void PutWord(uint8_t *out, uint16_t word)
     out[1] = static_cast<uint8_t>(word >> 8);
 }
 
+// Entry `index` of the position pattern as the 64-bit number whose little-endian bytes are the
+// entry: the position in words 0-2, its check word in word 3 (the closed form of the frames'
+// chain over three words; PatternEntry computes the chain itself).
+uint64_t PositionImage(uint64_t index)
+{
+    uint64_t p = index & (kPositionPeriod - 1);
+    uint16_t w0 = static_cast<uint16_t>(p), w1 = static_cast<uint16_t>(p >> 16),
+             w2 = static_cast<uint16_t>(p >> 32);
+    uint16_t check = static_cast<uint16_t>(0xFFFF ^ Rotl16By(w0, 2) ^ Rotl16(w1) ^ w2);
+    return p | (uint64_t{check} << 48);
+}
+
 }  // namespace
 
 uint16_t CheckWord(uint16_t seed, const uint16_t *words, size_t count)
@@ -133,10 +147,17 @@ uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count)
     return h;
 }
 
-FifoEntry PatternEntry(uint32_t setup, uint32_t index)
+FifoEntry PatternEntry(uint32_t setup, uint64_t index)
 {
-    uint32_t noise = (setup >> 22) & 0xFu;
     FifoEntry entry{};
+    if (setup & kPositionPatternBit) {
+        uint64_t p = index % kPositionPeriod;
+        for (unsigned k = 0; k < 3; ++k)
+            entry.w[k] = static_cast<uint16_t>(p >> (16 * k));
+        entry.w[3] = CheckWord(0xFFFF, entry.w, 3);
+        return entry;
+    }
+    uint32_t noise = (setup >> 22) & 0xFu;
     for (unsigned k = 0; k < 4; ++k) {
         double value = PatternClean(setup, k, index);
         value += Noise(PatternSeed(setup, k), index, noise);
@@ -159,6 +180,12 @@ void WaveTable::Pattern(uint32_t setup)
 {
     if (IsPattern(setup))
         return;
+    built_ = true;
+    block_ = false;
+    setup_ = setup;
+    position_ = (setup & kPositionPatternBit) != 0;
+    if (position_)
+        return;
     uint32_t entries = 16 + 4 * (setup & 0xFFu);
     // Every channel repeats after `entries` entries (k + 1 whole cycles), noise aside.
     for (uint32_t i = 0; i < entries; ++i)
@@ -167,9 +194,6 @@ void WaveTable::Pattern(uint32_t setup)
             clean_[4 * i + k] = static_cast<int32_t>(value);
             words_[4 * i + k] = ClampWord(value);
         }
-    built_ = true;
-    block_ = false;
-    setup_ = setup;
     period_ = 4 * entries;
     noise_ = (setup >> 22) & 0xFu;
 }
@@ -186,6 +210,7 @@ void WaveTable::Block(uint16_t p0, uint16_t p3)
     }
     built_ = true;
     block_ = true;
+    position_ = false;
     p0_ = p0;
     p3_ = p3;
     period_ = samples;
@@ -201,8 +226,52 @@ uint16_t WaveTable::Noisy(uint64_t word, uint32_t at) const
     return ClampInt(int64_t{clean_[at]} + noise);
 }
 
+void WaveTable::PositionWords(uint64_t first, size_t count, uint8_t *out) const
+{
+    uint8_t entry[8];
+    size_t done = 0;
+    // A run that starts or ends inside an entry takes those words from a whole one.
+    while (done < count && ((first + done) & 3) != 0) {
+        uint64_t image = PositionImage((first + done) / 4);
+        std::memcpy(entry, &image, 8);
+        std::memcpy(out + 2 * done, entry + 2 * ((first + done) & 3), 2);
+        ++done;
+    }
+    uint64_t index = (first + done) / 4;
+    size_t whole = (count - done) / 4;
+    uint8_t *at = out + 2 * done;
+    // In runs of up to 65,536 entries words 1 and 2 stay the same, and so does their part of the
+    // check word: only word 0 and its part change from one entry to the next.
+    for (size_t e = 0; e < whole;) {
+        uint64_t p = (index + e) & (kPositionPeriod - 1);
+        size_t run = static_cast<size_t>(std::min<uint64_t>(whole - e, 65536 - (p & 0xFFFF)));
+        uint64_t high = p & ~uint64_t{0xFFFF};
+        uint16_t w1 = static_cast<uint16_t>(p >> 16), w2 = static_cast<uint16_t>(p >> 32);
+        uint32_t fixedCheck = 0xFFFFu ^ Rotl16(w1) ^ w2;
+        uint32_t w0 = static_cast<uint32_t>(p & 0xFFFF);
+        uint8_t *to = at + 8 * e;
+        for (size_t r = 0; r < run; ++r, ++w0) {
+            uint32_t check = fixedCheck ^ (((w0 << 2) | (w0 >> 14)) & 0xFFFFu);
+            uint64_t image = high | w0 | (uint64_t{check} << 48);
+            // Host order is the wire's little-endian order here, as for the tables.
+            std::memcpy(to + 8 * r, &image, 8);
+        }
+        e += run;
+    }
+    done += 4 * whole;
+    if (done < count) {
+        uint64_t image = PositionImage(index + whole);
+        std::memcpy(entry, &image, 8);
+        std::memcpy(out + 2 * done, entry, 2 * (count - done));
+    }
+}
+
 void WaveTable::Words(uint64_t first, size_t count, uint8_t *out) const
 {
+    if (position_) {
+        PositionWords(first, count, out);
+        return;
+    }
     if (block_) {
         // Positions wrap at 2^32, where the period need not divide them: index per position.
         for (size_t w = 0; w < count; ++w) {
@@ -259,6 +328,7 @@ void DeviceModel::Begin(Source source, uint64_t target, Clock::time_point now,
     source_ = source;
     blockHeld_ = source == Source::Block;
     start_ = now;
+    rateBase_ = 0;
     fillRate_ = settings.fillRate;
     if (settings.levelCap >= 0)
         target = std::min<uint64_t>(target, settings.levelCap);
@@ -282,7 +352,7 @@ void DeviceModel::Advance(Clock::time_point now)
         // In whole nanoseconds, so that a time of exactly k entries gives k.
         double elapsedNs = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
-        double count = std::floor(elapsedNs * fillRate_ / 1e9);
+        double count = std::floor(rateBase_ + elapsedNs * fillRate_ / 1e9);
         if (count < static_cast<double>(target_))
             due = count <= 0 ? 0 : static_cast<uint64_t>(count);
     } else if (target_ - head_ > room) {
@@ -377,6 +447,23 @@ void DeviceModel::Stream(Clock::time_point now)
                              : std::numeric_limits<uint64_t>::max();
 }
 
+void DeviceModel::SetFillRate(double fillRate, Clock::time_point now)
+{
+    // What the old rate made by now stays made (a full FIFO may end the acquisition here).
+    Advance(now);
+    if (Running() && std::isfinite(fillRate_)) {
+        double elapsedNs = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count());
+        rateBase_ =
+            std::max(rateBase_ + elapsedNs * fillRate_ / 1e9, static_cast<double>(produced_));
+    } else {
+        // At Inf every entry due is made: the count goes on from those.
+        rateBase_ = static_cast<double>(produced_);
+    }
+    start_ = now;
+    fillRate_ = fillRate;
+}
+
 void DeviceModel::PostRead(uint64_t entries, Clock::time_point now)
 {
     // Entries due before the read was posted (or its room changed) count against the FIFO alone.
@@ -458,7 +545,9 @@ bool DeviceModel::WhenLevel(uint32_t level, Clock::time_point *when)
         *when = start_;
         return true;
     }
-    double seconds = static_cast<double>(last) / fillRate_;
+    if (fillRate_ <= 0)
+        return false;  // paused: nothing comes until the rate changes
+    double seconds = std::max(0.0, static_cast<double>(last) - rateBase_) / fillRate_;
     *when = start_ +
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
             std::chrono::microseconds(1);

@@ -22,7 +22,10 @@
 // Acquisition: entry i (0-based) is due 1/fill_rate seconds after entry i-1, the first one
 // 1/fill_rate after the start (fill_rate Inf = all at once). It stops after count +
 // extra_entries entries, after level_cap entries made (when not -1), or at 65535 entries held,
-// whichever comes first. The settings are taken when the acquisition starts.
+// whichever comes first. The settings are taken when the acquisition starts, except the fill
+// rate, which the bench may change while it runs (SetFillRate): entries already due stay made,
+// and from then on they come at the new rate; at 0 the device pauses (it makes no entries, and
+// a FIFO that makes none cannot overflow) until a rate above 0 resumes it.
 //
 // Streams: a stream request makes the running acquisition endless (count and extra_entries no
 // longer end it; level_cap still does). A read posted on the IN pipe takes each entry as it is
@@ -41,7 +44,7 @@
 //                 0 sine, 1 triangle, 2 square, 3 ramp (sawtooth rising)
 //   amplitude A = 2048 * (1 + ((s >> 18) & 0xF))  (2048 .. 32768)      bits 18-21
 //   noise     N = (s >> 22) & 0xF LSB (0 = clean)                      bits 22-25
-//   bits 26-31 only seed the noise.
+//   bits 26-30 only seed the noise; bit 31 set selects the position pattern below instead.
 //   Channel k runs at k + 1 times the base frequency, so the four rows are told apart at a
 //   glance: t = frac((k + 1) * i / P + ph), and
 //     sine      w(t) = sin(2 pi t)
@@ -50,6 +53,22 @@
 //     ramp      w(t) = 2 t - 1
 //   word = clamp(32768 + round(A * w(t)) + noise, 0, 65535), noise a deterministic value in
 //   [-N, N] hashed from (s, i, k). With A = 32768 the square wave reaches exactly 0 and 65535.
+//   These waveforms repeat: entries P apart are alike (noise aside), so a lost or doubled run
+//   of whole periods does not show in them.
+//
+// Position pattern (set-up bit 31 set; bits 0-30 do not matter): every entry says where it
+// stands in the acquisition. With p = i mod 2^48 (i the entry's 0-based number since the start
+// code, which is its stream position):
+//   word 0  = p bits 0-15
+//   word 1  = p bits 16-31
+//   word 2  = p bits 32-47
+//   word 3  = the check word of the USB 3 frames over words 0-2: h = 0xFFFF, then for each word
+//             h = rotl16(h, 1) ^ word; that is 0xFFFF ^ rotl16(w0, 2) ^ rotl16(w1, 1) ^ w2
+//   For example entry 0 is {0, 0, 0, 0xFFFF}, entry 1 {1, 0, 0, 0xFFFB}, entry 65536
+//   {0, 1, 0, 0xFFFD}. No two entries within 2^48 are alike, so a lost, doubled or reordered
+//   entry shows as a wrong position, and a word moved, swapped or cut (an entry that starts at
+//   the wrong byte) as a wrong check word; no entry is all zeros. It costs a few integer
+//   operations an entry, no table.
 //
 // Block windows (a block request with parameters p0, first, last, p3): the device captures the
 // samples at positions first .. last of one trace, four samples per entry in order, plus
@@ -103,8 +122,11 @@ uint16_t CheckWord(uint16_t seed, const uint16_t *words, size_t count);
 uint16_t FifoChecksumStep(uint16_t h, const FifoEntry &entry);
 uint16_t FifoChecksum(uint16_t seed, const FifoEntry *entries, size_t count);
 
+constexpr uint32_t kPositionPatternBit = 0x80000000u;  // set-up bit 31
+constexpr uint64_t kPositionPeriod = uint64_t{1} << 48;
+
 // The patterns documented above, value by value (the reference the tables are checked against).
-FifoEntry PatternEntry(uint32_t setup, uint32_t index);
+FifoEntry PatternEntry(uint32_t setup, uint64_t index);
 uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position);
 
 // One period of a pattern's or a block trace's words, computed once, from which any run of words
@@ -113,7 +135,8 @@ uint16_t BlockSample(uint16_t p0, uint16_t p3, uint32_t position);
 // bridges run on.
 class WaveTable {
 public:
-    // Pattern words: word 4 i + k is channel k of entry i.
+    // Pattern words: word 4 i + k is channel k of entry i (for the position pattern, word k of
+    // entry i, made as it is asked for).
     void Pattern(uint32_t setup);
     // Block words: word x is the sample at position x (positions wrap at 2^32).
     void Block(uint16_t p0, uint16_t p3);
@@ -132,9 +155,11 @@ public:
 
 private:
     uint16_t Noisy(uint64_t word, uint32_t at) const;
+    void PositionWords(uint64_t first, size_t count, uint8_t *out) const;
 
     bool built_ = false;
     bool block_ = false;
+    bool position_ = false;
     uint32_t setup_ = 0;
     uint16_t p0_ = 0, p3_ = 0;
     uint32_t period_ = 1;  // in words
@@ -146,7 +171,7 @@ private:
 
 // What an acquisition takes from the bench settings when it starts.
 struct AcquisitionSettings {
-    double fillRate = 1e6;      // entries per second; Inf = all at once
+    double fillRate = 1e6;      // entries per second; Inf = all at once, 0 = paused
     int64_t levelCap = -1;      // -1 = no cap
     uint32_t extraEntries = 0;  // entries beyond the count asked for
 };
@@ -175,12 +200,21 @@ public:
     void Stream(Clock::time_point now);
     // Entries a read posted on the IN pipe still takes as they are made (0 = no read posted).
     void PostRead(uint64_t entries, Clock::time_point now);
+    // The running acquisition goes on at `fillRate` from `now` (see above); the next one starts
+    // at the rate its settings give.
+    void SetFillRate(double fillRate, Clock::time_point now);
     bool Overflowed(Clock::time_point now);
 
     // FIFO state at `now` (entries due by then are added first).
     uint32_t Level(Clock::time_point now);
     uint16_t Checksum(Clock::time_point now);  // over the entries held, in FIFO order
     bool Filling(Clock::time_point now);
+    // Entries the last acquisition has made so far (held, taken or lost).
+    uint64_t Made(Clock::time_point now)
+    {
+        Advance(now);
+        return produced_;
+    }
     // Removes up to `max` entries from the FIFO head into `out` as 8 bytes each (null: dropped).
     size_t TakeBytes(uint8_t *out, size_t max, Clock::time_point now);
     size_t TakeEntries(FifoEntry *out, size_t max, Clock::time_point now)
@@ -213,7 +247,10 @@ private:
     WaveTable table_;
 
     Source source_ = Source::None;
+    // Entries are due at fillRate_ from start_, when rateBase_ of them (a real number: the part of
+    // an entry under way is kept) were due: the start, or the last change of the rate.
     Clock::time_point start_{};
+    double rateBase_ = 0;
     double fillRate_ = 0;
     uint64_t head_ = 0;      // number of the entry at the FIFO head
     uint64_t produced_ = 0;  // entries the acquisition has made so far

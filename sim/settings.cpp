@@ -10,6 +10,7 @@ namespace {
 
 enum class Range {
     PositiveOrInf,     // > 0, Inf allowed
+    RateOrPause,       // >= 0 (0 = paused), Inf allowed
     CapOrNone,         // integer -1 .. 2^32 - 1
     Count,             // integer 0 .. 2^32 - 1
     CountOrInf,        // integer >= 0, Inf allowed (treated as "no limit")
@@ -30,7 +31,7 @@ struct SettingInfo {
 };
 
 const SettingInfo kSettings[] = {
-    {"fill_rate", &Settings::fillRate, Range::PositiveOrInf},
+    {"fill_rate", &Settings::fillRate, Range::RateOrPause},
     {"level_cap", &Settings::levelCap, Range::CapOrNone},
     {"extra_entries", &Settings::extraEntries, Range::Count},
     {"checksum_error", &Settings::checksumError, Range::Word},
@@ -68,6 +69,8 @@ std::string CheckRange(Range range, double value)
     switch (range) {
     case Range::PositiveOrInf:
         return value > 0 ? "" : "a positive number or Inf";
+    case Range::RateOrPause:
+        return value >= 0 ? "" : "0 (paused), a positive number or Inf";
     case Range::CapOrNone:
         return IsInteger(value) && value >= -1 && value <= 4294967295.0
                    ? ""

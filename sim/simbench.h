@@ -87,12 +87,18 @@ int simbench_stale_at_rate(size_t device, const uint8_t *bytes, size_t count,
 
 int simbench_register_get(int family, size_t device, uint32_t address, uint16_t *value);
 int simbench_register_set(int family, size_t device, uint32_t address, uint16_t value);
-/* Each of w0..w3 receives `count` words; any may be NULL. */
-void simbench_pattern(uint32_t setup, uint32_t first, size_t count, uint16_t *w0, uint16_t *w1,
+/* Entries first .. first + count - 1 (stream positions, any 64-bit value) of the pattern of
+ * `setup`. Each of w0..w3 receives `count` words; any may be NULL. */
+void simbench_pattern(uint32_t setup, uint64_t first, size_t count, uint16_t *w0, uint16_t *w1,
                       uint16_t *w2, uint16_t *w3);
 void simbench_block_pattern(uint16_t p0, uint32_t first, size_t count, uint16_t p3,
                             uint16_t *samples);
 int simbench_queued(size_t device, size_t *count);
+/* What USB 3 device `device` has sent in FIFO and stream transfers since the bench was reset:
+ * entries, and the CPU seconds the bench spent making them and moving them into the reads'
+ * buffers (on the threads that called the driver); and the entries its last acquisition has
+ * made so far. */
+int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds, uint64_t *made);
 int simbench_bridge(size_t device, simbench_bridge_config *config);
 
 size_t simbench_transcript_count(int family);

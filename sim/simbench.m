@@ -13,7 +13,8 @@
 %                                                Description, SerialNumber, Flags, Type, ID,
 %                                                LocId, Open)
 %     simbench('set', name, value)               change a setting; v = simbench('get', name)
-%                                                (fill_rate, level_cap, extra_entries,
+%                                                (fill_rate, which also changes a running
+%                                                acquisition, 0 pausing it; level_cap, extra_entries,
 %                                                checksum_error, block_ack, short_block,
 %                                                pending_polls, pipe_timeout_ms,
 %                                                reply_delay_polls, byte_rate, fast_byte_rate,
@@ -33,7 +34,14 @@
 %     v = simbench('register', family, device, address)   read (or, with a value, set) a
 %                                                device register
 %     [w0, w1, w2, w3] = simbench('pattern', setup, first, count)
-%                                                the entries the device acquires
+%                                                the entries the device acquires, from entry
+%                                                (stream position) first, up to 2^53 as a
+%                                                double, any 64-bit one as a uint64; set-up
+%                                                bit 31 chooses the position pattern, whose
+%                                                words 0-2 are the entry's position and word 3
+%                                                their check word
+%     s = simbench('sent', device)               entries a USB 3 device sent, made, and the
+%                                                CPU seconds the bench spent on them
 %     s = simbench('block_pattern', p0, first, count, p3)
 %                                                the samples of a block request
 %     n = simbench('queued', device)             bytes waiting in a USB 2 receive queue

@@ -137,9 +137,7 @@ int simbench_set(const char *name, double value)
     return Safe([&] {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
-        std::string why = simbench::SetSetting(&bench.settings, name, value);
-        bench.ConfigureTranscripts();
-        bench.changed.notify_all();
+        std::string why = bench.Set(name, value);
         return why.empty() ? 0 : Fail(why);
     });
 }
@@ -276,12 +274,12 @@ int simbench_register_set(int family, size_t device, uint32_t address, uint16_t 
     });
 }
 
-void simbench_pattern(uint32_t setup, uint32_t first, size_t count, uint16_t *w0, uint16_t *w1,
+void simbench_pattern(uint32_t setup, uint64_t first, size_t count, uint16_t *w0, uint16_t *w1,
                       uint16_t *w2, uint16_t *w3)
 {
     uint16_t *rows[4] = {w0, w1, w2, w3};
     for (size_t i = 0; i < count; ++i) {
-        simbench::FifoEntry entry = simbench::PatternEntry(setup, static_cast<uint32_t>(first + i));
+        simbench::FifoEntry entry = simbench::PatternEntry(setup, first + i);
         for (int k = 0; k < 4; ++k)
             if (rows[k])
                 rows[k][i] = entry.w[k];
@@ -293,6 +291,19 @@ void simbench_block_pattern(uint16_t p0, uint32_t first, size_t count, uint16_t 
 {
     for (size_t i = 0; i < count; ++i)
         samples[i] = simbench::BlockSample(p0, p3, static_cast<uint32_t>(first + i));
+}
+
+int simbench_sent(size_t device, uint64_t *entries, double *cpu_seconds, uint64_t *made)
+{
+    Bench &bench = simbench::TheBench();
+    std::lock_guard<std::mutex> lock(bench.mutex);
+    simbench::DeviceSlot *slot = bench.Device(Family::Usb3, device);
+    if (!slot)
+        return Fail("no USB 3 device " + std::to_string(device));
+    *entries = slot->usb3.sentEntries;
+    *cpu_seconds = slot->usb3.sentSeconds;
+    *made = slot->model.Made(simbench::Clock::now());
+    return 0;
 }
 
 int simbench_queued(size_t device, size_t *count)

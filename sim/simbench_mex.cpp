@@ -286,9 +286,7 @@ void VerbSet(int, mxArray *[], int nrhs, const mxArray *prhs[])
     {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
-        why = simbench::SetSetting(&bench.settings, name, value);
-        bench.ConfigureTranscripts();
-        bench.changed.notify_all();
+        why = bench.Set(name, value);
     }
     if (!why.empty())
         ControlError("simbench:badSetting", "set: " + why);
@@ -435,6 +433,23 @@ void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 
 constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyond any FIFO or window
 
+// A stream position: a uint64 or int64 scalar as it is (all 64 bits), any other real scalar as
+// a whole number up to 2^53, beyond which a double no longer names one position.
+uint64_t PositionArgument(const char *verb, const mxArray *value, const char *what)
+{
+    mxClassID kind = mxGetClassID(value);
+    if ((kind == mxUINT64_CLASS || kind == mxINT64_CLASS) && !mxIsComplex(value) &&
+        mxGetNumberOfElements(value) == 1) {
+        int64_t bits;
+        std::memcpy(&bits, mxGetData(value), sizeof bits);
+        if (kind == mxINT64_CLASS && bits < 0)
+            ControlError("simbench:badArgument",
+                         std::string(verb) + ": " + what + " must not be negative");
+        return static_cast<uint64_t>(bits);
+    }
+    return static_cast<uint64_t>(IntegerArgument(verb, value, what, 0, 9007199254740992.0));
+}
+
 void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     NeedArguments("pattern", nrhs, 3, 3);
@@ -442,12 +457,11 @@ void VerbPattern(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
         ControlError("simbench:badArgument", "pattern gives at most 4 rows");
     uint32_t setup =
         static_cast<uint32_t>(IntegerArgument("pattern", prhs[1], "setup", 0, 4294967295.0));
-    uint32_t first =
-        static_cast<uint32_t>(IntegerArgument("pattern", prhs[2], "first", 0, 4294967295.0));
+    uint64_t first = PositionArgument("pattern", prhs[2], "first");
     size_t count =
         static_cast<size_t>(IntegerArgument("pattern", prhs[3], "count", 0, kMaxPatternCount));
-    if (uint64_t{first} + count > 4294967296.0)
-        ControlError("simbench:badArgument", "pattern: entries run to 2^32 - 1 at most");
+    if (count > 0 && first + (count - 1) < first)
+        ControlError("simbench:badArgument", "pattern: entries run to 2^64 - 1 at most");
     std::vector<uint16_t> rows[4];
     for (auto &row : rows)
         row.resize(count);
@@ -479,6 +493,21 @@ void VerbBlockPattern(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     double *out = mxGetPr(plhs[0]);
     for (size_t i = 0; i < count; ++i)
         out[i] = samples[i];
+}
+
+void VerbSent(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    NeedArguments("sent", nrhs, 1, 1);
+    size_t device = DeviceArgument("sent", SIMBENCH_USB3, prhs[1]);
+    uint64_t entries = 0, made = 0;
+    double seconds = 0;
+    CheckControl("sent", simbench_sent(device, &entries, &seconds, &made), simbench::kNoDevice);
+    const char *names[] = {"entries", "cpu_seconds", "made"};
+    mxArray *s = mxCreateStructMatrix(1, 1, 3, names);
+    mxSetField(s, 0, "entries", mxCreateDoubleScalar(static_cast<double>(entries)));
+    mxSetField(s, 0, "cpu_seconds", mxCreateDoubleScalar(seconds));
+    mxSetField(s, 0, "made", mxCreateDoubleScalar(static_cast<double>(made)));
+    plhs[0] = s;
 }
 
 // ---- transcript ----
@@ -555,6 +584,7 @@ const Verb kVerbs[] = {
     {"register", 3, 4, 1, VerbRegister},
     {"pattern", 3, 3, -1, VerbPattern},
     {"block_pattern", 4, 4, 1, VerbBlockPattern},
+    {"sent", 1, 1, 1, VerbSent},
     {"transcript", 1, 1, 1, VerbTranscript},
     {"clear_transcript", 0, 0, 0, VerbClearTranscript},
     {"dropped", 1, 1, 1, VerbDropped},

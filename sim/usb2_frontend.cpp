@@ -91,7 +91,9 @@ uint64_t DeliveredEntries(uint64_t asked, const AcquisitionSettings &acquisition
 void SendEntries(Bench &bench, DeviceSlot &slot, Clock::time_point now)
 {
     uint32_t asked = slot.model.ArmedCount();
-    if (asked == 0)
+    // A paused device (fill_rate 0) sends nothing of this acquisition: the queue takes its bytes
+    // at the rate of the start.
+    if (asked == 0 || bench.settings.fillRate == 0)
         return;
     uint64_t entries = DeliveredEntries(asked, bench.settings.Acquisition());
     size_t bytes = bench.settings.AfterShortBlock(static_cast<size_t>(entries * 8));
@@ -107,7 +109,7 @@ void SendWindow(Bench &bench, DeviceSlot &slot, Clock::time_point now)
     const uint16_t *p = slot.usb2.blockParameters;
     AcquisitionSettings acquisition = bench.settings.Acquisition();
     slot.model.StartBlock(p[0], p[1], p[2], p[3], now, acquisition);
-    if (p[2] < p[1])
+    if (p[2] < p[1] || acquisition.fillRate == 0)
         return;
     uint64_t words = uint64_t{p[2]} - p[1] + 1 + 4ull * acquisition.extraEntries;
     if (acquisition.levelCap >= 0)

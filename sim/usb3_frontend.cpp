@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace simbench {
 
@@ -74,6 +75,18 @@ void BlockFrame(Bench &bench, DeviceSlot &slot, const uint8_t *frame, Clock::tim
     // A device that does not accept the request leaves its FIFO as it was.
     if (ack == kWriteAcknowledge)
         slot.model.StartBlock(w[1], w[2], w[3], w[4], now, bench.settings.Acquisition());
+}
+
+// CPU seconds of the calling thread (where the system has no such clock, the wall time).
+double ThreadSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+#else
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+#endif
 }
 
 // Hands `count` bytes the device sent to the read: those within its keep go to the buffer.
@@ -161,6 +174,8 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
             link.Drop();
         uint32_t missing = read->target - read->done;
         if (bulk && missing > 0) {
+            double cpuBefore = ThreadSeconds();
+            uint32_t doneBulk = read->done;
             // The read takes each entry as it is made, so the FIFO fills only beyond it.
             model.PostRead((missing + 7) / 8, now);
             PutEntries(model, read, missing / 8, now);
@@ -176,6 +191,8 @@ uint32_t Usb3Deliver(Bench &bench, std::unique_lock<std::mutex> &lock, uint64_t 
                 }
             }
             missing = read->target - read->done;
+            link.sentEntries += (read->done - doneBulk + 7) / 8;
+            link.sentSeconds += ThreadSeconds() - cpuBefore;
         }
         if (read->done != doneBefore) {
             // The pipe time-out counts from the last byte that came: a transfer longer than the

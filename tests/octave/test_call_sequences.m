@@ -118,28 +118,17 @@
 
 %!test
 %! % supstream, which runs its stream on a worker thread: to a file, the driver's list (for the
-%! % side file's bridge description), then the records, the short set-up, the stream request and
-%! % the reads, each collected and the next queued in its place; to memory the same without the
-%! % list. Each row runs the stream to its count.
-%! w3 = 'FT_WritePipe(2, 8, 1000)';
-%! r3 = 'FT_ReadPipe(130, 8, 1000)';
-%! read = 'FT_ReadPipeAsync(0, 1048576)';
-%! collect = 'FT_GetOverlappedResult(0)';
-%! setup = [repmat({w3, r3}, 1, 3), {w3}];
+%! % side file's bridge description), then the records, the short set-up and the stream request;
+%! % then reads on the input pipe that ask for the count's bytes exactly, each collected, and at
+%! % the end every record released; to memory the same without the list. How many reads are kept
+%! % queued and how large each is are the stream engine's tuning, not pinned here.
+%! setup = [repmat({'FT_WritePipe(2, 8, 1000)', 'FT_ReadPipe(130, 8, 1000)'}, 1, 3), ...
+%!          {'FT_WritePipe(2, 8, 1000)'}];
+%! list = {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'};
 %! file = [tempname() '.u16'];
-%! cases = {
-%!   file, 4, [{'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)', ...
-%!              'FT_InitializeOverlapped()'}, setup, {'FT_ReadPipeAsync(0, 32)', collect, ...
-%!              'FT_ReleaseOverlapped()'}]
-%!   '', 2 * 131072 + 1, [repmat({'FT_InitializeOverlapped()'}, 1, 3), setup, ...
-%!                        {read, read, 'FT_ReadPipeAsync(0, 8)', collect, collect, collect}, ...
-%!                        repmat({'FT_ReleaseOverlapped()'}, 1, 3)]
-%!   '', 10 * 131072, [repmat({'FT_InitializeOverlapped()'}, 1, 8), setup, ...
-%!                     repmat({read}, 1, 8), repmat({collect, read}, 1, 2), ...
-%!                     repmat({collect}, 1, 8), repmat({'FT_ReleaseOverlapped()'}, 1, 8)]
-%! };
+%! cases = {file, 4, list; '', 2 * 131072 + 1, cell(1, 0); '', 10 * 131072, cell(1, 0)};
 %! for c = 1:rows(cases)
-%!   [target, count, expected] = cases{c, :};
+%!   [target, count, before] = cases{c, :};
 %!   simbench('reset');
 %!   h = usb3_open_bridge();
 %!   simbench('set', 'fill_rate', Inf);
@@ -149,8 +138,24 @@
 %!     pause(0.01);
 %!   end
 %!   s = supstream('stop', id);
-%!   expect_equal({ok, s.ended}, {1, 'count'}, target);
-%!   expect_equal(recorded_calls('usb3'), expected, sprintf('supstream of %d', count));
+%!   name = sprintf('supstream of %d', count);
+%!   expect_equal({ok, s.ended}, {1, 'count'}, name);
+%!   calls = recorded_calls('usb3');
+%!   expect_equal(calls(1:numel(before)), before, name);
+%!   calls = calls(numel(before) + 1:end);
+%!   records = sum(strcmp(calls, 'FT_InitializeOverlapped()'));
+%!   expect_equal(calls(1:records + numel(setup)), ...
+%!                [repmat({'FT_InitializeOverlapped()'}, 1, records), setup], name);
+%!   stream = calls(records + numel(setup) + 1:end);
+%!   expect_equal(stream(end - records + 1:end), repmat({'FT_ReleaseOverlapped()'}, 1, records), name);
+%!   stream = stream(1:end - records);
+%!   asked = regexp(stream, '^FT_ReadPipeAsync\(0, (\d+)\)$', 'tokens', 'once');
+%!   reads = ! cellfun(@isempty, asked);
+%!   collects = strcmp(stream, 'FT_GetOverlappedResult(0)');
+%!   expect_equal(all(reads | collects), true, [name ': only reads and collects']);
+%!   expect_equal(sum(cellfun(@(t) str2double(t{1}), asked(reads))), 8 * count, name);
+%!   expect_equal(sum(collects), sum(reads), name);
+%!   expect_equal(records >= 1 && records <= sum(reads), true, name);
 %! end
 %! delete(file);
 %! delete([file '.json']);

@@ -24,7 +24,7 @@
 %!   1, {'stale', 1, [1 2]},                              arg,            'stale gives 0 output(s), not 1'
 %!   5, {'pattern', 0, 0, 2},                             arg,            'pattern gives at most 4 rows'
 %!   1, {'transcript', 'usb4'},                           arg,            'transcript: family must be ''usb3'' or ''usb2'', not ''usb4'''
-%!   0, {'set', 'fill_rate', 0},                          setting,        'set: setting ''fill_rate'' must be a positive number or Inf'
+%!   0, {'set', 'fill_rate', -1},                         setting,        'set: setting ''fill_rate'' must be 0 (paused), a positive number or Inf'
 %!   0, {'set', 'level_cap', -2},                         setting,        'set: setting ''level_cap'' must be a whole number of entries, or -1 for no cap'
 %!   0, {'set', 'fil_rate', 1},                           setting,        'set: unknown setting ''fil_rate'''
 %!   0, {'set', 'fill_rate', [1 2]},                      arg,            'set: value must be a real numeric scalar'
@@ -48,7 +48,12 @@
 %!   0, {'stale', 1, sparse([0 0 5])},                    arg,            'stale: bytes must be char, uint8 or []'
 %!   0, {'stale', 1, int16([1 2])},                       arg,            'stale: bytes must be char, uint8 or double'
 %!   0, {'stale', 2, [1 2]},                              arg,            'stale: device must be a whole number from 1 to 1'
-%!   1, {'pattern', 0, 2^32 - 1, 2},                      arg,            'pattern: entries run to 2^32 - 1 at most'
+%!   1, {'pattern', 0, 2^53 + 2, 2},                      arg,            'pattern: first must be a whole number from 0 to 9007199254740992'
+%!   1, {'pattern', 0, 2.5, 2},                           arg,            'pattern: first must be a whole number from 0 to 9007199254740992'
+%!   1, {'pattern', 0, int64(-1), 2},                     arg,            'pattern: first must not be negative'
+%!   1, {'pattern', 0, intmax('uint64'), 2},              arg,            'pattern: entries run to 2^64 - 1 at most'
+%!   2, {'sent', 1},                                      arg,            'sent gives 1 output(s), not 2'
+%!   1, {'sent', 2},                                      arg,            'sent: device must be a whole number from 1 to 1'
 %!   1, {'block_pattern', 65536, 0, 2, 0},                arg,            'block_pattern: p0 must be a whole number from 0 to 65535'
 %! };
 %! for c = 1:rows(cases)
@@ -228,3 +233,87 @@
 %!              'set: setting ''transcript_bytes'' must be a whole number of bytes from 0 to 4294967295');
 %! expect_error(@() call_with_outputs(2, @simbench, 'dropped', 'usb3'), 'simbench:badArgument', ...
 %!              'dropped gives 1 output(s), not 2');
+
+%!test
+%! % The position pattern (set-up bit 31) as the verb gives it and the device sends it: stream
+%! % positions in words 0-2 across the carries at 2^16 and 2^32 and the wrap at 2^48, exact to
+%! % 2^53 as a double and beyond as a uint64; the waveforms go on beyond entry 2^32 too (entries
+%! % a whole number of periods apart are alike, not those 2^32 apart).
+%! positions = 2^31;
+%! [w0, w1, w2, w3] = simbench('pattern', positions, 2^32 - 2, 4);
+%! assert([w0; w1; w2], [65534 65535 0 1; 65535 65535 0 0; 0 0 1 1]);
+%! assert(w3, [65531 65535 65534 65530]);
+%! check_stream_positions(2^32 - 2, w0, w1, w2, w3);
+%! [w0, w1, w2, w3] = simbench('pattern', positions + 12345, 2^48 - 1, 2);
+%! assert([w0; w1; w2; w3], [65535 0; 65535 0; 65535 0; 0 65535]);
+%! [w0, w1, w2, w3] = simbench('pattern', positions, 2^53, 3);
+%! check_stream_positions(mod(2^53, 2^48), w0, w1, w2, w3);
+%! [w0, w1, w2, w3] = simbench('pattern', positions, uint64(2^53) + 7, 1);
+%! assert([w0 w1 w2 w3], [7 0 0 65507]);   % 2^53 + 7 is 7 mod 2^48; as a double it would be 8
+%! [u0, u1, u2, u3] = simbench('pattern', positions, intmax('uint64'), 1);
+%! assert([u0 u1 u2 u3], [65535 65535 65535 0]);
+%! period = 16 + 4 * 112;   % set-up 70000: bits 0-7 are 0x70
+%! [a0, a1, a2, a3] = simbench('pattern', 70000, 0, period);
+%! [b0, b1, b2, b3] = simbench('pattern', 70000, period * 2^24, period);
+%! [c0, ~, ~, ~] = simbench('pattern', 70000, 2^32, period);
+%! assert(isequal([a0; a1; a2; a3], [b0; b1; b2; b3]));
+%! assert(! isequal(a0, c0));
+%! % What the device sends is the pattern, and the helper finds each kind of fault in it.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', Inf);
+%! [ok, w0, w1, w2, w3] = supflow(h, positions, 70000);
+%! assert(ok, 1);
+%! assert(check_stream_positions(0, w0, w1, w2, w3), '');
+%! [p0, p1, p2, p3] = simbench('pattern', positions, 0, 70000);
+%! assert(isequal([w0; w1; w2; w3], [p0; p1; p2; p3]));
+%! faults = {
+%!   % what was done to the rows                     what the helper says
+%!   @(w) w(:, [1:99 102:end]),                        'entry 100 of the block (stream position 99) holds position 101: 2 entries lost before it'
+%!   @(w) w(:, [1:100 100:end]),                       'entry 101 of the block (stream position 100) holds position 99 again or out of order'
+%!   @(w) w(:, [1:9 11 10 12:end]),                    'entry 10 of the block (stream position 9) holds position 10 out of order'
+%!   @(w) w([2 1 3 4], :),                             'entry 2 of the block (stream position 1): check word 65531 where 65533 is due for its words 0 1 0 (a word moved, swapped or corrupted)'
+%!   @(w) [w(:, 1:69999) [w(2:4, 70000); w(1, 1)]],    'entry 70000 of the block (stream position 69999): check word 0 where 17850 is due for its words 1 0 47681 (a word moved, swapped or corrupted)'
+%!   @(w) bitxor(w, full(sparse(2, 5, 1, 4, 70000))),  'entry 5 of the block (stream position 4): check word 65519 where 65517 is due for its words 4 1 0 (a word moved, swapped or corrupted)'
+%! };
+%! w = [w0; w1; w2; w3];
+%! for c = 1:rows(faults)
+%!   bad = faults{c, 1}(w);
+%!   why = check_stream_positions(0, bad(1, :), bad(2, :), bad(3, :), bad(4, :));
+%!   assert(why, faults{c, 2});
+%! end
+%! expect_error(@() check_stream_positions(1, w0, w1, w2, w3), 'check_stream_positions:mismatch');
+%! evalc('supshut(h)');
+
+%!test
+%! % fill_rate changes while a stream runs: at 0 the device pauses (it makes nothing more, for
+%! % as long as the pause lasts: the pipe time-out is longer than the test), then resumes. What
+%! % the stream kept is every entry the device sent, by the bench's own count, each at its
+%! % position.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'pipe_timeout_ms', 3600e3);
+%! simbench('set', 'fill_rate', 0);
+%! [ok, id] = supstream('start', h, 2^31, Inf, '');
+%! assert(ok, 1);
+%! pause(0.05);
+%! assert([simbench('sent', 1).made, simbench('sent', 1).entries], [0 0]);
+%! simbench('set', 'fill_rate', 2e5);
+%! while simbench('sent', 1).entries < 5000
+%!   pause(0.01);
+%! end
+%! simbench('set', 'fill_rate', 0);
+%! paused = simbench('sent', 1).made;
+%! pause(0.05);
+%! assert(simbench('sent', 1).made, paused);
+%! s = supstream('status', id);
+%! assert(s.running);
+%! simbench('set', 'fill_rate', 2e5);
+%! while simbench('sent', 1).entries < paused + 5000
+%!   pause(0.01);
+%! end
+%! s = supstream('stop', id);
+%! [ok, w0, w1, w2, w3] = supstream('read', id, Inf);
+%! sent = simbench('sent', 1);
+%! assert([numel(w0), s.entries, s.lost], [sent.entries, sent.entries, 0]);
+%! check_stream_positions(0, w0, w1, w2, w3);
+%! assert(sent.cpu_seconds >= 0 && sent.cpu_seconds < 60);
+%! evalc('supshut(h)');

@@ -147,18 +147,26 @@
 %!       'the device sent nothing within the pipe''s time-out (ftStatus: 19)'
 %!   'driver fails a read', @() simbench('fault', 'usb3', 'FT_GetOverlappedResult', 3, 4), ...
 %!       'error', 4, 'the driver failed the stream (ftStatus: 4)'
-%!   'driver refuses a re-queue', @() simbench('fault', 'usb3', 'FT_ReadPipeAsync', 9, 5), ...
-%!       'error', 5, 'the driver refused a read (ftStatus: 5)'
+%!   'driver refuses a re-queue', [], 'error', 5, 'the driver refused a read (ftStatus: 5)'
 %! };
+%! % At 2e6 entries a second the reads queued hold the device for seconds: its FIFO cannot
+%! % overflow while the worker is away, however slow the machine. The re-queue's fault is armed
+%! % once the stream runs, so the next read queued is refused, whatever the queue's depth.
+%! rearm = {'', '', '', @() simbench('fault', 'usb3', 'FT_ReadPipeAsync', 1, 5)};
 %! for c = 1:rows(cases)
 %!   [name, arrange, ended, status, line] = cases{c, :};
 %!   simbench('reset'); h = usb3_open_bridge();
-%!   simbench('set', 'fill_rate', 5e6);
+%!   simbench('set', 'fill_rate', 2e6);
 %!   simbench('set', 'pipe_timeout_ms', 50);
-%!   arrange();
+%!   if ~isempty(arrange)
+%!     arrange();
+%!   end
 %!   file = new_file();
 %!   [ok, id] = supstream('start', h, 70000, Inf, file);
 %!   expect_equal(ok, 1, name);
+%!   if ~isempty(rearm{c})
+%!     rearm{c}();
+%!   end
 %!   started = tic;
 %!   while true
 %!     text = evalc('s = supstream(''status'', id);');
@@ -210,8 +218,8 @@
 %! text = evalc('s = wait_for_end(id, 5);');
 %! assert({s.ended, s.entries}, {'error', 0});
 %! assert(text, sprintf('   ---- supstream: writing %s failed (No space left on device); the stream was ended! ----\n', file));
-%! info = jsondecode(fileread([file '.json']));
-%! assert({info.ended, info.entries}, {'error', 0});
+%! % A device gets no side file.
+%! assert(exist([file '.json'], 'file'), 0);
 %! remove_files(file);
 %! ok = supshut(h);
 
@@ -221,6 +229,8 @@
 %! %   name, bench fault (or []), count, file ('*' = a new one), ring, line (a regexp)
 %! existing = new_file();
 %! fclose(fopen(existing, 'w'));
+%! sidecar = new_file();
+%! fclose(fopen([sidecar '.json'], 'w'));
 %! cases = {
 %!   'count 0', [], 0, '*', [], 'the entry count must be 1 to 2\^53 or Inf'
 %!   'negative count', [], -5, '*', [], 'the entry count must be 1 to 2\^53 or Inf'
@@ -228,10 +238,12 @@
 %!   'count beyond 2^53', [], 2^53 + 2, '', [], 'the entry count must be 1 to 2\^53 or Inf'
 %!   'ring too small', [], 10, '', 131071, 'the ring holds 131072 to 536870912 entries'
 %!   'ring too large', [], 10, '', 2^29 + 1, 'the ring holds 131072 to 536870912 entries'
+%!   'count beyond 2^53 as uint64', [], uint64(2^53) + 1, '', [], 'the entry count must be 1 to 2\^53 or Inf'
 %!   'existing file', [], 10, existing, [], 'exists; give a new file name'
+%!   'existing side file', [], 10, sidecar, [], '.json exists; give a new file name'
 %!   'folder missing', [], 10, '/no/such/folder/x.u16', [], 'cannot create /no/such/folder/x.u16'
 %!   'records refused', {'FT_InitializeOverlapped', 1, 5}, 10, '*', [], 'FT_InitializeOverlapped Failed'
-%!   'set-up write fails', {'FT_WritePipe', 2, 4}, 10, '*', [], 'Transmission ERROR in supget during WriteUSB'
+%!   'set-up write fails', {'FT_WritePipe', 2, 4}, 10, '*', [], 'Transmission ERROR in supstream during WriteUSB'
 %!   'stream request fails', {'FT_WritePipe', 4, 4}, 10, '*', [], 'SetStream failed'
 %!   'first read refused', {'FT_ReadPipeAsync', 1, 6}, 10, '*', [], 'the driver refused the stream''s reads'
 %! };
@@ -255,7 +267,7 @@
 %!   if ~isempty(fault)
 %!     expect_equal(simbench('fired', 'usb3', fault{1}), 1, name);
 %!   end
-%!   if ~isempty(file) && ~strcmp(file, existing)
+%!   if ~isempty(file) && ~strcmp(file, existing) && ~strcmp(file, sidecar)
 %!     expect_equal([exist(file, 'file'), exist([file '.json'], 'file')], [0, 0], name);
 %!   end
 %!   % Nothing is left queued: every record made was released, and the next stream runs.
@@ -268,6 +280,8 @@
 %!   expect_equal(s.ended, 'count', name);
 %! end
 %! delete(existing);
+%! expect_equal(exist(sidecar, 'file'), 0, 'the side file''s data file is not made');
+%! delete([sidecar '.json']);
 
 %!test
 %! % 'stop' ends a running stream at once, not after a pipe time-out, and a stream that ended
@@ -340,6 +354,8 @@
 %!   {'start', h, 1, 10, ''},              3, 'MATLAB:yprime:maxlhs'
 %!   {'start', h, 1, 10, 5},               2, 'supstream:notText'
 %!   {'start', h, 1, 10, ['ab'; 'cd']},    2, 'supstream:notText'
+%!   {'start', h, 1, 10, ['a.u16' 0 'b']},  2, 'supstream:notText'
+%!   {'read', 1, 1},                       7, 'MATLAB:yprime:invalidNumOutputs'
 %!   {'start', h, 1, [], ''},              2, 'supstream:emptyInput'
 %!   {'start', 'h', 1, 10, ''},            2, 'supstream:notNumeric'
 %!   {'start', h, 1i, 10, ''},             2, 'supstream:complexInput'
@@ -349,6 +365,238 @@
 %!   expect_error(@() call_with_outputs(nout, @supstream, inputs{:}), identifier);
 %! end
 %! assert(isempty(simbench('transcript', 'usb3')));
+
+%!function delivered = bench_delivered()
+%!  % The entries the bench's driver delivered into the stream's reads, from its own transcript.
+%!  T = simbench('transcript', 'usb3');
+%!  collected = T(strcmp({T.fn}, 'FT_GetOverlappedResult'));
+%!  delivered = sum([collected.in_length] .* [collected.repeat]) / 8;
+%!endfunction
+
+%!function blocks = drain(id, n)
+%!  % Reads the stream to memory until nothing is left, block by block: {first, words}.
+%!  blocks = cell(0, 2);
+%!  while true
+%!    [ok, w0, w1, w2, w3, first] = supstream('read', id, n);
+%!    assert(ok, 1);
+%!    if isempty(w0)
+%!      break;
+%!    end
+%!    blocks(end + 1, :) = {first, double([w0; w1; w2; w3])};
+%!  end
+%!endfunction
+
+%!function check_blocks(blocks, setup, name)
+%!  % Each block holds the device's entries from its first position on, blocks in stream order.
+%!  last = -1;
+%!  for b = 1:rows(blocks)
+%!    [first, words] = blocks{b, :};
+%!    expect_equal(first > last, true, sprintf('%s: block %d after the one before', name, b));
+%!    [p0, p1, p2, p3] = simbench('pattern', setup, first, columns(words));
+%!    expect_equal(words, [p0; p1; p2; p3], sprintf('%s: block %d from %d', name, b, first));
+%!    last = first + columns(words) - 1;
+%!  end
+%!endfunction
+
+%!test
+%! % A stop keeps every entry the driver delivered, to memory and to a file: what 'read' and the
+%! % file give is the bench's own count, entry for entry, and 'read' gives exactly min(n, what
+%! % is left), with the position of its first entry.
+%! % The last case's abort fails: the reads still end, and what they bring is kept as well.
+%! cases = {'', false; new_file(), false; '', true};
+%! for c = 1:rows(cases)
+%!   [target, abortFails] = cases{c, :};
+%!   simbench('reset'); h = usb3_open_bridge();
+%!   simbench('set', 'fill_rate', 5e5);
+%!   [ok, id] = supstream('start', h, 70000, Inf, target);
+%!   pause(0.3);
+%!   if abortFails
+%!     simbench('fault', 'usb3', 'FT_AbortPipe', 1, 4);
+%!   end
+%!   evalc('s = supstream(''stop'', id);');
+%!   if abortFails
+%!     expect_equal(simbench('fired', 'usb3', 'FT_AbortPipe'), 1, 'the abort failed');
+%!   end
+%!   delivered = bench_delivered();
+%!   expect_equal({s.ended, s.entries, s.lost}, {'stopped', delivered, 0}, target);
+%!   expect_equal(delivered > 0, true, target);
+%!   if isempty(target)
+%!     [ok, w0, w1, w2, w3, first] = supstream('read', id, 5);
+%!     expect_equal({ok, numel(w0), first}, {1, 5, 0}, 'read 5');
+%!     [ok, r0, r1, r2, r3, first] = supstream('read', id, delivered);
+%!     expect_equal({ok, numel(r0), first}, {1, delivered - 5, 5}, 'read the rest');
+%!     [p0, p1, p2, p3] = simbench('pattern', 70000, 0, delivered);
+%!     expect_equal(double([w0, r0; w1, r1; w2, r2; w3, r3]), [p0; p1; p2; p3], 'entries');
+%!     [ok, w0, ~, ~, ~, first] = supstream('read', id, 10);
+%!     expect_equal({ok, size(w0), first}, {1, [1 0], delivered}, 'nothing left');
+%!   else
+%!     [ok, w0, w1, w2, w3, first] = supstream('read', id, 10);
+%!     expect_equal({ok, size(w0), first}, {0, [1 0], 0}, 'a file stream is not read');
+%!     [w0, ~, ~, w3, info] = supload(target);
+%!     [p0, ~, ~, p3] = simbench('pattern', 70000, 0, delivered);
+%!     expect_equal({numel(w0), info.entries, info.file_entries}, {delivered, delivered, delivered});
+%!     expect_equal(double([w0; w3]), [p0; p3], 'file');
+%!     remove_files(target);
+%!   end
+%!   ok = supshut(h);
+%! end
+
+%!test
+%! % Streams longer than their ring: the ring wraps, to memory drained while it runs and to a
+%! % file (whose ring is the read buffers, written over and over). Every entry is where its
+%! % position says; the entries read and those lost make up the stream.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', 1e6);
+%! count = 6 * 131072;
+%! [ok, id] = supstream('start', h, 3932160, count, '', 131072);
+%! blocks = cell(0, 2);
+%! s = supstream('status', id);
+%! while s.running
+%!   pause(0.02);
+%!   blocks = [blocks; drain(id, 50000)];
+%!   s = supstream('status', id);
+%! end
+%! blocks = [blocks; drain(id, Inf)];
+%! check_blocks(blocks, 3932160, 'memory');
+%! got = sum(cellfun(@columns, blocks(:, 2)));
+%! expect_equal({s.ended, s.entries, got + s.lost}, {'count', count, count}, 'memory');
+%! expect_equal(got > 131072, true, 'the ring wrapped');
+%! simbench('set', 'fill_rate', Inf);
+%! file = new_file();
+%! count = 40 * 131072 + 3;
+%! [ok, id] = supstream('start', h, 70000, count, file, 131072);
+%! s = wait_for_end(id, 60);
+%! expect_equal({s.ended, s.entries}, {'count', count}, 'file');
+%! for first = 0:4 * 131072:count - 1
+%!   n = min(4 * 131072, count - first);
+%!   [w0, ~, w2, ~] = supload(file, first, n);
+%!   [p0, ~, p2, ~] = simbench('pattern', 70000, first, n);
+%!   expect_equal(double([w0; w2]), [p0; p2], sprintf('file from %d', first));
+%! end
+%! remove_files(file);
+%! ok = supshut(h);
+
+%!test
+%! % A full ring: the entries it holds come first, then after a read the entries kept again, in a
+%! % block of their own whose first shows how many were dropped; lost counts them exactly.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', 2e6);
+%! [ok, id] = supstream('start', h, 70000, Inf, '', 131072);
+%! s = supstream('status', id);
+%! while s.lost == 0
+%!   pause(0.01);
+%!   s = supstream('status', id);
+%! end
+%! blocks = drain(id, Inf);
+%! more = cell(0, 2);
+%! while isempty(more)
+%!   pause(0.01);
+%!   more = drain(id, Inf);
+%! end
+%! s = supstream('stop', id);
+%! blocks = [blocks; more; drain(id, Inf)];
+%! check_blocks(blocks, 70000, 'full ring');
+%! expect_equal({blocks{1, 1}, columns(blocks{1, 2})}, {0, 131072});
+%! expect_equal(blocks{2, 1} > 131072, true, 'the second block after a jump');
+%! got = sum(cellfun(@columns, blocks(:, 2)));
+%! expect_equal(got + s.lost, s.entries);
+%! ok = supshut(h);
+
+%!test
+%! % One stream per bridge: a second 'start' on a streaming handle is refused with a line and
+%! % leaves the first stream as it was; once it has ended, the handle streams again. The object
+%! % says so too.
+%! simbench('reset'); h = usb3_open_bridge();
+%! simbench('set', 'fill_rate', 1e6);
+%! [ok, id] = supstream('start', h, 70000, Inf, '');
+%! for target = {'', new_file()}
+%!   text = evalc('[ok2, id2] = supstream(''start'', h, 5, 100, target{1});');
+%!   expect_equal([ok2, id2], [0, 0]);
+%!   expect_equal(text, sprintf('   ---- supstream: stream %d runs on this bridge; stop it first! ----\n', id));
+%!   expect_equal(isempty(target{1}) || ~exist(target{1}, 'file'), true);
+%! end
+%! pause(0.2);
+%! s = supstream('stop', id);
+%! blocks = drain(id, Inf);
+%! expect_equal({s.ended, s.lost, rows(blocks), columns(blocks{1, 2})}, {'stopped', 0, 1, s.entries});
+%! check_blocks(blocks, 70000, 'first stream');
+%! [ok, id] = supstream('start', h, 70000, 10, '');
+%! expect_equal(ok, 1, 'after the stop');
+%! ok = supshut(h);
+%! simbench('reset');
+%! b = SupBridge('FTDI SuperSpeed-FIFO Bridge');
+%! [ok, id] = supstream('start', b.Handle, 70000, Inf, '');
+%! expect_error(@() b.startStream(70000, 100, ''), 'ftbridge:streamRunning');
+%! supstream('stop', id);
+%! b.close();
+
+%!test
+%! % 32 streams running: a start is refused with a line; stopped streams give their place, the
+%! % one that ended longest ago first, but never one with entries to read while another can go.
+%! simbench('reset');
+%! simbench('devices', 'usb3', repmat(struct('Description', 'FTDI SuperSpeed-FIFO Bridge'), 1, 32));
+%! simbench('set', 'fill_rate', 100);
+%! handles = zeros(1, 32);
+%! ids = zeros(1, 32);
+%! for k = 1:32
+%!   evalc('[ok, handles(k), name] = supopenindex(k - 1);');
+%!   [ok, ids(k)] = supstream('start', handles(k), 70000, 1000, '', 131072);
+%!   assert(ok, 1);
+%! end
+%! text = evalc('[ok, id] = supstream(''start'', 1, 70000, 10, '''');');
+%! expect_equal([ok, id], [0, 0]);
+%! expect_equal(text, sprintf('   ---- supstream: 32 streams are running or not stopped; stop one first! ----\n'));
+%! pause(0.2);
+%! for k = 1:32
+%!   supstream('stop', ids(k));
+%! end
+%! expect_equal(supstream('status', ids(1)).entries > 0, true);
+%! % Stream 1 (stopped first) keeps entries to read, the others have none: the next start takes
+%! % the place of stream 2, the one stopped longest ago of those.
+%! for k = 2:32
+%!   drain(ids(k), Inf);
+%! end
+%! [ok, id] = supstream('start', handles(1), 70000, 10, '');
+%! expect_equal(ok, 1);
+%! expect_error(@() supstream('status', ids(2)), 'supstream:unknownId');
+%! expect_equal(supstream('status', ids(3)).ended, 'stopped');
+%! blocks = drain(ids(1), Inf);
+%! check_blocks(blocks, 70000, 'the stream kept');
+%! expect_equal(sum(cellfun(@columns, blocks(:, 2))), supstream('status', ids(1)).entries);
+%! for k = 1:32
+%!   supshut(handles(k));
+%! end
+
+%!test
+%! % A file that hits its size limit (a full disk for this file, in a child host whose file size
+%! % limit is 2001 KiB): the stream ends with 'error' and the system's reason, and the side file
+%! % counts exactly the whole entries the data file holds, all of them the device's.
+%! if ~isunix() || system('command -v bash > /dev/null') ~= 0
+%!   return;
+%! end
+%! file = new_file();
+%! folders = cellfun(@(name) fileparts(which(name)), {'supstream', 'simbench', 'usb3_open_bridge'}, ...
+%!                   'UniformOutput', false);
+%! code = sprintf(['addpath(''%s''); addpath(''%s''); addpath(''%s''); simbench(''reset''); ' ...
+%!                 'h = usb3_open_bridge(); simbench(''set'', ''fill_rate'', Inf); ' ...
+%!                 '[ok, id] = supstream(''start'', h, 70000, Inf, ''%s''); s = supstream(''status'', id); ' ...
+%!                 'while s.running, pause(0.01); s = supstream(''status'', id); end; ' ...
+%!                 'printf(''ENDED=%%s\\n'', s.ended); exit(0);'], folders{:}, file);
+%! octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
+%! [status, out] = system(sprintf(['bash -c "trap '''' XFSZ; ulimit -f 2001; exec ''%s'' --norc ' ...
+%!                                 '--no-history --no-window-system --eval ''%s''"'], octave, ...
+%!                                strrep(code, '''', '''\''''')));
+%! assert(status == 0, out);
+%! assert(! isempty(strfind(out, 'ENDED=error')), out);
+%! assert(! isempty(strfind(out, sprintf('writing %s failed (File too large)', file))), out);
+%! [w0, ~, ~, w3, info] = supload(file);
+%! about = dir(file);
+%! assert({info.ended, info.entries, info.file_entries, about.bytes}, ...
+%!        {'error', numel(w0), numel(w0), 8 * numel(w0)});
+%! assert(numel(w0) > 0);
+%! [p0, ~, ~, p3] = simbench('pattern', 70000, 0, numel(w0));
+%! assert(double([w0; w3]), [p0; p3]);
+%! remove_files(file);
 
 %!test
 %! % The host's exit stops a running stream: the file is closed with every entry that arrived,

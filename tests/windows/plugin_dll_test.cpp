@@ -216,7 +216,7 @@ TEST(PluginDlls, Usb3StreamsThroughThePlugin)
     std::remove((file + ".json").c_str());
     started = Call(stream, 2,
                    {Text("start"), Number(handle), Number(70000), Number(INFINITY), Text(file)});
-    ASSERT_EQ(started.Value(0), 1) << started.console;
+    ASSERT_EQ(started.Value(0), 1) << started.console << started.errorId;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     fakehost::RunAtExit();
     FILE *data = std::fopen(file.c_str(), "rb");

@@ -45,7 +45,8 @@ classdef SupBridge < FtdiBridge
   %   record and stopStream raise ftbridge:streamFailed when the stream ended 'short',
   %   'timeout', 'error' or 'overrun' (the file keeps what arrived); startStream raises
   %   ftbridge:supstreamFailed when it could not start, ftbridge:streamRunning when a stream
-  %   runs already; readStream and stopStream raise ftbridge:noStream without one.
+  %   runs already on the bridge (this object's, or one started on its handle otherwise);
+  %   readStream and stopStream raise ftbridge:noStream without one.
   %   Inputs are converted and checked as the commands do (see their help).
   %
   %   Opening the same bridge again (another SupBridge, supopen or supopenindex) closes this
@@ -169,6 +170,11 @@ classdef SupBridge < FtdiBridge
       end
       results = {0, 0};
       obj.Output = evalc('[results{:}] = supstream(arguments{:});');
+      if ~isequal(results{1}, 1) && ~isempty(strfind(obj.Output, 'runs on this bridge'))
+        % Started elsewhere on the same handle (another object, or supstream itself).
+        error('ftbridge:streamRunning', '%s: a stream runs on this bridge already; stop it first.\n%s', ...
+              class(obj), obj.Output);
+      end
       obj.requireSuccess(results{1}, 'supstream');
       obj.StreamId = results{2};
       SupBridge.streamOn(obj.SerialNumber, obj.StreamId);

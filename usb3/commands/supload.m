@@ -15,11 +15,19 @@ function [w0, w1, w2, w3, info] = supload(file, first, count)
   %   stream was cut off (the host died) holds every entry written until then, and its
   %   info.ended is '' (the side file of the start).
   %
+  %   The side file is checked: a JSON object with format "ftbridge supstream" and
+  %   format_version 1. When a stream that ended counts other entries than the data file holds
+  %   (the data file was cut, or belongs to another stream), supload warns
+  %   (supload:entriesDiffer) and returns the data file's whole entries.
+  %
   %   Errors
-  %     supload:badArgument  FILE is not a character row, or FIRST / COUNT not whole numbers
-  %                          >= 0 (COUNT may be Inf)
-  %     supload:noFile       FILE cannot be opened
-  %     supload:badSideFile  FILE.json is there but not JSON
+  %     supload:badArgument     FILE is not a character row, or FIRST / COUNT not whole
+  %                             numbers >= 0 (COUNT may be Inf)
+  %     supload:noFile          FILE cannot be opened
+  %     supload:badSideFile     FILE.json is there but not a side file of supstream: not JSON,
+  %                             not an object (a JSON array, say), another format, no version,
+  %                             or larger than 1 MiB
+  %     supload:unknownVersion  FILE.json is of a format version this supload does not know
   %
   %   Example
   %     [ok, h, name] = supopen('FTDI SuperSpeed-FIFO Bridge');
@@ -70,15 +78,44 @@ function [w0, w1, w2, w3, info] = supload(file, first, count)
   w3 = data(4, :);
 
   if nargout > 4
-    info = struct();
-    side = [file '.json'];
-    if exist(side, 'file') == 2
-      try
-        info = jsondecode(fileread(side));
-      catch
-        error('supload:badSideFile', 'supload: %s is not a JSON side file.', side);
-      end
-    end
+    info = read_side_file([file '.json'], entries);
+  end
+end
+
+function info = read_side_file(side, entries)
+  % The side file as a struct, checked: a JSON object of this format, of a version this reader
+  % knows. A side file is a few hundred bytes; one beyond 1 MiB is not read (it is no side file,
+  % and decoding it could take any time).
+  info = struct();
+  if exist(side, 'file') ~= 2
     info.file_entries = entries;
+    return;
+  end
+  about = dir(side);
+  if isempty(about) || about(1).bytes > 2^20
+    error('supload:badSideFile', 'supload: %s is not a supstream side file (too large).', side);
+  end
+  try
+    info = jsondecode(fileread(side));
+  catch
+    error('supload:badSideFile', 'supload: %s is not a JSON side file.', side);
+  end
+  if ~isstruct(info) || ~isscalar(info) || ~isfield(info, 'format') || ...
+     ~isequal(info.format, 'ftbridge supstream') || ~isfield(info, 'format_version') || ...
+     ~isnumeric(info.format_version) || ~isscalar(info.format_version)
+    error('supload:badSideFile', 'supload: %s is not a supstream side file.', side);
+  end
+  if info.format_version ~= 1
+    error('supload:unknownVersion', ...
+          'supload: %s is of format version %g; this supload reads version 1.', side, ...
+          info.format_version);
+  end
+  info.file_entries = entries;
+  % The side file of a stream that ended counts the file's entries; one still running (or cut
+  % off) says "ended": "" and counts none yet.
+  if isfield(info, 'ended') && ~isempty(info.ended) && isfield(info, 'entries') && ...
+     ~isequal(info.entries, entries)
+    warning('supload:entriesDiffer', ...
+            'supload: %s counts %d entries, the data file holds %d.', side, info.entries, entries);
   end
 end

@@ -3,29 +3,37 @@
 %   [ok, id] = supstream('start', handle, setup, count, file, ringEntries)
 %   s = supstream('status', id)
 %   [ok, w0, w1, w2, w3] = supstream('read', id, n)
+%   [ok, w0, w1, w2, w3, first] = supstream('read', id, n)
 %   s = supstream('stop', id)
 %
 %   'start' arms the acquisition as supflow does (register 618, 617, then the start code 39293
 %   to 616; 619 is left as it is), sends the stream request, queues the first reads and
-%   returns at once. A worker thread then keeps eight overlapped reads of 1 MiB queued on the
-%   bridge's input pipe 0x82, re-queuing each as it completes, until COUNT entries have arrived
-%   (Inf: until stopped), the device ends the stream, or a failure ends it. The prompt stays free
-%   meanwhile; run no other sup* command on the same handle while its stream runs.
+%   returns at once. A worker thread then keeps 64 overlapped reads of 1 MiB queued on the
+%   bridge's input pipe 0x82 (168 ms at the bridge's 400 MB/s, so that a worker the system keeps
+%   waiting on a busy machine loses nothing), re-queuing each as it completes, until COUNT entries
+%   have arrived (Inf: until stopped), the device ends the stream, or a failure ends it. The
+%   prompt stays free meanwhile; run no other sup* command on the same handle while its stream
+%   runs. One stream runs per bridge: 'start' on a handle whose stream runs gives ok 0 and a line,
+%   and that stream goes on untouched.
 %
-%   With a file name, every entry is appended to FILE as it arrives (a writer thread behind a
-%   40 MiB ring, so a slow moment of the disk never holds back the bridge), and the side file
-%   FILE.json describes it; see "File format" below. An existing FILE is never overwritten:
-%   'start' refuses it. A device or a named pipe is written to as it is (a pipe must have its
-%   reader: 'start' waits for one). With '' the entries go to a ring in memory that 'read' drains: by
-%   default 5,242,880 entries (40 MiB, more than one second at 40 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for
+%   With a file name, every entry is appended to FILE as it arrives (a writer thread writes each
+%   read from its buffer, with 256 MiB of further buffers for reads waiting for the disk, so a
+%   slow moment of the disk never holds back the bridge), and the side file FILE.json describes
+%   it; see "File format" below. An existing FILE or FILE.json is never overwritten: 'start'
+%   refuses it. A device or a named pipe is written to as it is, with no side file (a pipe must
+%   have its reader: 'start' waits for one). With '' the entries go to a ring in memory that 'read' drains: by
+%   default 33,554,432 entries (256 MiB, 0.67 s at the bridge's 400 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for
 %   example supstream('start', h, setup, Inf, '', 50e6) for 400 MB. When the ring is full,
-%   entries that arrive are dropped and counted in s.lost; the stream goes on.
+%   entries that arrive are dropped and counted in s.lost; the stream goes on. Buffers and ring
+%   are in place (touched) before the stream starts, and given back when it ends: a stream that
+%   has ended keeps only its status and the entries not yet read.
 %
 %   Inputs (real numbers of any numeric class; element 1 is used, truncated toward zero)
 %     handle       the handle returned by supopen (a uint64 keeps all 64 bits)
 %     setup        acquisition set-up value; its low 32 bits are used
-%     count        entries to acquire, 1 to 2^53, or Inf (until 'stop')
-%     file         a character row: the data file, or '' for the ring in memory
+%     count        entries to acquire, 1 to 2^53 (in any class: uint64(2^53) + 1 is refused),
+%                  or Inf (until 'stop')
+%     file         a character row with no NUL: the data file, or '' for the ring in memory
 %     ringEntries  the ring's size in entries (for a file, the ring before the disk)
 %     id           what 'start' returned
 %     n            'read' returns at most n entries (Inf: all there are)
@@ -42,18 +50,23 @@
 %                    rate     entries / seconds
 %                    ended    '' while running, then 'count' (all COUNT entries arrived),
 %                             'stopped' (by 'stop', or the host's exit), 'short' (the device
-%                             ended the stream: a read came back short), 'timeout' (no entry
+%                             ended the stream: a read came back short, while reads were
+%                             queued), 'timeout' (no entry
 %                             within the driver's pipe time-out, or no read ended within 141 s),
 %                             'error' (a driver failure, or the file could not be written) or
-%                             'overrun' (the disk did not keep up: the file's ring stayed full
-%                             for 5 s, or the stream ended short after it had been full)
+%                             'overrun' (the host fell behind: the device ended the stream
+%                             after every queued read had been filled, its FIFO overflowing
+%                             with no read queued; or a file's buffers stayed full for 5 s)
 %                    status   the driver's status of the failure (0 otherwise; 257 when the
 %                             worker's own wait for a read ran out)
 %                    lost     entries dropped because the ring in memory was full
 %                    file     FILE ('' for memory)
-%     w0..w3       'read': 1 x k uint16 rows, word 0 to word 3 of the next k <= n entries not
-%                  yet read, in arrival order; ok is 0 (and the rows empty) for a stream to a
-%                  file ("read it with supload") or a negative n
+%     w0..w3       'read': 1 x k uint16 rows, word 0 to word 3 of the next k entries not yet
+%                  read, in arrival order: k = min(n, the entries there are) up to a gap the
+%                  full ring left (a read never spans one); ok is 0 (and the rows empty) for a
+%                  stream to a file ("read it with supload") or a negative n
+%     first        'read': the 0-based stream position of w0(1) (with no entries, of the next
+%                  one); after a gap it shows how many entries were dropped
 %
 %   'status' and 'stop' print, once, the line that says why a stream ended other than by its
 %   count or 'stop', for example "supstream: writing FILE failed (No space left on device);
@@ -61,7 +74,8 @@
 %   aborts the pipe, waits for the worker, closes the file and returns the final status; on a
 %   stream that has ended it returns that status. It returns within milliseconds (the worker
 %   looks for it every 0.2 ms); a worker whose driver call never returns is left after 10 s,
-%   with a line. Entries still in the ring can be read after 'stop'.
+%   with a line. Entries still in the ring can be read after 'stop'; every entry the driver
+%   delivered before the stop is kept.
 %
 %   On Linux and macOS the set-up writes and the stream request wait at most 1 s each in the
 %   driver (a time-out is status 19 and aborts the pipe; on Windows the driver's pipe time-out
@@ -72,7 +86,8 @@
 %   driver refuses the reads of a closed handle): stop the stream first. The plug-in stays
 %   loaded while a stream runs (clear all does not end it) and stops every stream, closing its
 %   file, when the host exits. 32 streams can be kept at once; a new one then takes the place
-%   of the stream stopped longest ago.
+%   of the stream that ended longest ago, one whose entries have all been read before one with
+%   entries left to read; while 32 run, 'start' gives ok 0 and a line.
 %
 %   File format: raw little-endian uint16, four words an entry in the order they came off the
 %   wire (w0 w1 w2 w3 w0 w1 ...), nothing else. FILE.json, written at the start and again at the
@@ -84,11 +99,11 @@
 %
 %   Errors
 %     MATLAB:yprime:invalidNumInputs    wrong number of inputs for the verb
-%     MATLAB:yprime:invalidNumOutputs   'read' without exactly 5 outputs
+%     MATLAB:yprime:invalidNumOutputs   'read' without 5 or 6 outputs
 %     MATLAB:yprime:maxlhs              too many outputs
 %     supstream:unknownVerb             the first input is not 'start', 'status', 'read', 'stop'
 %     supstream:unknownId               no stream has this id
-%     supstream:notText                 file is not a character row
+%     supstream:notText                 file is not a character row, or holds a NUL
 %     supstream:notNumeric, supstream:complexInput, supstream:emptyInput
 %                                       a numeric input that is text, complex or empty
 %

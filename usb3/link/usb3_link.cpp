@@ -51,9 +51,9 @@ void PrintReadTransferError(const char *call, uint32_t ftStatus)
     mexPrintf("   ---- Transfer ERROR in supget during ReadUSB! ----\n");
 }
 
-void PrintWriteTransferError(uint32_t ftStatus)
+void PrintWriteTransferError(const char *command, uint32_t ftStatus)
 {
-    mexPrintf("   ---- Transmission ERROR in supget during WriteUSB! ----\n");
+    mexPrintf("   ---- Transmission ERROR in %s during WriteUSB! ----\n", command);
     mexPrintf("   ftStatus: %d\n", static_cast<int>(ftStatus));
 }
 
@@ -148,6 +148,11 @@ uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_
 
 uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data)
 {
+    return WriteUSBNamed(handle, address, data, "supget");
+}
+
+uint32_t WriteUSBNamed(FT_HANDLE handle, uint16_t address, uint16_t data, const char *command)
+{
     uint32_t ulBytesTransferred = 0;
     // The answer is read into the request's own buffer, so words the device does not deliver
     // still hold the request's words when they are shown.
@@ -157,19 +162,19 @@ uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data)
     uint32_t ftStatus = WritePipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
                                           kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
-        PrintWriteTransferError(ftStatus);
+        PrintWriteTransferError(command, ftStatus);
         return ftStatus;
     }
     ftStatus = ReadPipeBlocking(handle, Bytes(reqBuf16), kFrameBytes, &ulBytesTransferred,
                                 kFrameTimeoutMs);
     if (ftStatus != FT3_OK) {
-        PrintWriteTransferError(ftStatus);
+        PrintWriteTransferError(command, ftStatus);
         return ftStatus;
     }
     if (reqBuf16[0] == kAcknowledgeCode) {
         return FT3_OK;
     }
-    mexPrintf("   ---- CRC ERROR in supget during WriteUSB! ----\n");
+    mexPrintf("   ---- CRC ERROR in %s during WriteUSB! ----\n", command);
     mexPrintf("   ---- Received CRC CODE: %d ----\n", static_cast<int>(reqBuf16[0]));
     mexPrintf("   ---- Received CMD     : %d ----\n", static_cast<int>(reqBuf16[1]));
     mexPrintf("   ---- Received ADDR    : %d ----\n", static_cast<int>(reqBuf16[2]));

@@ -32,6 +32,8 @@ uint32_t ReadUSB(FT_HANDLE handle, uint16_t address, uint32_t *dataWord, uint32_
                  uint16_t *fifoChecksumWord, ReadUsbForm form);
 
 uint32_t WriteUSB(FT_HANDLE handle, uint16_t address, uint16_t data);
+// The same, its failure lines naming `command` (a command whose users know its own name).
+uint32_t WriteUSBNamed(FT_HANDLE handle, uint16_t address, uint16_t data, const char *command);
 
 // Sends the 12-byte block request {0x5959, parameters[0..3], check word over those five} and reads
 // the device's 2-byte acknowledgement into word 0 of the request, so that words 1 to 3 still hold
@@ -95,7 +97,7 @@ uint32_t WaitForFifoLevel(FT_HANDLE handle, uint32_t entryCount, uint32_t maxRea
 // queued. Nothing here prints or calls the host, so a worker thread may run it; the caller owns
 // the queue and the buffers, which must stay in place while any read is queued.
 
-constexpr uint32_t kMaxStreamReads = 16;
+constexpr uint32_t kMaxStreamReads = 64;
 
 // One queued read: the driver's record and the count it fills, which must not move while queued.
 struct StreamRead {

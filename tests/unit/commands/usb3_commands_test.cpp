@@ -4,11 +4,17 @@
 // program runs on Linux and, cross-built, under wine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "argument_counts.h"
+#include "d3xx_api.h"
 #include "failure_rows.h"
 #include "fake_host.h"
 #include "list_commands.h"
@@ -26,6 +32,7 @@ void mexFunction_supblock(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_suplist(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_supopenindex(int, mxArray *[], int, const mxArray *[]);
 void mexFunction_supholds(int, mxArray *[], int, const mxArray *[]);
+void mexFunction_supstream(int, mxArray *[], int, const mxArray *[]);
 }
 
 namespace {
@@ -33,6 +40,7 @@ namespace {
 using fakehost::Call;
 using fakehost::Number;
 using fakehost::Outcome;
+using fakehost::StructOutput;
 using fakehost::Text;
 
 const char kBridge[] = "FTDI SuperSpeed-FIFO Bridge";
@@ -281,6 +289,200 @@ TEST_F(Usb3Commands, ListCommandsReleaseWhatTheyTake)
     ExpectListCommandsReleaseWhatTheyTake({SIMBENCH_USB3, mexFunction_suplist,
                                            mexFunction_supopenindex, mexFunction_supholds,
                                            mexFunction_supshut});
+}
+
+// supstream through the fake host: the outputs of every verb, the plug-in's lock while a stream
+// runs, and no host memory left behind on any path (a start refused at each step, a read of a
+// stream to a file, a read with n < 0, the status and stop structs).
+class SupstreamCommand : public Usb3Commands {
+protected:
+    Outcome Stream(std::vector<mxArray *> inputs, int nlhs)
+    {
+        Outcome outcome = Call(mexFunction_supstream, nlhs, std::move(inputs));
+        EXPECT_TRUE(outcome.unreleasedMemory.empty()) << outcome.console;
+        EXPECT_EQ(outcome.unreleasedArrays, 0u) << outcome.console;
+        EXPECT_EQ(outcome.errorId, "") << outcome.console;
+        return outcome;
+    }
+
+    StructOutput Status(const char *verb, double id)
+    {
+        Outcome outcome = Stream({Text(verb), Number(id)}, 1);
+        EXPECT_EQ(outcome.structs.size(), 1u);
+        return outcome.structs.empty() ? StructOutput{} : outcome.structs[0];
+    }
+
+    StructOutput AwaitEnd(double id)
+    {
+        StructOutput status = Status("status", id);
+        for (int i = 0; i < 5000 && status.numbers["running"] != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            status = Status("status", id);
+        }
+        return status;
+    }
+};
+
+TEST_F(SupstreamCommand, MemoryStreamOutputsAndLock)
+{
+    double handle = Open();
+    const uint32_t count = 3 * 131072 + 5;
+    Outcome started =
+        Stream({Text("start"), Number(handle), Number(70000), Number(count), Text("")}, 2);
+    ASSERT_EQ(started.Value(0), 1) << started.console;
+    double id = started.Value(1);
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(fakehost::Locked());
+    StructOutput ended = AwaitEnd(id);
+    EXPECT_EQ(ended.numbers["running"], 0);
+    EXPECT_EQ(ended.numbers["entries"], count);
+    EXPECT_EQ(ended.numbers["bytes"], 8.0 * count);
+    EXPECT_EQ(ended.numbers["lost"], 0);
+    EXPECT_EQ(ended.texts["ended"], "count");
+    EXPECT_EQ(ended.texts["file"], "");
+    EXPECT_FALSE(fakehost::Locked()) << "let go once no stream runs";
+
+    // Five outputs, then six with the position of the first; the rows are uint16 and every
+    // element is written (the fake host fills uninitialised rows with 0xA5A5).
+    Outcome five = Stream({Text("read"), Number(id), Number(1000)}, 5);
+    EXPECT_EQ(five.Value(0), 1);
+    ASSERT_EQ(five.classes.size(), 5u);
+    for (int word = 0; word < 4; ++word) {
+        EXPECT_EQ(five.classes[1 + word], mxUINT16_CLASS);
+        EXPECT_EQ(five.outputs[1 + word], Pattern(70000, 1000, word)) << word;
+    }
+    Outcome six = Stream({Text("read"), Number(id), Number(INFINITY)}, 6);
+    EXPECT_EQ(six.Value(0), 1);
+    EXPECT_EQ(six.Value(5), 1000);
+    EXPECT_EQ(six.outputs[1].size(), count - 1000u);
+    EXPECT_EQ(six.outputs[4].back(), Pattern(70000, count, 3).back());
+    Outcome none = Stream({Text("read"), Number(id), Number(5)}, 6);
+    EXPECT_EQ(none.Value(0), 1);
+    EXPECT_EQ(none.elements[1], 0u);
+    EXPECT_EQ(none.Value(5), count);
+
+    Outcome negative = Stream({Text("read"), Number(id), Number(-1)}, 6);
+    EXPECT_EQ(negative.Value(0), 0);
+    EXPECT_EQ(negative.console,
+              "   ---- supstream: the number of entries to read is negative! ----\n");
+    StructOutput stopped = Status("stop", id);
+    EXPECT_EQ(stopped.texts["ended"], "count");
+
+    Outcome wrongCount = Call(mexFunction_supstream, 4, {Text("read"), Number(id), Number(1)});
+    EXPECT_EQ(wrongCount.errorId, "MATLAB:yprime:invalidNumOutputs");
+}
+
+TEST_F(SupstreamCommand, FileStreamAndItsSideFile)
+{
+    double handle = Open();
+    std::string file = ::testing::TempDir() + "supstream_unit.u16";
+    std::remove(file.c_str());
+    std::remove((file + ".json").c_str());
+    Outcome started =
+        Stream({Text("start"), Number(handle), Number(5), Number(1000), Text(file)}, 2);
+    ASSERT_EQ(started.Value(0), 1) << started.console;
+    StructOutput ended = AwaitEnd(started.Value(1));
+    EXPECT_EQ(ended.texts["ended"], "count");
+    EXPECT_EQ(ended.texts["file"], file);
+    Outcome read = Stream({Text("read"), Number(started.Value(1)), Number(10)}, 6);
+    EXPECT_EQ(read.Value(0), 0);
+    EXPECT_EQ(read.elements[1], 0u);
+    EXPECT_TRUE(Contains(read.console, "read it with supload"));
+    std::string json;
+    {
+        // Closed again before the files are removed (Windows keeps an open file).
+        std::ifstream data(file, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(static_cast<long long>(data.tellg()), 8000);
+        std::ifstream side(file + ".json");
+        json.assign(std::istreambuf_iterator<char>(side), std::istreambuf_iterator<char>());
+    }
+    EXPECT_TRUE(Contains(json, "\"entries\": 1000")) << json;
+    EXPECT_TRUE(Contains(json, "\"serial_number\": \"SIM30001\"")) << json;
+
+    // The same names again: refused, the files left as they are.
+    Outcome again = Stream({Text("start"), Number(handle), Number(5), Number(10), Text(file)}, 2);
+    EXPECT_EQ(again.Value(0), 0);
+    EXPECT_TRUE(Contains(again.console, "exists; give a new file name")) << again.console;
+    std::remove(file.c_str());
+    Outcome sideOnly =
+        Stream({Text("start"), Number(handle), Number(5), Number(10), Text(file)}, 2);
+    EXPECT_EQ(sideOnly.Value(0), 0);
+    EXPECT_TRUE(Contains(sideOnly.console, ".json exists; give a new file name"))
+        << sideOnly.console;
+    std::remove((file + ".json").c_str());
+}
+
+// The call that queues a stream's read, and which of its calls is the first read queued: on
+// Windows FT_ReadPipe with an overlapped record (after the set-up's three answers), elsewhere
+// FT_ReadPipeAsync.
+#if FT3_WINDOWS_FORM
+const char *const kQueuedRead = "FT_ReadPipe";
+const uint64_t kFirstQueuedRead = 4;
+#else
+const char *const kQueuedRead = "FT_ReadPipeAsync";
+const uint64_t kFirstQueuedRead = 1;
+#endif
+
+// Each step of the start that can fail: ok 0, id 0, the line, no memory or lock left, and the
+// bridge streams again afterwards.
+TEST_F(SupstreamCommand, RefusedStartsLeaveNothing)
+{
+    double handle = Open();
+    struct Case {
+        const char *name;
+        double count;
+        const char *fault;
+        uint64_t k;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"count 0", 0, nullptr, 0, "the entry count must be 1 to 2^53 or Inf"},
+        {"count 2^53 + 2", 9007199254740994.0, nullptr, 0, "the entry count must be 1 to 2^53"},
+        {"records refused", 10, "FT_InitializeOverlapped", 1, "FT_InitializeOverlapped Failed!"},
+        {"set-up write refused", 10, "FT_WritePipe", 1,
+         "Transmission ERROR in supstream during WriteUSB!"},
+        {"stream request refused", 10, "FT_WritePipe", 4, "SetStream failed!"},
+        {"first read refused", 10, kQueuedRead, kFirstQueuedRead,
+         "the driver refused the stream's reads!"},
+    };
+    for (const Case &c : cases) {
+        simbench_clear_faults();
+        if (c.fault != nullptr) {
+            ASSERT_EQ(simbench_fault(SIMBENCH_USB3, c.fault, c.k, 4, 0), 0);
+        }
+        Outcome refused =
+            Stream({Text("start"), Number(handle), Number(1), Number(c.count), Text("")}, 2);
+        EXPECT_EQ(refused.Value(0), 0) << c.name;
+        EXPECT_EQ(refused.Value(1), 0) << c.name;
+        EXPECT_TRUE(Contains(refused.console, c.line)) << c.name << ": " << refused.console;
+        if (c.fault != nullptr) {
+            EXPECT_EQ(simbench_fired(SIMBENCH_USB3, c.fault), 1u) << c.name;
+        }
+        EXPECT_FALSE(fakehost::Locked()) << c.name;
+    }
+    simbench_clear_faults();
+    Outcome started = Stream({Text("start"), Number(handle), Number(1), Number(10), Text("")}, 2);
+    EXPECT_EQ(started.Value(0), 1) << started.console;
+    EXPECT_EQ(AwaitEnd(started.Value(1)).texts["ended"], "count");
+}
+
+// A second start on a streaming handle is refused; the host's exit stops the running stream.
+TEST_F(SupstreamCommand, OneStreamPerBridgeAndTheHostsExit)
+{
+    ASSERT_EQ(simbench_set("fill_rate", 1e5), 0);
+    double handle = Open();
+    Outcome first =
+        Stream({Text("start"), Number(handle), Number(1), Number(INFINITY), Text("")}, 2);
+    ASSERT_EQ(first.Value(0), 1);
+    Outcome second = Stream({Text("start"), Number(handle), Number(1), Number(10), Text("")}, 2);
+    EXPECT_EQ(second.Value(0), 0);
+    EXPECT_EQ(second.console, "   ---- supstream: stream " +
+                                  std::to_string(static_cast<long long>(first.Value(1))) +
+                                  " runs on this bridge; stop it first! ----\n");
+    EXPECT_EQ(Status("status", first.Value(1)).numbers["running"], 1);
+    EXPECT_TRUE(fakehost::Locked());
+    fakehost::RunAtExit();
+    EXPECT_EQ(Status("status", first.Value(1)).texts["ended"], "stopped");
 }
 
 }  // namespace

@@ -264,5 +264,101 @@ TEST(DevicePatterns, NoiseStaysWithinItsAmplitude)
     EXPECT_TRUE(differs);
 }
 
+// The position pattern, value by value: worked examples, the places where a position word
+// carries into the next (2^16, 2^32) and where the positions wrap (2^48).
+TEST(DevicePatterns, PositionPatternSaysWhereEachEntryStands)
+{
+    const uint32_t positions = kPositionPatternBit;
+    struct Example {
+        uint64_t index;
+        FifoEntry entry;
+    };
+    const Example examples[] = {
+        {0, {{0, 0, 0, 0xFFFF}}},
+        {1, {{1, 0, 0, 0xFFFB}}},
+        {65535, {{0xFFFF, 0, 0, 0x0000}}},
+        {65536, {{0, 1, 0, 0xFFFD}}},
+        {0xFFFFFFFFull, {{0xFFFF, 0xFFFF, 0, 0xFFFF}}},
+        {0x100000000ull, {{0, 0, 1, 0xFFFE}}},
+        {0x123456789ABCull, {{0x9ABC, 0x5678, 0x1234, 0x2BC9}}},
+        {kPositionPeriod - 1, {{0xFFFF, 0xFFFF, 0xFFFF, 0x0000}}},
+        {kPositionPeriod, {{0, 0, 0, 0xFFFF}}},
+        {kPositionPeriod + 65536, {{0, 1, 0, 0xFFFD}}},
+    };
+    for (const Example &e : examples) {
+        EXPECT_TRUE(Same(PatternEntry(positions, e.index), e.entry)) << e.index;
+        // The other set-up bits do not matter.
+        EXPECT_TRUE(Same(PatternEntry(0xFFFFFFFFu, e.index), e.entry)) << e.index;
+    }
+}
+
+// What the device sends (the table's words, for runs that start and end anywhere, inside an
+// entry too) against the reference, for the position pattern and for waveforms with noise
+// beyond entry 2^32, where a 32-bit entry number would wrap.
+TEST(DevicePatterns, TableWordsMatchTheReferenceAtAnyPosition)
+{
+    const uint32_t setups[] = {kPositionPatternBit, 0x00011170u | (15u << 22), 0x3C0000u};
+    const uint64_t starts[] = {0, 65530, 0xFFFFFFF0ull, uint64_t{1} << 40, kPositionPeriod - 3};
+    for (uint32_t setup : setups) {
+        WaveTable table;
+        table.Pattern(setup);
+        for (uint64_t start : starts)
+            for (unsigned offset = 0; offset < 4; ++offset) {
+                const size_t words = 4 * 9 + 2;
+                uint8_t bytes[2 * words];
+                uint64_t firstWord = 4 * start + offset;
+                table.Words(firstWord, words, bytes);
+                for (size_t w = 0; w < words; ++w) {
+                    uint64_t word = firstWord + w;
+                    uint16_t expected = PatternEntry(setup, word / 4).w[word % 4];
+                    uint16_t got = static_cast<uint16_t>(bytes[2 * w] | (bytes[2 * w + 1] << 8));
+                    ASSERT_EQ(got, expected) << setup << " at word " << word;
+                }
+            }
+    }
+}
+
+// The fill rate changes while the acquisition runs: what is due stays made, the part of an
+// entry under way is kept, 0 pauses (the FIFO cannot overflow then), and the level wait follows.
+TEST(DeviceAcquisition, FillRateChangesWhileItRuns)
+{
+    DeviceModel model;
+    Arm(model, 0, 0, Rate(1000));  // free-running: it ends when the FIFO overflows
+    model.Stream(t0);
+    EXPECT_EQ(model.Level(t0 + milliseconds(10)), 10u);
+    model.SetFillRate(0, t0 + std::chrono::microseconds(10500));
+    EXPECT_EQ(model.Level(t0 + std::chrono::hours(1)), 10u);
+    Clock::time_point when;
+    EXPECT_FALSE(model.WhenLevel(11, &when));
+    EXPECT_FALSE(model.Overflowed(t0 + std::chrono::hours(1)));
+    // Resumed at 2000 a second, the half entry under way at the pause is finished after 0.25 ms.
+    Clock::time_point resumed = t0 + std::chrono::hours(1);
+    model.SetFillRate(2000, resumed);
+    EXPECT_EQ(model.Level(resumed + std::chrono::microseconds(249)), 10u);
+    EXPECT_EQ(model.Level(resumed + std::chrono::microseconds(250)), 11u);
+    ASSERT_TRUE(model.WhenLevel(21, &when));
+    EXPECT_EQ(model.Level(when - std::chrono::microseconds(2)), 20u);
+    EXPECT_EQ(model.Level(when), 21u);
+    // Faster, with 22.5 entries made: the FIFO overflows once a 65536th entry is due, 65513.5
+    // entries' time after the change.
+    Clock::time_point faster = resumed + milliseconds(6);
+    model.SetFillRate(1e6, faster);
+    EXPECT_FALSE(model.Overflowed(faster + std::chrono::microseconds(65513)));
+    EXPECT_EQ(model.Level(faster + std::chrono::microseconds(65513)), kFifoCapacity);
+    EXPECT_TRUE(model.Overflowed(faster + std::chrono::microseconds(65514)));
+    // Entries made at Inf are the base a finite rate goes on from.
+    DeviceModel endless;
+    Arm(endless, 0, 0, Rate(kAtOnce));
+    endless.Stream(t0);
+    ASSERT_EQ(endless.TakeEntries(nullptr, kFifoCapacity, t0), kFifoCapacity);
+    EXPECT_EQ(endless.Level(t0), kFifoCapacity);
+    endless.SetFillRate(1000, t0 + milliseconds(1));
+    ASSERT_EQ(endless.TakeEntries(nullptr, kFifoCapacity, t0 + milliseconds(1)), kFifoCapacity);
+    EXPECT_EQ(endless.Level(t0 + milliseconds(6)), 5u);
+    std::vector<FifoEntry> held = TakeAll(endless, t0 + milliseconds(6));
+    ASSERT_EQ(held.size(), 5u);
+    EXPECT_TRUE(Same(held[0], PatternEntry(0, 2 * kFifoCapacity)));
+}
+
 }  // namespace
 }  // namespace simbench

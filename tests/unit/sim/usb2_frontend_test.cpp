@@ -305,6 +305,20 @@ TEST_F(Usb2Bench, RawDataArrivesAtTheBridgesByteRate)
     }
 }
 
+// A paused device (fill_rate 0) sends nothing of an acquisition started meanwhile; the rate
+// back, the next acquisition's entries come.
+TEST_F(Usb2Bench, APausedDeviceSendsNoEntries)
+{
+    ASSERT_EQ(simbench_set("fill_rate", 0), 0);
+    ASSERT_EQ(simbench_set("read_timeout_ms", 5), 0);
+    Send(SetupLines(1, 2));
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_TRUE(Read(16).empty());
+    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    Send(SetupLines(1, 2));
+    EXPECT_EQ(Read(16), EntryBytes(1, 0, 2));
+}
+
 // A read waits for bytes on their way, up to read_timeout_ms, then returns what it has.
 TEST_F(Usb2Bench, ReadWaitsForBytesOnTheirWay)
 {

@@ -1,10 +1,11 @@
 // The USB 3 side of the bench through the stand-in D3XX library's exported calls: the device
 // list, opening and handle checks, the register, FIFO, stream and block frames and what the
 // device answers, the settings that shape the answers, overlapped reads, faults, tampering and
-// the transcript.
+// the transcript; the fill rate changed while a reader streams.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1101,4 +1102,75 @@ TEST_F(Usb3Bench, QueuedReadsAtTheFullRateStayInOrder)
         EXPECT_TRUE(got[round] == PatternBytes(0x42, first, count)) << round;
         first += count;
     }
+}
+
+// The fill rate changed by the control while a reader thread keeps blocking reads posted, and the
+// position pattern (set-up bit 31) that shows what the reader got. The rates flip between a
+// pause, 1000 a second and Inf: none can overflow the FIFO however the threads are scheduled (a
+// pause makes nothing, Inf only as fast as the reads take, 1000 a second needs a minute to fill
+// it), and the reads' time-outs (the bench's pipe time-out, the call's own) are longer than any
+// pause, so the outcome is the bench's, not the clock's: every entry arrives once and in order, and the bench counts as sent what the reader got.
+TEST_F(Usb3Bench, FillRateChangesWhileAReaderStreamsLoseNothing)
+{
+    ASSERT_EQ(simbench_set("pipe_timeout_ms", 3600e3), 0);
+    ASSERT_EQ(simbench_set("fill_rate", 0), 0);
+    Arm(simbench::kPositionPatternBit, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    const uint32_t readEntries = 4096;
+    const size_t reads = 256;
+    Bytes got(size_t{8} * readEntries * reads, 0);
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> failures{0};
+    std::thread reader([&] {
+        for (size_t r = 0; r < reads; ++r) {
+            uint32_t count = 0;
+            uint32_t status = FT_ReadPipe(handle, kPipeIn, got.data() + 8 * readEntries * r,
+                                          8 * readEntries, &count, kBlocking);
+            if (status != FT3_OK || count != 8 * readEntries)
+                ++failures;
+        }
+        done = true;
+    });
+    const double rates[] = {0, 1000, INFINITY, 0, INFINITY, 1000};
+    for (size_t k = 0; !done; ++k) {
+        EXPECT_EQ(simbench_set("fill_rate", rates[k % 6]), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    reader.join();
+    EXPECT_EQ(failures.load(), 0u);
+    uint64_t wrong = 0, firstWrong = 0;
+    for (uint64_t i = 0; i < uint64_t{readEntries} * reads; ++i) {
+        FifoEntry expected = PatternEntry(simbench::kPositionPatternBit, i);
+        if (std::memcmp(got.data() + 8 * i, expected.w, 8) != 0 && wrong++ == 0)
+            firstWrong = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first wrong entry " << firstWrong;
+    uint64_t sent = 0, made = 0;
+    double seconds = -1;
+    ASSERT_EQ(simbench_sent(1, &sent, &seconds, &made), 0);
+    EXPECT_EQ(sent, uint64_t{readEntries} * reads);
+    EXPECT_GE(seconds, 0.0);
+}
+
+// A pause holds the stream back: a read gets what was made before it, waits out the pipe
+// time-out, and the next entries come once the rate is back.
+TEST_F(Usb3Bench, APausedDeviceSendsNothingUntilItResumes)
+{
+    Arm(simbench::kPositionPatternBit, 0);
+    ASSERT_EQ(Write(kStreamFrame), FT3_OK);
+    ASSERT_EQ(simbench_set("fill_rate", 0), 0);
+    Bytes got;
+    uint32_t count = 0;
+    // At Inf the FIFO filled at once when the acquisition began; nothing more came since.
+    EXPECT_EQ(Read(8 * 70000, &got, &count), 19u);
+    EXPECT_EQ(count, 8u * simbench::kFifoCapacity);
+    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    EXPECT_EQ(Read(8 * 4, &got, &count), FT3_OK);
+    EXPECT_TRUE(got == PatternBytes(simbench::kPositionPatternBit, simbench::kFifoCapacity, 4));
+    uint64_t sent = 0, made = 0;
+    double seconds = 0;
+    ASSERT_EQ(simbench_sent(1, &sent, &seconds, &made), 0);
+    EXPECT_EQ(sent, simbench::kFifoCapacity + 4u);
+    // At Inf with no read posted the device keeps its FIFO full behind what it sent.
+    EXPECT_EQ(made, sent + simbench::kFifoCapacity);
 }
