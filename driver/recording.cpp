@@ -141,7 +141,8 @@ std::string StringField(const Json &object, const char *name, std::string *out)
     return "";
 }
 
-std::string ValuesField(const Json &object, const char *name, Values *out)
+// results: the values a call hands back (else its arguments, which a replay only compares).
+std::string ValuesField(const Json &object, const char *name, bool results, Values *out)
 {
     auto it = object.find(name);
     if (it == object.end())
@@ -160,6 +161,12 @@ std::string ValuesField(const Json &object, const char *name, Values *out)
         else
             return std::string("\"") + name + "\" value \"" + entry.key() +
                    "\" is not a whole number";
+        // What a call hands back through a pointer is a handle or one of the calls' unsigned
+        // 32-bit (or narrower) numbers; a value beyond that would wrap where the replay hands it
+        // back, so the recording is refused instead.
+        if (results && entry.key() != "handle" && (value < 0 || value > INT64_C(0xFFFFFFFF)))
+            return std::string("\"") + name + "\" value \"" + entry.key() +
+                   "\" is not a whole number from 0 to 4294967295";
         out->emplace_back(entry.key(), value);
     }
     return "";
@@ -176,7 +183,8 @@ std::string BytesField(const Json &object, const std::string &name, bool *has, u
         return "";
     if (!hasLength)
         return "field \"" + name + "\" without \"" + lengthName + "\"";
-    std::string why = UnsignedField(object, lengthName.c_str(), UINT64_MAX, length);
+    // A driver call moves at most 2^32 - 1 bytes (its lengths are 32-bit).
+    std::string why = UnsignedField(object, lengthName.c_str(), UINT32_MAX, length);
     if (!why.empty())
         return why;
     std::string hex;
@@ -385,15 +393,15 @@ std::string DecodeCall(const std::string &line, Call *call)
     std::string why;
     if (!(why = UnsignedField(object, "seq", UINT64_MAX, &c.seq)).empty())
         return why;
-    if (!(why = UnsignedField(object, "t_us", UINT64_MAX, &c.timeUs)).empty())
+    if (!(why = UnsignedField(object, "t_us", kMaxRecordedMicroseconds, &c.timeUs)).empty())
         return why;
-    if (!(why = UnsignedField(object, "dur_us", UINT64_MAX, &c.durationUs)).empty())
+    if (!(why = UnsignedField(object, "dur_us", kMaxRecordedMicroseconds, &c.durationUs)).empty())
         return why;
     if (!(why = StringField(object, "fn", &c.fn)).empty())
         return why;
     if (!(why = UnsignedField(object, "handle", UINT64_MAX, &c.handle)).empty())
         return why;
-    if (!(why = ValuesField(object, "args", &c.args)).empty())
+    if (!(why = ValuesField(object, "args", false, &c.args)).empty())
         return why;
     if (!(why = UnsignedField(object, "status", UINT32_MAX, &status)).empty())
         return why;
@@ -402,7 +410,7 @@ std::string DecodeCall(const std::string &line, Call *call)
         return why;
     if (!(why = BytesField(object, "in", &c.hasIn, &c.inLength, &c.in)).empty())
         return why;
-    if (!(why = ValuesField(object, "results", &c.results)).empty())
+    if (!(why = ValuesField(object, "results", true, &c.results)).empty())
         return why;
     auto devices = object.find("devices");
     if (devices != object.end()) {
@@ -431,7 +439,7 @@ std::string ReadBoundedFile(const std::string &path, std::string *text)
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status))
-        return "cannot open '" + path + "'";
+        return "cannot be opened";
     if (!std::filesystem::is_regular_file(status))
         return "is not a regular file";
     const std::string tooLarge = "holds more than " + std::to_string(kMaxRecordingBytes) + " bytes";
@@ -439,7 +447,7 @@ std::string ReadBoundedFile(const std::string &path, std::string *text)
         return tooLarge;
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return "cannot open '" + path + "'";
+        return "cannot be opened";
     // Sizes of files under /proc are 0, so the bound is kept while reading.
     std::vector<char> piece(1 << 20);
     text->clear();
@@ -451,7 +459,7 @@ std::string ReadBoundedFile(const std::string &path, std::string *text)
         text->append(piece.data(), got);
     }
     if (file.bad())
-        return "cannot read '" + path + "'";
+        return "cannot be read";
     // A tap reserves room ahead of its lines; a host killed outright leaves the rest as zeros.
     text->erase(text->find_last_not_of('\0') + 1);
     return "";

@@ -79,6 +79,10 @@ struct Recording {
 // room for millions of calls) and one line (any call of a recording made with that budget).
 constexpr size_t kMaxRecordingBytes = size_t{1} << 30;
 constexpr size_t kMaxLineBytes = size_t{1} << 28;
+// The latest call time and the longest duration a recording may give (2^53 us, 285 years, every
+// value exact in a double): beyond it no tap wrote it, and the replay's time arithmetic stays
+// far from the 64-bit range.
+constexpr uint64_t kMaxRecordedMicroseconds = uint64_t{1} << 53;
 
 // Reads a whole recording: a regular file of at most kMaxRecordingBytes, no line longer than
 // kMaxLineBytes. Empty text on success, else why it is refused, naming the line; a refused

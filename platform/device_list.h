@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "conversions.h"
 #include "device_menu.h"
@@ -89,17 +90,26 @@ template <typename Record> bool RecordShowsOpen(const Record &record)
     return (record.Flags & 1u) != 0 || record.ftHandle != 0;
 }
 
-// Whether handle (not 0) is the handle of one of the count records: the driver still holds it
-// for the device it was opened for.
+// Whether a record's serial number is serial, byte for byte (the field may be full, with no
+// terminating zero).
+template <typename Record> bool RecordHasSerial(const Record &record, const char *serial)
+{
+    char listed[sizeof(Record::SerialNumber) + 1];
+    CopyTextField(listed, record.SerialNumber, sizeof(record.SerialNumber));
+    return std::strcmp(listed, serial) == 0;
+}
+
+// The one of the count records whose handle is handle (not 0), or nullptr: the driver still holds
+// that handle for the device the record describes.
 template <typename Record>
-bool ListHoldsHandle(const Record *records, uint32_t count, uint64_t handle)
+const Record *RecordHoldingHandle(const Record *records, uint32_t count, uint64_t handle)
 {
     for (uint32_t i = 0; i < count && handle != 0; ++i) {
         if (records[i].ftHandle == handle) {
-            return true;
+            return &records[i];
         }
     }
-    return false;
+    return nullptr;
 }
 
 // A text field of a record as a host character row, up to its first zero byte and never past
@@ -151,31 +161,67 @@ void ReturnDeviceList(const char *command, Build build, Fetch fetch, mxArray *pl
 }
 
 // The handle checks' work once their inputs are read: output 1 ok (1 when the list was read),
-// output 2 whether a record shows handle (logical; false after a failure, which prints its line).
+// output 2 whether a record shows handle, and, when serial is not nullptr, has that serial
+// number: a driver that gives a closed handle's value to another device does not pass it off as
+// the bridge it was opened for (logical; false after a failure, which prints its line).
 template <typename Record, typename Build, typename Fetch>
 void ReturnHandleHeld(const char *command, Build build, Fetch fetch, uint64_t handle,
-                      mxArray *plhs[])
+                      const char *serial, mxArray *plhs[])
 {
     double *ok = CreateDoubleRow(&plhs[0], 1);
     Record *records = nullptr;
     DeviceListRead read = ReadDeviceList(build, fetch, &records);
     PrintDeviceListFailure(command, read);
     ok[0] = read.step == kListRead ? 1.0 : 0.0;
-    plhs[1] = mxCreateLogicalScalar(ListHoldsHandle(records, read.count, handle));
+    const Record *holder = RecordHoldingHandle(records, read.count, handle);
+    plhs[1] = mxCreateLogicalScalar(holder != nullptr &&
+                                    (serial == nullptr || RecordHasSerial(*holder, serial)));
     if (records != nullptr) {
         mxFree(records);
     }
 }
 
+// After an open by index with a serial number: whether the list, read again, shows the new handle
+// on a record with that serial number. The list may have changed between the read that chose the
+// index and the open (a board unplugged moves the others up), so the record checked before the
+// open says nothing certain about the device opened. Prints why when it does not.
+template <typename Record, typename Build, typename Fetch>
+bool OpenedHasSerial(const char *command, Build build, Fetch fetch, uint64_t handle,
+                     const char *serial)
+{
+    Record *records = nullptr;
+    DeviceListRead read = ReadDeviceList(build, fetch, &records);
+    PrintDeviceListFailure(command, read);
+    const Record *opened = RecordHoldingHandle(records, read.count, handle);
+    bool matches = opened != nullptr && RecordHasSerial(*opened, serial);
+    if (opened != nullptr && !matches) {
+        char listed[sizeof(Record::SerialNumber) + 1];
+        CopyTextField(listed, opened->SerialNumber, sizeof(opened->SerialNumber));
+        mexPrintf("%s: the bridge opened has serial number '%s', not '%s'; it is closed again.\n",
+                  command, listed, serial);
+    } else if (!matches) {
+        mexPrintf("%s: the list shows no bridge under the new handle, so its serial number "
+                  "cannot be checked for '%s'; it is closed again.\n",
+                  command, serial);
+    }
+    if (records != nullptr) {
+        mxFree(records);
+    }
+    return matches;
+}
+
 // The open-by-index commands' work once their inputs are read: the list is read, the record at
 // index (0-based) is opened with the family's open (open(record, index + 1, &handle), which
-// prints its own lines), and the outputs are an open command's: ok, the handle as a double and
-// the Description, or 0, 0 and "<none>" when nothing was opened. An index with no record gets
-// one line, and so does a list that cannot be read.
-template <typename Record, typename Build, typename Fetch>
+// prints its own lines), the serial number of the bridge opened is printed, and the outputs are
+// an open command's: ok, the handle as a double and the Description, or 0, 0 and "<none>" when
+// nothing was opened. An index with no record gets one line, and so does a list that cannot be
+// read. With serial (not nullptr) the open selects that board or none: a record at index with
+// another serial number is left alone (not even closed), with a line naming both, and a device
+// opened that the list then does not show with that serial number is closed again (close).
+template <typename Record, typename Build, typename Fetch, typename Close>
 void ReturnOpenedByIndex(const char *command, Build build, Fetch fetch,
-                         bool (*open)(const Record &, uint32_t, void **), int64_t index,
-                         mxArray *plhs[])
+                         bool (*open)(const Record &, uint32_t, void **), Close close,
+                         int64_t index, const char *serial, mxArray *plhs[])
 {
     Record *records = nullptr;
     DeviceListRead read = ReadDeviceList(build, fetch, &records);
@@ -189,8 +235,27 @@ void ReturnOpenedByIndex(const char *command, Build build, Fetch fetch,
                       static_cast<long long>(index), static_cast<unsigned>(read.count));
         } else {
             const Record &record = records[index];
-            opened = open(record, static_cast<uint32_t>(index) + 1, &handle);
+            char listed[sizeof(Record::SerialNumber) + 1];
+            CopyTextField(listed, record.SerialNumber, sizeof(record.SerialNumber));
+            if (serial != nullptr && std::strcmp(listed, serial) != 0) {
+                mexPrintf("%s: the bridge at index %lld has serial number '%s', not '%s'; "
+                          "nothing was opened.\n",
+                          command, static_cast<long long>(index), listed, serial);
+            } else {
+                opened = open(record, static_cast<uint32_t>(index) + 1, &handle);
+            }
+            if (opened && serial != nullptr &&
+                !OpenedHasSerial<Record>(command, build, fetch, DriverHandleValue(handle),
+                                         serial)) {
+                uint32_t closeStatus = close(handle);
+                if (closeStatus != 0) {
+                    mexPrintf("\t FT_Close = %d \n", static_cast<int>(closeStatus));
+                }
+                opened = false;
+                handle = nullptr;
+            }
             if (opened) {
+                mexPrintf("\t Serial number = %s\n", listed);
                 CopyTextField(description, record.Description, sizeof(record.Description));
             }
         }

@@ -1,6 +1,7 @@
 // Safe element-0 reads of numeric host inputs; see host_input.h.
 #include "host_input.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,14 @@ namespace {
     mexErrMsgIdAndTxt(identifier, message);
     // The host leaves the call by unwinding and never comes back here; a host that did would
     // go on reading an input that failed its check, so it is stopped instead.
+    std::abort();
+}
+
+[[noreturn]] void RaiseBadArgument(const char *command, const char *problem)
+{
+    char message[160];
+    std::snprintf(message, sizeof message, "%s: %s.", command, problem);
+    mexErrMsgIdAndTxt("ftbridge:badArgument", message);
     std::abort();
 }
 
@@ -147,4 +156,26 @@ int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *
         return INT64_MAX;
     }
     return static_cast<int64_t>(element.magnitudeBits);
+}
+
+int64_t ReadListIndexInput(const mxArray *input, const char *command)
+{
+    CheckNumericScalarSource(input, command, "index");
+    if (mxIsLogical(input) || mxIsSparse(input) || mxGetNumberOfElements(input) != 1) {
+        RaiseBadArgument(command, "the index must be a whole number from 0");
+    }
+    ElementZero element = ReadElementZero(input);
+    if (element.isFloating) {
+        double value = element.floatingValue;
+        if (!(value >= 0.0) || std::isinf(value) || value != std::trunc(value)) {
+            RaiseBadArgument(command, "the index must be a whole number from 0");
+        }
+        return IntegerFromDouble(value);
+    }
+    if (element.isNegative) {
+        RaiseBadArgument(command, "the index must be a whole number from 0");
+    }
+    return element.magnitudeBits > static_cast<uint64_t>(INT64_MAX)
+               ? INT64_MAX
+               : static_cast<int64_t>(element.magnitudeBits);
 }

@@ -17,3 +17,9 @@ uint64_t ReadHandleInput(const mxArray *input, const char *command, const char *
 // The same handle as the opaque pointer both driver libraries take (FT_HANDLE).
 void *ReadDriverHandle(const mxArray *input, const char *command, const char *inputName);
 int64_t ReadIntegerInput(const mxArray *input, const char *command, const char *inputName);
+// A driver list index, which selects hardware and so is never rounded into one: after the checks
+// above, anything but a real, non-sparse numeric scalar holding a whole number from 0 (NaN, a
+// fraction, a negative or infinite value, a logical, [1 0]) raises "ftbridge:badArgument", the
+// identifier the bridge objects give the same refusal. Whole numbers beyond the signed 64-bit
+// range saturate (no list is that long).
+int64_t ReadListIndexInput(const mxArray *input, const char *command);

@@ -339,6 +339,7 @@ void Bench::Reset()
     issued_.reserve(kReservedHandles);
     faults_.clear();
     tampers_.clear();
+    unplugs_.clear();
     replies_.clear();
     for (OverlappedState &state : overlapped_)
         state = OverlappedState();
@@ -422,7 +423,17 @@ uint64_t Bench::AllocateHandle(Family family)
                              ? (static_cast<uint64_t>(base - 9223372036854775808.0) | (1ull << 63))
                              : static_cast<uint64_t>(base);
     }
+    // A driver that hands a closed handle's value out again (reuse_handles) skips only the
+    // handles open now, starting again from the base.
+    const bool reuse = settings.reuseHandles != 0;
+    if (reuse)
+        nextHandle_[f] = base >= 9223372036854775808.0
+                             ? (static_cast<uint64_t>(base - 9223372036854775808.0) | (1ull << 63))
+                             : static_cast<uint64_t>(base);
     auto issued = [&](uint64_t handle) {
+        if (reuse)
+            return FindOpen(Family::Usb3, handle) != nullptr ||
+                   FindOpen(Family::Usb2, handle) != nullptr;
         return std::find(issued_.begin(), issued_.end(), handle) != issued_.end();
     };
     while (issued(nextHandle_[f]))
@@ -486,11 +497,18 @@ uint64_t Bench::Fired(Family family, uint8_t call) const
 
 void Bench::ClearFaults() { faults_.clear(); }
 
-bool Bench::TamperFor(Family family, Tamper *tamper)
+bool Bench::TamperFor(Family family, Tamper *tamper) { return TakeTamper(family, false, tamper); }
+
+bool Bench::WriteTamperFor(Family family, Tamper *tamper)
+{
+    return TakeTamper(family, true, tamper);
+}
+
+bool Bench::TakeTamper(Family family, bool write, Tamper *tamper)
 {
     bool applies = false;
     for (auto it = tampers_.begin(); it != tampers_.end();) {
-        if (it->family != family) {
+        if (it->family != family || it->write != write) {
             ++it;
             continue;
         }
@@ -504,6 +522,29 @@ bool Bench::TamperFor(Family family, Tamper *tamper)
         ++it;
     }
     return applies;
+}
+
+bool Bench::Unplug(Family family, size_t oneBased)
+{
+    std::vector<DeviceSlot> &slots = devices_[FamilyIndex(family)];
+    if (oneBased < 1 || oneBased > slots.size())
+        return false;
+    Close(&slots[oneBased - 1]);
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(oneBased - 1));
+    changed.notify_all();
+    return true;
+}
+
+void Bench::RunScheduledUnplugs(Family family, uint8_t call)
+{
+    for (auto it = unplugs_.begin(); it != unplugs_.end();) {
+        if (it->family != family || it->call != call || ++it->calls < it->k) {
+            ++it;
+            continue;
+        }
+        Unplug(family, it->device);
+        it = unplugs_.erase(it);
+    }
 }
 
 bool Bench::ReplyFor(const ReplyOverride **reply)
@@ -562,7 +603,7 @@ std::vector<uint8_t> Bench::Wire(Family family) const
             continue;
         const uint8_t *bytes = transcript.Bytes(record.outAt, record.outKept);
         if (bytes)
-            wire.insert(wire.end(), bytes, bytes + record.outKept);
+            wire.insert(wire.end(), bytes, bytes + std::min(record.outKept, record.outWired));
     }
     return wire;
 }

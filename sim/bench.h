@@ -72,6 +72,7 @@ struct Settings {
     double transcriptRecords = 65536;
     double transcriptBytes = 16777216;
     double payloadBytes = 65536;
+    double reuseHandles = 0;
 
     AcquisitionSettings Acquisition() const;
     // What a bulk transfer of `bytes` bytes still carries once the device withholds short_block.
@@ -217,15 +218,26 @@ struct Fault {
 
 struct Tamper {
     Family family = Family::Usb3;
-    uint64_t k = 1;  // the k-th read (FT_ReadPipe, FT_Read) from when it was armed
+    uint64_t k = 1;  // the k-th read (FT_ReadPipe, FT_Read), or write, from when it was armed
     uint64_t calls = 0;
+    bool write = false;     // a short USB 2 write (FT_Write): the device takes only `bytes`
     bool truncate = false;  // else xor
-    uint32_t bytes = 0;     // truncate: bytes kept
+    uint32_t bytes = 0;     // truncate, short write: bytes kept
     uint32_t word = 0;      // xor: 0-based 16-bit word
     uint16_t mask = 0;
 };
 // Corrupts `count` delivered bytes in place as an xor tamper says.
 void ApplyXor(const Tamper &tamper, uint8_t *bytes, size_t count);
+
+// A device that leaves its family's list when the k-th call of `call` comes, before that call acts
+// (a board unplugged between two calls of a command).
+struct ScheduledUnplug {
+    Family family = Family::Usb3;
+    uint8_t call = 0;
+    uint64_t k = 1;
+    uint64_t calls = 0;
+    size_t device = 1;  // 1-based list position when it leaves
+};
 
 struct ReplyOverride {
     uint64_t k = 1;  // the k-th USB 2 read line from when it was armed
@@ -252,7 +264,8 @@ struct CallRecord {
     uint32_t outKept = 0, inKept = 0;      // of those, the bytes the ring holds
     uint8_t call = 0;
     uint8_t argCount = 0;
-    bool wired = false;  // the bytes handed over reached the device
+    bool wired = false;              // the bytes handed over reached the device
+    uint32_t outWired = UINT32_MAX;  // how many of them did (fewer after a short write)
 
     void Arg(double value)
     {
@@ -350,6 +363,12 @@ public:
     std::string SetDevices(Family family, const std::vector<DeviceLayout> &layouts);
     std::vector<DeviceSlot> &Devices(Family family) { return devices_[FamilyIndex(family)]; }
     DeviceSlot *Device(Family family, size_t oneBased);  // null when out of range
+    // Takes a device off its family's list, closing its handle; the devices after it move up
+    // and keep theirs. False when there is no such device.
+    bool Unplug(Family family, size_t oneBased);
+    void ScheduleUnplug(const ScheduledUnplug &unplug) { unplugs_.push_back(unplug); }
+    // Counts a call against the scheduled unplugs and carries out those that are due.
+    void RunScheduledUnplugs(Family family, uint8_t call);
 
     // Handles: a new one per open, never reused until reset.
     uint64_t AllocateHandle(Family family);
@@ -365,6 +384,8 @@ public:
     // Counts a read of `family` against the tamper queue; true (and *tamper set) for the one that
     // applies to this read.
     bool TamperFor(Family family, Tamper *tamper);
+    // The same for a write (FT_Write) and the short-write entries.
+    bool WriteTamperFor(Family family, Tamper *tamper);
     void ArmTamper(const Tamper &tamper) { tampers_.push_back(tamper); }
 
     // Counts a USB 2 read line; true (and *reply set) when an override answers it.
@@ -399,7 +420,10 @@ private:
     double handleBaseSeen_[kFamilyCount] = {0, 0};
     std::vector<uint64_t> issued_;
     std::vector<Fault> faults_;
+    // Counts a read (write false) or a write against the tamper entries of that kind.
+    bool TakeTamper(Family family, bool write, Tamper *tamper);
     std::vector<Tamper> tampers_;
+    std::vector<ScheduledUnplug> unplugs_;
     std::vector<ReplyOverride> replies_;
     Transcript transcript_[kFamilyCount];
     size_t transcriptRecords_ = 0, transcriptBytes_ = 0;
@@ -613,6 +637,7 @@ uint32_t RunCall(Family family, uint8_t number, uint64_t handle, Needs needs,
     try {
         Call call(family, number, handle);
         describe(call);
+        call.bench.RunScheduledUnplugs(family, number);
         uint32_t status = 0;
         if (!call.bench.FaultFires(family, number, &status)) {
             if (ReplayRunning(family)) {

@@ -42,11 +42,19 @@ void VerbReply(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[])
 
 void VerbStale(int nlhs, mxArray *[], int nrhs, const mxArray *prhs[])
 {
-    NeedArguments("stale", nrhs, 2, 2);
+    NeedArguments("stale", nrhs, 2, 3);
     NeedOutputs("stale", nlhs, 0);
     size_t device = DeviceArgument("stale", SIMBENCH_USB2, prhs[1]);
     std::string bytes = BytesArgument("stale", prhs[2], "bytes");
-    CheckControl("stale", simbench_stale(device, BytePointer(bytes), bytes.size()), kNoDevice);
+    double rate = 0;
+    if (nrhs > 3) {
+        rate = ScalarArgument("stale", prhs[3], "bytes_per_second");
+        if (!(rate > 0))
+            ControlError("simbench:badArgument",
+                         "stale: bytes_per_second must be a positive number or Inf");
+    }
+    CheckControl("stale", simbench_stale_at_rate(device, BytePointer(bytes), bytes.size(), rate),
+                 kNoDevice);
 }
 
 void VerbQueued(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])

@@ -332,9 +332,16 @@ uint32_t FT2_CALL FT_Write(FT_HANDLE handle, void *buffer, uint32_t length, uint
         [&](Call &call, DeviceSlot *slot) -> uint32_t {
             if (!written || (!bytes && length > 0))
                 return FT2_INVALID_PARAMETER;
+            // A short write (the driver's write time-out ran out) hands the device only the
+            // first bytes; the transcript keeps what the caller handed over, the wire what went.
+            Tamper tamper;
+            uint32_t taken = length;
+            if (call.bench.WriteTamperFor(Family::Usb2, &tamper))
+                taken = std::min(length, tamper.bytes);
             call.record.wired = true;
-            Usb2DeviceReceive(call.bench, *slot, bytes, length, call.now);
-            *written = length;
+            call.record.outWired = taken;
+            Usb2DeviceReceive(call.bench, *slot, bytes, taken, call.now);
+            *written = taken;
             return FT2_OK;
         });
 }

@@ -9,6 +9,11 @@
 #include <map>
 #include <thread>
 
+#include <csignal>
+#if defined(__unix__) || defined(__APPLE__)
+#include <dlfcn.h>
+#endif
+
 // Only USB 3 reads are overlapped: their statuses are the D3XX ones.
 #include "d3xx_api.h"
 
@@ -208,8 +213,32 @@ struct FamilyReplay {
     int64_t nextOverlappedId = 1;
     std::map<int64_t, QueuedRead> queuedReads;
     bool anchored = false;
-    Clock::time_point anchor{};  // when recorded time 0 falls in this run
+    Clock::time_point anchor{};  // when recorded time originUs falls in this run
+    // Recorded times are at most 2^53 us (the reader refuses more), so sums of two stay far from
+    // the 64-bit range; the wait is computed in microseconds and only its bounded length meets
+    // the clock.
+    int64_t originUs = 0;
 };
+
+// The host's pending Ctrl-C, as the process that loaded the bench has it: Octave's interrupt
+// count or MATLAB's libut query, looked up once by name (the bench links no host library). No
+// host found (a C++ test, Windows): never.
+bool HostInterruptPendingInProcess()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    using Query = bool (*)();
+    static const volatile sig_atomic_t *octaveState =
+        static_cast<const volatile sig_atomic_t *>(dlsym(RTLD_DEFAULT, "octave_interrupt_state"));
+    static const Query matlabQuery =
+        octaveState ? nullptr
+                    : reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "utIsInterruptPending"));
+    if (octaveState)
+        return *octaveState > 0;
+    return matlabQuery && matlabQuery();
+#else
+    return false;
+#endif
+}
 
 FamilyReplay replays[kFamilyCount];
 // Read without the lock, so that a stand-in call costs nothing more while no replay runs.
@@ -317,10 +346,19 @@ void AnswerFrom(const recording::Call &record, const ReplayCall &call, int64_t o
         Clock::time_point now = Clock::now();
         if (!replay.anchored) {
             replay.anchored = true;
-            replay.anchor = now - std::chrono::microseconds(record.timeUs);
+            replay.anchor = now;
+            replay.originUs = static_cast<int64_t>(record.timeUs);
+        }
+        const int64_t dueUs = static_cast<int64_t>(record.timeUs + record.durationUs);
+        const int64_t elapsedUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - replay.anchor).count();
+        int64_t waitUs = dueUs - replay.originUs - elapsedUs;
+        if (waitUs > kMaxHonouredWaitUs) {
+            replay.originUs += waitUs - kMaxHonouredWaitUs;
+            waitUs = kMaxHonouredWaitUs;
         }
         answer->timed = true;
-        answer->due = replay.anchor + std::chrono::microseconds(record.timeUs + record.durationUs);
+        answer->due = now + std::chrono::microseconds(std::max<int64_t>(waitUs, 0));
     }
 }
 
@@ -407,9 +445,13 @@ uint32_t AnswerFromReplay(Call &call, uint32_t otherError)
     if (!replay.active)
         answer.status = otherError;
     if (answer.timed) {
-        // Other calls may go on meanwhile, as they would while the driver took its time.
+        // Other calls may go on meanwhile, as they would while the driver took its time. The
+        // wait looks at the host's Ctrl-C between short sleeps and answers at once when one is
+        // pending, so the command (and the host) can stop.
         call.lock.unlock();
-        std::this_thread::sleep_until(answer.due);
+        while (Clock::now() < answer.due && !HostInterruptPendingInProcess())
+            std::this_thread::sleep_until(
+                std::min(answer.due, Clock::now() + std::chrono::milliseconds(20)));
         call.lock.lock();
     }
     if (answer.inBuffer && !answer.in.empty()) {

@@ -26,6 +26,11 @@ struct ReplayOptions {
     bool honourTimes = false;  // answer no call before its recorded time since the first call
 };
 
+// The longest an honoured answer waits: a longer recorded gap (a session left idle) is waited as
+// this long, and the later calls keep their spacing from there. The wait also ends at once when
+// the host has a Ctrl-C pending.
+constexpr int64_t kMaxHonouredWaitUs = 10'000'000;
+
 // The caller holds the bench lock for these.
 // Starts replaying `recording` for its family, replacing any replay of that family.
 void StartReplay(const std::string &file, recording::Recording recording,

@@ -21,6 +21,7 @@ enum class Range {
     Handle,            // integer 1 .. 2^64 - 2^32 (room for many handles above it)
     Records,           // integer 1 .. 2^24
     Bytes,             // integer 0 .. 2^32 - 1
+    Flag,              // 0 or 1
 };
 
 struct SettingInfo {
@@ -47,6 +48,7 @@ const SettingInfo kSettings[] = {
     {"transcript_records", &Settings::transcriptRecords, Range::Records},
     {"transcript_bytes", &Settings::transcriptBytes, Range::Bytes},
     {"payload_bytes", &Settings::payloadBytes, Range::Bytes},
+    {"reuse_handles", &Settings::reuseHandles, Range::Flag},
 };
 
 const SettingInfo *Find(const std::string &name)
@@ -73,6 +75,8 @@ std::string CheckRange(Range range, double value)
         return IsInteger(value) && value >= -1 && value <= 4294967295.0
                    ? ""
                    : "a whole number of entries, or -1 for no cap";
+    case Range::Flag:
+        return value == 0 || value == 1 ? "" : "0 or 1";
     case Range::Count:
         return IsInteger(value) && value >= 0 && value <= 4294967295.0
                    ? ""

@@ -80,6 +80,10 @@ int simbench_tamper_xor(uint64_t k, uint32_t word, uint16_t mask); /* USB 3 */
 /* silent != 0, bytes == NULL or count 0 = no reply at all */
 int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, int always);
 int simbench_stale(size_t device, const uint8_t *bytes, size_t count);
+/* The same bytes arriving one after another at bytes_per_second from now (0 or Inf: all at once),
+ * as a device still sending an earlier acquisition delivers them. */
+int simbench_stale_at_rate(size_t device, const uint8_t *bytes, size_t count,
+                           double bytes_per_second);
 
 int simbench_register_get(int family, size_t device, uint32_t address, uint16_t *value);
 int simbench_register_set(int family, size_t device, uint32_t address, uint16_t value);

@@ -56,14 +56,18 @@
 %                                                the session it describes (H)
 %     simbench('replay', family, file)           answer that family's calls from the
 %     simbench('replay', family, file, options)  recording, not the device model; options
-%                                                .honour_times = 1 keeps the recorded pace;
+%                                                .honour_times = 1 keeps the recorded pace
+%                                                (one answer waits at most 10 s, a longer
+%                                                recorded gap is cut to that; Ctrl-C ends
+%                                                the wait at once);
 %                                                simbench('reset') ends every replay
 %     S = simbench('replay_status', family)      active, records, answered, diverged and
 %                                                where a call first left the recording
 %
 %   Every refusal is an error with an identifier: simbench:unknownVerb, simbench:badArgument,
 %   simbench:badSetting, simbench:badDevice, simbench:noDevice, simbench:badRecording (a file
-%   that is no recording, not a regular file, over 1 GiB or with a line over 256 MiB); a
+%   that is no recording, not a regular file, over 1 GiB or with a line over 256 MiB, a time
+%   beyond 2^53 us, a count or length beyond 32 bits); a
 %   failure of the bench itself gives simbench:outOfMemory or simbench:internal.
 %
 %   The full description of every verb, setting and fault is in doc/bench/CONTROL.md of the

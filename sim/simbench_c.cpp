@@ -242,13 +242,19 @@ int simbench_reply(uint64_t k, const uint8_t *bytes, size_t count, int silent, i
 
 int simbench_stale(size_t device, const uint8_t *bytes, size_t count)
 {
+    return simbench_stale_at_rate(device, bytes, count, 0);
+}
+
+int simbench_stale_at_rate(size_t device, const uint8_t *bytes, size_t count,
+                           double bytes_per_second)
+{
     return Safe([&] {
         Bench &bench = simbench::TheBench();
         std::lock_guard<std::mutex> lock(bench.mutex);
         simbench::DeviceSlot *slot = bench.Device(Family::Usb2, device);
         if (!slot)
             return Fail("no USB 2 device " + std::to_string(device));
-        slot->usb2.rx.Push(bytes, count, simbench::Clock::now(), 0);
+        slot->usb2.rx.Push(bytes, count, simbench::Clock::now(), bytes_per_second);
         bench.changed.notify_all();
         return 0;
     });

@@ -359,10 +359,53 @@ void VerbTamper(int, mxArray *[], int nrhs, const mxArray *prhs[])
         CheckControl("tamper", simbench_tamper_read(CFamily(family), static_cast<uint64_t>(k), 0,
                                                     static_cast<uint32_t>(word),
                                                     static_cast<uint16_t>(mask)));
+    } else if (how == "short_write") {
+        NeedArguments("tamper", nrhs, 4, 4);
+        if (family != Family::Usb2)
+            ControlError("simbench:badArgument",
+                         "tamper: 'short_write' is a USB 2 write (FT_Write)");
+        simbench::Tamper tamper;
+        tamper.family = family;
+        tamper.k = static_cast<uint64_t>(k);
+        tamper.write = true;
+        tamper.bytes =
+            static_cast<uint32_t>(IntegerArgument("tamper", prhs[4], "nbytes", 0, 4294967295.0));
+        Bench &bench = simbench::TheBench();
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        bench.ArmTamper(tamper);
     } else {
         ControlError("simbench:badArgument",
-                     "tamper: kind must be 'truncate' or 'xor', not '" + how + "'");
+                     "tamper: kind must be 'truncate', 'xor' or 'short_write', not '" + how + "'");
     }
+}
+
+// ---- unplug ----
+
+void VerbUnplug(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
+    NeedArguments("unplug", nrhs, 2, 4);
+    Family family = FamilyArgument("unplug", prhs[1]);
+    size_t device = DeviceArgument("unplug", CFamily(family), prhs[2]);
+    Bench &bench = simbench::TheBench();
+    if (nrhs == 2) {
+        std::lock_guard<std::mutex> lock(bench.mutex);
+        bench.Unplug(family, device);
+        return;
+    }
+    NeedArguments("unplug", nrhs, 4, 4);
+    std::string fname = TextArgument("unplug", prhs[3], "fname");
+    int call = simbench::CallNumber(family, fname.c_str());
+    if (call < 0)
+        ControlError("simbench:badArgument", "unplug: '" + fname + "' is not a " +
+                                                 simbench::FamilyName(family) + " driver call");
+    simbench::ScheduledUnplug unplug;
+    unplug.family = family;
+    unplug.call = static_cast<uint8_t>(call);
+    unplug.k =
+        static_cast<uint64_t>(IntegerArgument("unplug", prhs[4], "k", 1, 9007199254740992.0));
+    unplug.device = device;
+    std::lock_guard<std::mutex> lock(bench.mutex);
+    bench.ScheduleUnplug(unplug);
 }
 
 // ---- device state ----
@@ -537,6 +580,7 @@ const Verb kVerbs[] = {
     {"fired", 2, 2, 1, VerbFired},
     {"clear_faults", 0, 0, 0, VerbClearFaults},
     {"tamper", 4, 5, 0, VerbTamper},
+    {"unplug", 2, 4, 0, VerbUnplug},
     {"register", 3, 4, 1, VerbRegister},
     {"pattern", 3, 3, -1, VerbPattern},
     {"block_pattern", 4, 4, 1, VerbBlockPattern},
@@ -546,7 +590,7 @@ const Verb kVerbs[] = {
     {"dropped", 1, 1, 1, VerbDropped},
     {"wire", 1, 1, 1, VerbWire},
     {"reply", 2, 3, -1, simbench::VerbReply},
-    {"stale", 2, 2, -1, simbench::VerbStale},
+    {"stale", 2, 3, -1, simbench::VerbStale},
     {"queued", 1, 1, 1, simbench::VerbQueued},
     {"bridge", 1, 1, 1, simbench::VerbBridge},
     {"replay", 2, 3, 0, simbench::VerbReplay},

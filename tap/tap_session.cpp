@@ -382,18 +382,33 @@ std::string OpenNamedRecording(Session &session, const std::string &path)
     session.path = path;
     const char *otherTap = "another tap is writing it";
     const char *link = "it is a symbolic link";
+    // A file with another name (a hard link to it) is another file too: emptying it through
+    // this name would empty that one.
+    const char *hardLink = "it is a hard link (the file has another name)";
 #ifdef _WIN32
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return link;
-    // Shared for reading only: a second writer's open fails before it can empty the file.
+    // Shared for reading only: a second writer's open fails before it can empty the file. It is
+    // opened as it is and emptied only once its links are counted.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_SHARING_VIOLATION ? otherTap : "error " + std::to_string(error);
     }
-    return Adopt(session, handle);
+    BY_HANDLE_FILE_INFORMATION information;
+    std::string why;
+    if (!GetFileInformationByHandle(handle, &information))
+        why = "error " + std::to_string(GetLastError());
+    else if (information.nNumberOfLinks > 1)
+        why = hardLink;
+    else if (!SetEndOfFile(handle))
+        why = "error " + std::to_string(GetLastError());
+    else
+        return Adopt(session, handle);
+    CloseHandle(handle);
+    return why;
 #else
     // Locked before it is emptied, so that a second writer empties nothing; a link at the path
     // is refused, not followed to a file it would empty.
@@ -406,6 +421,8 @@ std::string OpenNamedRecording(Session &session, const std::string &path)
         why = std::strerror(errno);
     else if (!S_ISREG(info.st_mode))
         why = "not a regular file";
+    else if (info.st_nlink > 1)
+        why = hardLink;
     // A file system that cannot lock at all (ENOLCK, EINVAL) still takes the recording.
     else if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         why = otherTap;

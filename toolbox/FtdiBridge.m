@@ -68,6 +68,24 @@ classdef FtdiBridge < handle
       try
         obj.close();
       catch
+        % After `clear functions` (or `clear all`) Octave 7 refuses an existing object's
+        % protected methods ("has protected access"), close among their callers. The bridge is
+        % still closed, with the plain commands and what the object holds, if the driver still
+        % holds the handle for this serial number.
+        try
+          name = class(obj);
+          prefix = lower(name(1:3));
+          handle = obj.Handle;
+          serial = obj.SerialNumber;
+          held = {0, false};
+          if handle ~= 0
+            evalc('[held{:}] = feval([prefix ''holds''], handle, serial);');
+          end
+          if handle ~= 0 && (~isequal(held{1}, 1) || isequal(held{2}, true))
+            evalc('feval([prefix ''shut''], handle);');
+          end
+        catch
+        end
       end
     end
   end
@@ -108,9 +126,15 @@ classdef FtdiBridge < handle
       obj.Output = evalc('[results{:}] = feval(command, handle, varargin{:});');
       if ~isequal(results{1}, 1) && ~obj.driverHolds(handle)
         obj.Handle = 0;
+        % Some of the commands' lines end without a newline (USB 2 "ftStatus = 1"): the note
+        % starts a line of its own.
+        said = obj.Output;
+        if ~isempty(said) && said(end) ~= char(10)
+          said = [said char(10)];
+        end
         obj.Output = sprintf(['%sThe driver no longer holds this handle: the bridge was closed ' ...
                               'or opened again elsewhere, and this %s is closed.\n'], ...
-                             obj.Output, class(obj));
+                             said, class(obj));
       end
       obj.requireSuccess(results{1}, command);
       varargout = results(2:end);
@@ -128,23 +152,30 @@ classdef FtdiBridge < handle
       end
       list = results{2};
       index = FtdiBridge.choose(list, how, value, family.bridge, class(obj));
+      % The open command takes the serial number the list read showed at that index, and opens
+      % that board or none: the list may have changed since (a board unplugged moves the others
+      % up), and the record opened is checked again after the open.
+      serial = list([list.Index] == index).SerialNumber;
       results = cell(1, 3);
-      obj.Output = evalc(['[results{:}] = ' family.open '(index);']);
+      obj.Output = evalc(['[results{:}] = ' family.open '(index, serial);']);
       if ~isequal(results{1}, 1)
         error(['ftbridge:' family.opener 'Failed'], ...
-              '%s: the bridge at index %d was not opened.\n%s', class(obj), index, obj.Output);
+              '%s: the bridge at index %d (serial number ''%s'') was not opened.\n%s', ...
+              class(obj), index, serial, obj.Output);
       end
       obj.Handle = results{2};
       obj.Description = results{3};
-      obj.SerialNumber = list([list.Index] == index).SerialNumber;
+      obj.SerialNumber = serial;
     end
 
     function held = driverHolds(obj, handle)
-      % False only when the driver's list was read and shows no bridge under handle; a list that
-      % cannot be read leaves the handle to the object (true).
+      % False only when the driver's list was read and shows no bridge with this object's serial
+      % number under handle (a driver may give a closed handle's value to another board); a list
+      % that cannot be read leaves the handle to the object (true).
       family = obj.familyCommands();
       results = cell(1, 2);
-      evalc(['[results{:}] = ' family.holds '(handle);']);
+      serial = obj.SerialNumber;
+      evalc(['[results{:}] = ' family.holds '(handle, serial);']);
       held = ~isequal(results{1}, 1) || isequal(results{2}, true);
     end
   end
@@ -219,9 +250,14 @@ classdef FtdiBridge < handle
               bridge, what, FtdiBridge.describe(list));
       end
       if numel(matches) > 1
-        error('ftbridge:ambiguousBridge', ['%s: %d %s bridges have %s: %s. Open one by its ' ...
-              'serial number, %s(''Serial'', ...).'], className, numel(matches), bridge, what, ...
-              FtdiBridge.describe(list(matches)), className);
+        % Boards that share a serial number too can be told apart only by their index.
+        if strcmp(how, 'serial')
+          hint = sprintf('by its index, %s(''Index'', ...)', className);
+        else
+          hint = sprintf('by its serial number, %s(''Serial'', ...)', className);
+        end
+        error('ftbridge:ambiguousBridge', '%s: %d %s bridges have %s: %s. Open one %s.', ...
+              className, numel(matches), bridge, what, FtdiBridge.describe(list(matches)), hint);
       end
       index = list(matches).Index;
     end
@@ -253,9 +289,13 @@ classdef FtdiBridge < handle
         error('ftbridge:badArgument', ...
               '%s: the %s must be a text that is not empty and holds no NUL.', className, what);
       end
-      if numel(text) > longest
-        error('ftbridge:badArgument', '%s: a %s has at most %d characters; ''%s'' has %d.', ...
-              className, what, longest, text, numel(text));
+      % The driver's field holds bytes (UTF-8 for text beyond ASCII): the limit is in bytes,
+      % and the message says how many characters those are.
+      bytes = unicode2native(text, 'UTF-8');
+      if numel(bytes) > longest
+        characters = sum(bitand(bytes, 192) ~= 128);
+        error('ftbridge:badArgument', ['%s: a %s holds at most %d bytes; ''%s'' has %d ' ...
+              '(%d characters).'], className, what, longest, text, numel(bytes), characters);
       end
     end
 

@@ -155,10 +155,29 @@ Outcome Run()
     CheckList(out, 64);
 #endif
 #elif defined(FUZZ_COMMAND_supopenindex) || defined(FUZZ_COMMAND_hipopenindex)
-    // Indices around a short list, now and then a negative one or any 32-bit value.
+    // Indices around a short list, now and then any 32-bit value or one that is no whole number
+    // from 0 (refused before the driver is asked); half the time a serial number the records'
+    // may have or not (a few letters of the input).
     uint8_t pick = fuzz::Byte();
-    double index = pick < 240 ? pick % 8 : pick < 248 ? -1.0 - pick % 4 : fuzz::Word32();
-    Outcome out = fakehost::Call(mexFunction, 3, {Number(index)});
+    double index = pick < 232   ? pick % 8
+                   : pick < 240 ? -1.0 - pick % 4
+                   : pick < 248 ? 0.5 + pick % 4
+                                : fuzz::Word32();
+    Outcome out;
+    if (fuzz::Byte() & 1) {
+        std::string serial;
+        for (uint8_t n = fuzz::Byte() % 17; n > 0; --n) {
+            serial.push_back(static_cast<char>('A' + fuzz::Byte() % 4));
+        }
+        out = fakehost::Call(mexFunction, 3, {Number(index), fakehost::Text(serial)});
+    } else {
+        out = fakehost::Call(mexFunction, 3, {Number(index)});
+    }
+    if (index < 0 || index != static_cast<double>(static_cast<int64_t>(index))) {
+        Require(out.errorId == "ftbridge:badArgument" && out.console.empty());
+        out.errorId.clear();  // the one error this input asks for, checked here
+        return out;
+    }
     CheckOpen(out);
 #else
 #error "FUZZ_COMMAND_<command> names the command to fuzz"

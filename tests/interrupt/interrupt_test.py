@@ -177,6 +177,49 @@ def main():
                 if s.read_until(rb'RECORD-AGAIN=(count|stopped)', 10) is None:
                     failures.append('record: the bridge could not stream again')
 
+    # Ctrl-C while a replay that honours recorded times waits out a recorded minute before
+    # supopen's open: the wait ends at once (the bench answers as recorded), supopen returns and
+    # the host is back at its prompt, long before the 10 s an honoured wait lasts at most.
+    recording = os.path.join(os.environ.get('TMPDIR', '/tmp'), f'idle_{os.getpid()}.jsonl')
+    handle = 0x7F3A00001000
+    records = [
+        '{"format":"ftbridge-recording","version":1,"family":"usb3","library":"sim",'
+        '"host":"test","start":"2027-01-01T00:00:00Z","payload_budget":67108864}',
+        '{"seq":1,"t_us":0,"dur_us":1,"fn":"FT_CreateDeviceInfoList","handle":0,"args":{},'
+        '"status":0,"results":{"count":1}}',
+        '{"seq":2,"t_us":10,"dur_us":1,"fn":"FT_GetDeviceInfoList","handle":0,"args":{"room":1},'
+        '"status":0,"results":{"count":1},"devices":[{"Flags":4,"Type":600,"ID":67330079,'
+        '"LocId":1,"SerialNumber":"SIM30001","Description":"FTDI SuperSpeed-FIFO Bridge",'
+        '"ftHandle":0}]}',
+        f'{{"seq":3,"t_us":60000000,"dur_us":1,"fn":"FT_Create","handle":0,'
+        f'"args":{{"arg":0,"flags":16}},"status":0,"results":{{"handle":{handle}}}}}',
+        f'{{"seq":4,"t_us":60000010,"dur_us":1,"fn":"FT_GetDriverVersion","handle":{handle},'
+        f'"args":{{}},"status":0,"results":{{"version":16973828}}}}',
+    ]
+    with open(recording, 'w') as f:
+        f.write('\n'.join(records) + '\n')
+    s.send_marked(f"simbench('reset'); simbench('replay', 'usb3', '{recording}', "
+                  "struct('honour_times', 1));", 'REPLAY-READY')
+    if s.read_until(rb'REPLAY-READY', 30) is None:
+        failures.append('replay: set-up did not finish')
+    else:
+        s.send("disp(['REPLAY' 'ING']); [ok, h, d] = supopen('FTDI SuperSpeed-FIFO Bridge');")
+        if s.read_until(rb'REPLAYING', 10) is None:
+            failures.append('replay: the call did not start')
+        else:
+            time.sleep(0.5)
+            pressed = s.ctrl_c()
+            s.send_marked('', 'REPLAY-PROMPT')
+            seen = s.read_until(rb'REPLAY-PROMPT', 10)
+            if seen is None:
+                failures.append('replay: the host did not come back to its prompt')
+            else:
+                latency = seen - pressed
+                print(f'replay: prompt back {latency * 1000:.1f} ms after Ctrl-C')
+                if latency > LATENCY_LIMIT_S:
+                    failures.append(f'replay: the wait ended {latency:.2f} s after Ctrl-C')
+    os.unlink(recording)
+
     # Ctrl-C at supopen's device prompt: the host leaves the command there; nothing is opened
     # and the next open works.
     s.send_marked("simbench('reset');", 'OPEN-READY')

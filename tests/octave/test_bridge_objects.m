@@ -359,6 +359,13 @@
 %!     err = caught(@() make(bad{c}{:}));
 %!     expect_equal(err.identifier, 'ftbridge:badArgument', sprintf('%s case %d', family, c));
 %!   end
+%!   % The field holds bytes: a Description beyond ASCII counts its UTF-8 bytes, and the
+%!   % message gives both counts.
+%!   accented = repmat(char([195 169]), 1, bytes / 2 + 1);
+%!   err = caught(@() make('Description', accented));
+%!   expect_equal(err.identifier, 'ftbridge:badArgument', family);
+%!   assert(! isempty(strfind(err.message, sprintf('holds at most %d bytes', bytes))), err.message);
+%!   assert(! isempty(strfind(err.message, sprintf('has %d (%d characters)', bytes + 2, bytes / 2 + 1))), err.message);
 %!   assert(isempty(simbench('transcript', family)), family);
 %!   b = make('Serial', 'ABCDEFGHIJKLMNOP');
 %!   expect_equal(b.SerialNumber, 'ABCDEFGHIJKLMNOP', family);
@@ -381,6 +388,9 @@
 %! for k = 1:numel(calls)
 %!   err = caught(calls{k});
 %!   expect_equal(err.identifier, 'ftbridge:badArgument', func2str(calls{k}));
+%!   % the message names the method as called
+%!   method = regexp(func2str(calls{k}), '\.(\w+) *\(', 'tokens', 'once'){1};
+%!   assert(! isempty(strfind(err.message, ['.' method ' takes'])), err.message);
 %! end
 %! assert(isempty(simbench('transcript', 'usb3')) && isempty(simbench('transcript', 'usb2')));
 %! assert(b.IsOpen && h.IsOpen);
@@ -405,7 +415,8 @@
 %!       if strcmp(first{1}, 'method')
 %!         err = caught(@() b.([prefix 'get'])(0));
 %!         expect_equal(err.identifier, ['ftbridge:' prefix 'getFailed'], label);
-%!         assert(! isempty(strfind(err.message, 'no longer holds')), label);
+%!         % on a line of its own, whatever the command's last line ended with
+%!         assert(! isempty(strfind(err.message, "\nThe driver no longer holds")), label);
 %!         expect_equal([b.IsOpen, b.Handle], [false, 0], label);
 %!         expect_error(@() b.([prefix 'get'])(0), 'ftbridge:closed');
 %!         simbench('clear_transcript');
@@ -498,3 +509,81 @@
 %! [w0, ~, ~, ~, info] = supload(file);
 %! assert({numel(w0), info.entries, info.ended}, {130072, 130072, 'short'});
 %! delete(file); delete([file '.json']);
+%!
+%! % A new object on the bridge another one streams on says that its open ends that stream; an
+%! % object on a bridge with no stream, or whose stream was stopped, says nothing.
+%! simbench('set', 'short_block', 0);
+%! b.startStream(70000, Inf, '');
+%! id = b.StreamId;
+%! lastwarn('');
+%! c = SupBridge(1);
+%! [message, warned] = lastwarn();
+%! expect_equal(warned, 'ftbridge:streamEnded', message);
+%! assert(! isempty(strfind(message, sprintf('(id %d)', id))), message);
+%! clear b c
+%! lastwarn('');
+%! b = SupBridge(1);
+%! b.startStream(70000, Inf, '');
+%! b.stopStream();
+%! c = SupBridge(1);
+%! [~, warned] = lastwarn();
+%! expect_equal(warned, '', 'after the stream was stopped');
+%! clear b c
+
+## The object opens the board it chose or none. A board unplugged between the object's list read
+## and its open moves the next one to the chosen index: the open command, given the serial number,
+## finds another one there and closes what it opened, and the object raises the open's error
+## naming the serial number. A driver that gives a closed handle's value to another board does not
+## make that board the object's: the object checks its serial number too, and its close leaves the
+## other board alone. Boards that share a serial number are told apart by their index.
+%!test
+%! for k = 1:2
+%!   [family, make, description, opener] = bridge_case(k);
+%!   prefix = opener(1:3);
+%!   create = {'FT_Create', 'FT_Open'}{k};
+%!   lab_bench(family);
+%!   simbench('unplug', family, 2, create, 1);
+%!   err = caught(@() make('Serial', 'LAB-B'));
+%!   expect_equal(err.identifier, ['ftbridge:' opener 'Failed'], family);
+%!   assert(! isempty(strfind(err.message, 'serial number ''OTH-1'', not ''LAB-B''')), err.message);
+%!   assert(isempty(bench_open_handles(family)), [family ': the wrong board is left open']);
+%!
+%!   lab_bench(family);
+%!   b = make('Serial', 'LAB-A');
+%!   reused = b.Handle;
+%!   evalc(sprintf('%sshut(reused);', prefix));
+%!   simbench('set', 'reuse_handles', 1);
+%!   opened = {};
+%!   evalc(sprintf('[opened{1:3}] = %sopenindex(1, ''LAB-B'');', prefix));
+%!   expect_equal([opened{1}, opened{2}], [1, reused], [family ': the handle value is given again']);
+%!   simbench('clear_transcript');
+%!   clear b
+%!   expect_equal(closes_of(family, reused), 0, [family ': the other board was closed']);
+%!   listed = {};
+%!   evalc(sprintf('[listed{1:2}] = %slist();', prefix));
+%!   expect_equal([listed{2}.IsOpen], [false true false], family);
+%!   evalc(sprintf('%sshut(reused);', prefix));
+%!
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', {'TWIN', 'TWIN'}));
+%!   err = caught(@() make('Serial', 'TWIN'));
+%!   expect_equal(err.identifier, 'ftbridge:ambiguousBridge', family);
+%!   assert(! isempty(strfind(err.message, sprintf('%s(''Index'', ...)', class_of(family)))), err.message);
+%!   b = make('Index', 1);
+%!   expect_equal(b.SerialNumber, 'TWIN', family);
+%!   clear b
+%! end
+
+## After `clear functions` Octave 7 refuses an existing object's protected methods, close among
+## their callers; clearing the object still closes its bridge (with the plain commands), for
+## both families. Run in a fresh octave-cli, so that this session's functions stay loaded.
+%!test
+%! octave = fullfile(OCTAVE_HOME(), 'bin', 'octave-cli');
+%! code = sprintf(['addpath(''%s''); simbench(''reset''); b = SupBridge(1); h = HipBridge(1); ' ...
+%!                 'clear functions; try, b.supget(0); disp(''METHOD-WORKS''); catch, end; ' ...
+%!                 'clear b h; [~, l3] = suplist(); [~, l2] = hiplist(); ' ...
+%!                 'printf(''OPEN=%%d %%d\\n'', l3.IsOpen, l2.IsOpen);'], fileparts(which('SupBridge')));
+%! [status, out] = system(sprintf('''%s'' --norc --no-history --no-window-system --eval "%s"', ...
+%!                                octave, code));
+%! assert(status, 0, out);
+%! assert(! isempty(strfind(out, 'OPEN=0 0')), out);

@@ -25,11 +25,11 @@
 %!   @hipfifo,  {'handle', 'setup', 'count'},                         'exact', 5, '3 input arguments required.',     '5 output arguments required.'
 %!   @hipblock, {'handle', 'parameter 0', 'first', 'last', 'parameter 3'}, 'exact', 2, '5 input arguments required.', '2 output arguments required.'
 %!   @suplist,  {},                                                   'exact', 2, 'No input arguments allowed.',     '2 output arguments required.'
-%!   @supopenindex, {'index'},                                        'exact', 3, 'One input argument required.',    'Three output arguments required.'
-%!   @supholds, {'handle'},                                           'exact', 2, 'One input argument required.',    '2 output arguments required.'
+%!   @supopenindex, {'index'},                                        'exact', 3, 'One or two input arguments required.',    'Three output arguments required.'
+%!   @supholds, {'handle'},                                           'exact', 2, 'One or two input arguments required.',    '2 output arguments required.'
 %!   @hiplist,  {},                                                   'exact', 2, 'No input arguments allowed.',     '2 output arguments required.'
-%!   @hipopenindex, {'index'},                                        'exact', 3, 'One input argument required.',    'Three output arguments required.'
-%!   @hipholds, {'handle'},                                           'exact', 2, 'One input argument required.',    '2 output arguments required.'
+%!   @hipopenindex, {'index'},                                        'exact', 3, 'One or two input arguments required.',    'Three output arguments required.'
+%!   @hipholds, {'handle'},                                           'exact', 2, 'One or two input arguments required.',    '2 output arguments required.'
 %! };
 %! % The commands that take a handle back: a call that succeeds on the bench (the inputs after
 %! % the handle) and how many outputs it asks for.
@@ -61,6 +61,15 @@
 %! takes_handle = cellfun(@(names) ! isempty(names) && strcmp(names{1}, 'handle'), commands(:, 2)');
 %! expect_equal(sort(cellfun(@func2str, handle_calls(:, 1)', 'UniformOutput', false)), ...
 %!              sort(named(takes_handle)), 'commands with a handle call');
+
+%!function extra = optional_inputs(command)
+%!  % The inputs a command takes after its required ones (the serial number of the open by
+%!  % index and of the handle checks: test_list_commands.m checks their reading).
+%!  extra = {};
+%!  if any(strcmp(func2str(command), {'supopenindex', 'hipopenindex', 'supholds', 'hipholds'}))
+%!    extra = {'SIM00001'};
+%!  end
+%!endfunction
 
 %!function args = valid_inputs(names)
 %!  % Inputs of the right kinds: text where the command takes text, small numbers elsewhere.
@@ -103,9 +112,10 @@
 %!     outputs = 'MATLAB:yprime:maxlhs';
 %!     wrong = 2;
 %!   end
+%!   extra = optional_inputs(command);
 %!   cases = {
-%!     nout,     [args, {6}],     inputs, inputText
-%!     nout,     [args, {6, 7}],  inputs, inputText
+%!     nout,     [args, extra, {6}],     inputs, inputText
+%!     nout,     [args, extra, {6, 7}],  inputs, inputText
 %!   };
 %!   if ! isempty(args)
 %!     cases(end + 1:end + 3, :) = {

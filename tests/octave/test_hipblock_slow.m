@@ -13,24 +13,23 @@
 %! assert(driver_calls('usb2', 'FT_Read'), 0);
 
 %!test
-%! % A window that timed out leaves its device still sending, here slowly: a byte every 10 ms,
-%! % far apart for a queue that is checked once. The next call must catch the trickle: it
-%! % discards what keeps arriving and then gets its own window (the rest of the old one
-%! % arrives within the 5 s the settling allows), or, when the old window lasts longer than
-%! % that, sends nothing and fails. Either way no old sample comes back as new.
+%! % A window that timed out leaves its device still sending, here slowly: a byte every 5 or
+%! % 10 ms, far apart for a queue that is checked once. The bench sends that trickle for a time it
+%! % sets (2 s, or 40 s), whatever the host's speed. The next call must catch the trickle: it
+%! % discards what keeps arriving and then gets its own window (the trickle ends within the 5 s
+%! % the settling allows), or, when the trickle lasts longer than that, sends nothing and fails.
+%! % Either way no old sample comes back as new.
 %! cases = {
-%!   % last position of the window that times out, ok of the next call, its last line
-%!   599,  1, '   ---- hipblock: \d+ more bytes were still arriving and were discarded! ----\n$'
-%!   1999, 0, '   ---- hipblock: bytes kept arriving for 5000 ms; nothing was sent! ----\n$'
+%!   % bytes of the trickle, its rate, ok of the next call, its last line
+%!   400,  200, 1, '   ---- hipblock: \d+ more bytes were still arriving and were discarded! ----\n$'
+%!   4000, 100, 0, '   ---- hipblock: bytes kept arriving for 5000 ms; nothing was sent! ----\n$'
 %! };
 %! for c = 1:rows(cases)
-%!   [last, expected_ok, expected_line] = cases{c, :};
-%!   label = sprintf('after the window 0 to %d', last);
+%!   [bytes, rate, expected_ok, expected_line] = cases{c, :};
+%!   label = sprintf('after a trickle of %d bytes at %d bytes/s', bytes, rate);
 %!   simbench('reset');
 %!   h = usb2_open_bridge('instant');
-%!   simbench('set', 'byte_rate', 100);
-%!   evalc('[ok, s] = hipblock(h, 1, 0, last, 171);');
-%!   expect_equal(ok, 0, label);
+%!   simbench('stale', 1, repmat(uint8(165), 1, bytes), rate);
 %!   simbench('clear_transcript');
 %!   out = evalc('[ok, s] = hipblock(h, 1, 16, 31, 171);');
 %!   expect_equal(ok, expected_ok, label);

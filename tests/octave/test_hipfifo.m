@@ -151,7 +151,7 @@
 %! for k = [1 20]
 %!   simbench('reset');
 %!   h = usb2_open_bridge('instant');
-%!   simbench('set', 'byte_rate', 1000);
+%!   simbench('set', 'byte_rate', 100);
 %!   simbench('fault', 'usb2', 'FT_GetQueueStatus', k + 2, 4);
 %!   out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 100);');
 %!   assert(simbench('fired', 'usb2', 'FT_GetQueueStatus'), 1);
@@ -210,14 +210,18 @@
 %!test
 %! % An acquisition that timed out leaves its device still sending. The next one discards what
 %! % keeps arriving until the queue stays empty, so that none of it comes back as its entries.
-%! % 8,191 entries cannot arrive in 500 polls at the 230,400 baud hipopen sets (about 1,400 can);
-%! % the bridge's fast mode brings them in time.
+%! % Here the first acquisition's device sends nothing (so it times out whatever the host's
+%! % speed), and the bench then sends half a second of bytes at the 230,400 baud hipopen sets, as
+%! % the rest of a timed-out acquisition comes. The bridge's fast mode brings 8,191 entries.
 %! simbench('reset');
 %! evalc('[ok, h, name] = hipopen(''Single RS232-HS'', 0);');
 %! simbench('set', 'fill_rate', Inf);
+%! simbench('set', 'short_block', 1e9);
 %! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 8191);');
 %! assert(ok, 0);
 %! assert(!isempty(strfind(out, 'Timeout during hipfifo.')));
+%! simbench('set', 'short_block', 0);
+%! simbench('stale', 1, repmat(uint8(90), 1, 11520), 23040);
 %! out = evalc('[ok, r1, r2, r3, r4] = hipfifo(h, 65539, 1000);');
 %! assert(ok, 1);
 %! assert(!isempty(regexp(out, '---- hipfifo: \d+ more bytes were still arriving and were discarded! ----', 'once')));

@@ -53,6 +53,16 @@
 %!   expect_equal([list.Flags], [speed, speed + 1, speed], family);
 %! end
 
+## A record with no serial number and no Description: both are '' (0 x 0), as the help says.
+%!test
+%! for k = 1:2
+%!   [family, lister] = family_case(k);
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', '', 'Description', ''));
+%!   [~, outputs] = run_command(2, lister);
+%!   expect_equal({size(outputs{2}.SerialNumber), size(outputs{2}.Description)}, {[0 0], [0 0]}, family);
+%! end
+
 ## No bridge attached: ok 1 and a 1 x 0 list with the fields; a list the driver cannot build or
 ## fetch: ok 0, the same empty list and one line naming the call and its status.
 %!test
@@ -109,7 +119,6 @@
 %!   evalc('closer(outputs{2});');
 %!   refusals = {
 %!     2,   sprintf('%s: no bridge at index 2; 2 attached.\n', name)
-%!     -1,  sprintf('%s: no bridge at index -1; 2 attached.\n', name)
 %!     2^40, sprintf('%s: no bridge at index 1099511627776; 2 attached.\n', name)
 %!   };
 %!   for r = 1:rows(refusals)
@@ -181,4 +190,96 @@
 %!   [text, outputs] = run_command(2, holder, again{2});
 %!   expect_equal({text, outputs{:}}, {sprintf(['%s: the driver''s device list could not be ' ...
 %!                 'fetched (FT_GetDeviceInfoList = 4).\n'], name), 0, false}, name);
+%! end
+
+%!function expect_refused(label, fn, id, text)
+%!  try
+%!    fn();
+%!  catch err
+%!    expect_equal(err.identifier, id, label);
+%!    assert(! isempty(strfind(err.message, text)), '%s: %s', label, err.message);
+%!    return;
+%!  end
+%!  error('%s: no error', label);
+%!endfunction
+
+## An index that is not a whole number from 0 could only select a board by rounding or by its
+## first element (a str2double of bad text is NaN, which would be board 0): it is refused with
+## the objects' identifier before the driver is asked anything, and the bridge already open on
+## board 0 stays open. Whole numbers of any numeric class are taken.
+%!test
+%! for k = 1:2
+%!   [family, lister, opener, holder, closer] = family_case(k);
+%!   name = func2str(opener);
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', {'LAB-A', 'LAB-B'}));
+%!   [~, held] = run_command(3, opener, 0);
+%!   simbench('clear_transcript');
+%!   bad = {NaN, -0.5, 0.5, 1.9, -1, Inf, -Inf, true, false, [1 0], [0; 1], sparse(1), ...
+%!          sparse(0), int8(-1), str2double('one')};
+%!   for b = 1:numel(bad)
+%!     expect_refused(sprintf('%s case %d', name, b), @() call_with_outputs(3, opener, bad{b}), ...
+%!                    'ftbridge:badArgument', 'the index must be a whole number from 0');
+%!   end
+%!   expect_equal(numel(simbench('transcript', family)), 0, name);
+%!   [~, outputs] = run_command(2, holder, held{2});
+%!   expect_equal(outputs, {1, true}, [name ': board 0 stays open']);
+%!   for good = {uint8(1), int64(1), single(1), 1}
+%!     [~, outputs] = run_command(3, opener, good{1});
+%!     expect_equal(outputs{1}, 1, [name ' ' class(good{1})]);
+%!   end
+%!   evalc('closer(outputs{2});');
+%! end
+
+## With a serial number the open takes that board or none. The board at the index with another
+## serial number is refused with a line naming both, and is not touched (not even closed when it
+## is open); the right one is opened and its serial number is on the console. A board unplugged
+## between the list read that chose the index and the open moves the next board to that index:
+## the list read after the open shows the other serial number, and the bridge opened is closed
+## again. A serial number that no record could hold is refused before the driver is asked.
+%!test
+%! for k = 1:2
+%!   [family, lister, opener, holder, closer] = family_case(k);
+%!   name = func2str(opener);
+%!   create = {'FT_Create', 'FT_Open'}{k};
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', {'LAB-A', 'LAB-B', 'LAB-C'}, ...
+%!                                      'Open', {false, true, false}));
+%!   simbench('clear_transcript');
+%!   [text, outputs] = run_command(3, opener, 1, 'LAB-C');
+%!   line = sprintf('%s: the bridge at index 1 has serial number ''LAB-B'', not ''LAB-C''; nothing was opened.\n', name);
+%!   expect_equal({text, outputs{:}}, {line, 0, 0, '<none>'}, name);
+%!   T = simbench('transcript', family);
+%!   expect_equal({T.fn}, {'FT_CreateDeviceInfoList', 'FT_GetDeviceInfoList'}, name);
+%!   [text, outputs] = run_command(3, opener, 2, 'LAB-C');
+%!   expect_equal(outputs{1}, 1, name);
+%!   assert(! isempty(strfind(text, sprintf('\t Serial number = LAB-C\n'))), text);
+%!   [~, held] = run_command(2, holder, outputs{2}, 'LAB-C');
+%!   [~, other] = run_command(2, holder, outputs{2}, 'LAB-B');
+%!   expect_equal({held{2}, other{2}}, {true, false}, [name ': the handle checked with its serial']);
+%!   evalc('closer(outputs{2});');
+%!   % The layout changes at the open: LAB-B is unplugged, LAB-C moves to index 1.
+%!   simbench('reset');
+%!   simbench('devices', family, struct('SerialNumber', {'LAB-A', 'LAB-B', 'LAB-C'}));
+%!   simbench('unplug', family, 2, create, 1);
+%!   simbench('clear_transcript');
+%!   [text, outputs] = run_command(3, opener, 1, 'LAB-B');
+%!   expect_equal(outputs, {0, 0, '<none>'}, [name ' unplugged']);
+%!   line = sprintf('%s: the bridge opened has serial number ''LAB-C'', not ''LAB-B''; it is closed again.\n', name);
+%!   assert(! isempty(strfind(text, line)), text);
+%!   assert(isempty(strfind(text, 'Serial number = ')), text);
+%!   assert(isempty(bench_open_handles(family)), [name ': the wrong board is left open']);
+%!   simbench('reset');
+%!   simbench('clear_transcript');
+%!   bad = {5, {'A'}, ['AB'; 'CD'], ['A' char(0)], repmat('x', 1, 17)};
+%!   for b = 1:numel(bad)
+%!     expect_refused(sprintf('%s serial %d', name, b), @() call_with_outputs(3, opener, 0, bad{b}), ...
+%!                    'ftbridge:badArgument', 'the serial number');
+%!     expect_refused(sprintf('%s serial %d', func2str(holder), b), ...
+%!                    @() call_with_outputs(2, holder, 1, bad{b}), 'ftbridge:badArgument', ...
+%!                    'the serial number');
+%!   end
+%!   expect_equal(numel(simbench('transcript', family)), 0, name);
+%!   [~, outputs] = run_command(3, opener, 0, repmat('S', 1, 0));
+%!   expect_equal(outputs{1}, 0, [name ': an empty serial number is one no board here has']);
 %! end

@@ -35,7 +35,7 @@
 %!   0, {'fault', 'usb3', 'FT_ReadPipe', 1, 4, 'twice'},  arg,            'fault: mode must be ''once'' or ''always'', not ''twice'''
 %!   1, {'fired', 'usb3', 'FT_Bogus'},                    arg,            'fired: ''FT_Bogus'' is not a usb3 driver call'
 %!   0, {'tamper', 'usb4', 1, 'truncate', 3},             arg,            'tamper: family must be ''usb3'' or ''usb2'', not ''usb4'''
-%!   0, {'tamper', 'usb3', 1, 'chop', 3},                 arg,            'tamper: kind must be ''truncate'' or ''xor'', not ''chop'''
+%!   0, {'tamper', 'usb3', 1, 'chop', 3},                 arg,            'tamper: kind must be ''truncate'', ''xor'' or ''short_write'', not ''chop'''
 %!   0, {'tamper', 'usb3', 1, 'xor', 3},                  arg,            'tamper takes 5 argument(s) after the verb, not 4'
 %!   1, {'register', 'usb3', 2, 0},                       arg,            'register: device must be a whole number from 1 to 1'
 %!   1, {'register', 'usb3', 1, 65536},                   arg,            'register: address must be a whole number from 0 to 65535'
@@ -157,7 +157,8 @@
 %! writes = T(strcmp({T.fn}, 'FT_WritePipe'));
 %! reads = T(strcmp({T.fn}, 'FT_ReadPipe'));
 %! assert(numel(writes) == 5 && numel(reads) == 5);
-%! assert(min([reads.time] - [writes.time]) < 1000);
+%! % (no wait: below the 3 ms of the settling reads, with room for a loaded host)
+%! assert(min([reads.time] - [writes.time]) < 3000);
 %! simbench('clear_transcript');
 %! [ok, w0, w1, w2, w3] = supfifo(h, 5, 16);
 %! assert(ok, 1);

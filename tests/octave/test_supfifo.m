@@ -3,10 +3,10 @@
 %!test
 %! % One entry: four write frames (617, 618, 619, then the start code), status reads until the
 %! % level is at least 1, then one FIFO read frame and one 8-byte block. The device fills slowly
-%! % here (its first entry comes 40 ms after the start code), so that the first status reads
-%! % still see an empty FIFO.
+%! % here (its first entry comes 400 ms after the start code, far longer than a loaded host
+%! % takes to its first status read), so that the first status reads still see an empty FIFO.
 %! simbench('reset'); h = usb3_open_bridge();
-%! simbench('set', 'fill_rate', 25);
+%! simbench('set', 'fill_rate', 2.5);
 %! text = evalc('[ok, w0, w1, w2, w3] = supfifo(h, 70000, 1);');
 %! assert(text, '');
 %! assert(ok, 1);

@@ -40,19 +40,26 @@ classdef HipBridge < FtdiBridge
   %   longer held (hipholds): the object reports IsOpen false, and close() has nothing to
   %   do and raises nothing. A second close() does nothing either.
   %
+  %   After `clear functions` or `clear all`, Octave 7 refuses every method of an object made
+  %   before (the error says a method "has protected access"): make a new HipBridge. Clearing the
+  %   old object (clear b) still closes its bridge, and so does hipshut(b.Handle).
+  %
   %   Errors
   %     ftbridge:badArgument      a constructor input that is no choice above: no input or an
   %                               unknown name; a text that is empty, holds a NUL or is longer
-  %                               than the driver's field (serial number 16 characters,
-  %                               Description 64); an index that is not a whole number from 0,
+  %                               than the driver's field (serial number 16 bytes,
+  %                               Description 64 bytes; as many characters when ASCII); an index that is not a whole number from 0,
   %                               a menu number that is not one from 1; a method given too few or
   %                               too many inputs
   %     ftbridge:noSuchBridge     no attached bridge matches; the message lists the serial
   %                               numbers and Descriptions of those attached ("none")
   %     ftbridge:ambiguousBridge  several attached bridges have the serial number or the
-  %                               Description asked for (open one by its serial number)
+  %                               Description asked for (open one by its serial number, or
+  %                               boards that share a serial number by their 'Index')
   %     ftbridge:hiplistFailed    the driver's device list could not be read
-  %     ftbridge:hipopenFailed    the driver refused the open
+  %     ftbridge:hipopenFailed    the driver refused the open, or the board at the index no
+  %                               longer has the serial number the list showed (unplugged
+  %                               and replaced): nothing is left open
   %     ftbridge:closed           a method was called after close, or after the bridge was
   %                               opened again elsewhere
   %     ftbridge:<command>Failed  the command gave ok 0, for example ftbridge:hipfifoFailed
@@ -99,7 +106,8 @@ classdef HipBridge < FtdiBridge
     end
 
     function hipshut(obj, varargin)
-      obj.close(varargin{:});
+      obj.takeInputs('hipshut', {}, varargin);
+      obj.close();
     end
   end
 

@@ -1,5 +1,6 @@
 %HIPOPENINDEX  Open the USB 2 bridge at a driver list index, with no menu and no prompt.
 %   [ok, handle, description] = hipopenindex(index)
+%   [ok, handle, description] = hipopenindex(index, serial)
 %
 %   Opens and configures the bridge that HIPLIST reports with this Index, as hipopen opens the
 %   bridge it chose: a bridge that the list shows open (left open, or opened by hipopen or
@@ -9,9 +10,20 @@
 %   set-up call that fails is printed and the handle is still returned). Unlike hipopen it
 %   never prints the menu and never asks. HIPBRIDGE opens through it.
 %
-%   Input
-%     index        the bridge's Index from hiplist (0 is the first bridge): a real number of
-%                  any numeric class, truncated toward zero (NaN counts as 0)
+%   With serial, the open takes the board with that serial number or none: when the board
+%   at index has another one (the boards changed since the list was read), nothing is opened
+%   or closed and one line names both ("hipopenindex: the bridge at index 1 has serial number
+%   'LAB-B', not 'LAB-C'; nothing was opened."); the list is read again after the open, and a
+%   board that then shows another serial number under the new handle is closed again. The
+%   serial number of the bridge opened is printed ("\t Serial number = LAB-C").
+%
+%   Inputs
+%     index        the bridge's Index from hiplist (0 is the first bridge): a whole number
+%                  from 0 of any numeric class; anything else (NaN, -1, 0.5, true, [1 0], a
+%                  sparse value) is refused before the driver is asked, never rounded into
+%                  another board
+%     serial       (optional) the serial number the bridge must have: a character row of at
+%                  most 16 bytes ('' for a board that has none)
 %
 %   Outputs (all three are required)
 %     ok           1 when the bridge was opened, otherwise 0
@@ -23,15 +35,19 @@
 %   driver refused the open (hipopen's "Connection failed!" lines).
 %
 %   Errors (raised before the driver is called)
-%     MATLAB:yprime:invalidNumInputs    not exactly one input
+%     MATLAB:yprime:invalidNumInputs    not one or two inputs
 %     MATLAB:yprime:maxlhs              not exactly three outputs
 %     hipopenindex:notNumeric           index is text, a cell, a struct...
 %     hipopenindex:complexInput         index is complex
 %     hipopenindex:emptyInput           index is empty
+%     ftbridge:badArgument              index is not a whole number from 0, or serial is not a
+%                                       character row of at most 16 bytes without a zero
+%                                       character (the identifier HIPBRIDGE gives the same
+%                                       refusals)
 %
 %   Example
 %     [ok, list] = hiplist();
-%     [ok, h, name] = hipopenindex(list(end).Index);
+%     [ok, h, name] = hipopenindex(list(end).Index, list(end).SerialNumber);
 %     ok = hipshut(h);
 %
 %   See also HIPLIST, HIPOPEN, HIPSHUT, HIPBRIDGE.

@@ -50,23 +50,31 @@ classdef SupBridge < FtdiBridge
   %   Inputs are converted and checked as the commands do (see their help).
   %
   %   Opening the same bridge again (another SupBridge, supopen or supopenindex) closes this
-  %   object's handle in the driver. The first method that then fails finds the handle no
+  %   object's handle in the driver, and ends its stream; a new SupBridge that does so warns
+  %   (ftbridge:streamEnded). The first method that then fails finds the handle no
   %   longer held (supholds): the object reports IsOpen false, and close() has nothing to
   %   do and raises nothing. A second close() does nothing either.
+  %
+  %   After `clear functions` or `clear all`, Octave 7 refuses every method of an object made
+  %   before (the error says a method "has protected access"): make a new SupBridge. Clearing the
+  %   old object (clear b) still closes its bridge, and so does supshut(b.Handle).
   %
   %   Errors
   %     ftbridge:badArgument      a constructor input that is no choice above: no input or an
   %                               unknown name; a text that is empty, holds a NUL or is longer
-  %                               than the driver's field (serial number 16 characters,
-  %                               Description 32); an index that is not a whole number from 0,
+  %                               than the driver's field (serial number 16 bytes,
+  %                               Description 32 bytes; as many characters when ASCII); an index that is not a whole number from 0,
   %                               a menu number that is not one from 1; a method given too few or
   %                               too many inputs
   %     ftbridge:noSuchBridge     no attached bridge matches; the message lists the serial
   %                               numbers and Descriptions of those attached ("none")
   %     ftbridge:ambiguousBridge  several attached bridges have the serial number or the
-  %                               Description asked for (open one by its serial number)
+  %                               Description asked for (open one by its serial number, or
+  %                               boards that share a serial number by their 'Index')
   %     ftbridge:suplistFailed    the driver's device list could not be read
-  %     ftbridge:supopenFailed    the driver refused the open
+  %     ftbridge:supopenFailed    the driver refused the open, or the board at the index no
+  %                               longer has the serial number the list showed (unplugged
+  %                               and replaced): nothing is left open
   %     ftbridge:closed           a method was called after close, or after the bridge was
   %                               opened again elsewhere
   %     ftbridge:<command>Failed  the command gave ok 0, for example ftbridge:supfifoFailed
@@ -85,6 +93,15 @@ classdef SupBridge < FtdiBridge
   methods
     function obj = SupBridge(varargin)
       obj.openChosen(varargin);
+      % Opening a bridge closes the handle it was open under, and so ends a stream another
+      % SupBridge runs on it: said, not left to be found out.
+      id = SupBridge.streamOn(obj.SerialNumber);
+      if id ~= 0
+        SupBridge.streamOn(obj.SerialNumber, 0);
+        warning('ftbridge:streamEnded', ['%s: opening the bridge ''%s'' closed the handle ' ...
+                'another SupBridge streamed on; its stream (id %d) ends.'], class(obj), ...
+                obj.SerialNumber, id);
+      end
     end
 
     function value = supget(obj, varargin)
@@ -113,7 +130,8 @@ classdef SupBridge < FtdiBridge
     end
 
     function supshut(obj, varargin)
-      obj.close(varargin{:});
+      obj.takeInputs('supshut', {}, varargin);
+      obj.close();
     end
 
     function s = record(obj, setup, count, file)
@@ -159,6 +177,7 @@ classdef SupBridge < FtdiBridge
       end
       obj.requireSuccess(results{1}, 'supstream');
       obj.StreamId = results{2};
+      SupBridge.streamOn(obj.SerialNumber, obj.StreamId);
     end
 
     function [w0, w1, w2, w3] = readStream(obj, n)
@@ -180,6 +199,7 @@ classdef SupBridge < FtdiBridge
       end
       id = obj.StreamId;
       obj.StreamId = 0;
+      SupBridge.forgetStream(obj.SerialNumber, id);
       s = [];
       obj.Output = [said evalc('s = supstream(''stop'', id);')];
       if any(strcmp(s.ended, {'short', 'timeout', 'error', 'overrun'}))
@@ -215,9 +235,40 @@ classdef SupBridge < FtdiBridge
       if obj.StreamId == id
         obj.StreamId = 0;
       end
+      SupBridge.forgetStream(obj.SerialNumber, id);
       try
         obj.Output = evalc('supstream(''stop'', id);');
       catch
+      end
+    end
+  end
+
+  methods (Static, Access = private)
+    function id = streamOn(serial, id)
+      % streamOn(serial): the id of the stream a SupBridge runs on the bridge with this serial
+      % number, 0 for none; streamOn(serial, id) notes it (0: none). Kept for the session, so a
+      % new object can tell that its open ends another object's stream.
+      persistent streams
+      if isempty(streams)
+        streams = struct('serial', {}, 'id', {});
+      end
+      at = find(strcmp({streams.serial}, serial), 1);
+      if nargin > 1
+        streams(at) = [];
+        if id ~= 0
+          streams(end + 1) = struct('serial', serial, 'id', id);
+        end
+      elseif isempty(at)
+        id = 0;
+      else
+        id = streams(at).id;
+      end
+    end
+
+    function forgetStream(serial, id)
+      % The stream id on this bridge has ended: no longer noted (a newer one is kept).
+      if SupBridge.streamOn(serial) == id
+        SupBridge.streamOn(serial, 0);
       end
     end
   end

@@ -13,8 +13,8 @@
 %                           Index + 1), what SUPOPENINDEX takes
 %             Flags         the driver's flags (4: USB 3 speed, 2: USB 2 speed, 1: open)
 %             Type, ID, LocId  the driver's device type, vendor and product ID, location
-%             SerialNumber  character row, at most 16 characters
-%             Description   character row, at most 32 characters
+%             SerialNumber  text, at most 16 bytes; '' (0 x 0) when the record holds none
+%             Description   text, at most 32 bytes; '' (0 x 0) when the record holds none
 %             IsOpen        logical: the bridge is open (by this or another session)
 %           1 x 0 (with the same fields) when no bridge is attached or ok is 0
 %

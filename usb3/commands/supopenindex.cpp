@@ -2,7 +2,11 @@
 // script (and SupBridge, which finds the index by serial number or Description with suplist)
 // never waits for a person.
 //   [ok, handle, description] = supopenindex(index)
-// index is the 0-based Index that suplist reports. The open is supopen's (the link's
+//   [ok, handle, description] = supopenindex(index, serial)
+// index is the 0-based Index that suplist reports, a whole number (anything else is refused before
+// the driver is asked: an index rounded or read from element 0 could select another board). With
+// serial, the open takes that board or none: the record at index must have that serial number,
+// and so must the record that shows the new handle afterwards (the list may change in between). The open is supopen's (the link's
 // OpenListedBridge): a record that shows a handle is closed first, the device is created by its
 // index, and the same lines are printed (the device number in them is index + 1, supopen's menu
 // number). An index with no record, or a list that cannot be read, opens nothing: ok 0, handle
@@ -13,17 +17,23 @@
 #include "device_list.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_text_input.h"
 #include "usb3_connection.h"
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
-    if (nrhs != 1) {
-        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "One input argument required.");
+    if (nrhs != 1 && nrhs != 2) {
+        mexErrMsgIdAndTxt("MATLAB:yprime:invalidNumInputs", "One or two input arguments required.");
     }
     if (nlhs != 3) {
         mexErrMsgIdAndTxt("MATLAB:yprime:maxlhs", "Three output arguments required.");
     }
-    int64_t index = ReadIntegerInput(prhs[0], "supopenindex", "index");
+    int64_t index = ReadListIndexInput(prhs[0], "supopenindex");
+    char serial[kSerialNumberBytes + 1] = "";
+    if (nrhs == 2) {
+        ReadSerialInput(prhs[1], "supopenindex", serial);
+    }
     ReturnOpenedByIndex<D3xxDeviceRecord>("supopenindex", FT_CreateDeviceInfoList,
-                                          FT_GetDeviceInfoList, OpenListedBridge, index, plhs);
+                                          FT_GetDeviceInfoList, OpenListedBridge, FT_Close, index,
+                                          nrhs == 2 ? serial : nullptr, plhs);
 }

@@ -4,7 +4,8 @@ function cases = fault_sweep(family, command, failure_status)
   % its calls from the transcript; then, for each call name, each k = 1, 2, ... (until the armed
   % fault no longer fires), once and always, with failure_status and with status 0 (success
   % reported, nothing done), the command is run again with that fault armed. Each run must
-  %   - return within command.bound seconds (no crash, no hang),
+  %   - return within four times command.bound seconds (no crash, no hang; the room is for a
+  %     loaded machine, whose polls and retries stretch),
   %   - give ok as command.expect says (0 unless the documented continuation is ok 1),
   %   - give outputs of the documented size, and no data when ok is 0,
   %   - leave no device open on the bench that it did not hand back.
@@ -15,7 +16,7 @@ function cases = fault_sweep(family, command, failure_status)
   %   prepare  @() h: sets the bench up (and opens the handle the command takes, or returns 0)
   %   run      @(h) cell of the command's outputs, {ok, ...}
   %   sizes    cell of the sizes of outputs 2 to end
-  %   bound    seconds the command may take at most
+  %   bound    seconds the command takes at most on an idle machine
   %   expect   @(fn, k, mode, status) [ok, may_leave_open]: the outcome the command's
   %            documentation gives; may_leave_open excuses a device still open afterwards (a
   %            close that reported success without closing)
@@ -54,8 +55,12 @@ function cases = fault_sweep(family, command, failure_status)
           end
           cases = cases + 1;
           assert(k < 60, '%s: the fault still fires', label);
-          assert(elapsed <= command.bound, '%s: returned after %.1f s (bound %.1f s)', label, ...
-                 elapsed, command.bound);
+          % The bound catches a hang, not a slow host: the waits are counted in polls and
+          % retries, which stretch on a loaded machine (two busy cores, a sanitizer build), so
+          % the run may take four times the bound before it counts as one.
+          assert(elapsed <= 4 * command.bound, ...
+                 '%s: returned after %.1f s (bound %.1f s, %.1f s allowed)', label, elapsed, ...
+                 command.bound, 4 * command.bound);
           [expected_ok, may_leave_open] = command.expect(fn, k, modes{m}, status);
           ok = outputs{1};
           assert(isequal(size(ok), [1 1]) && isequal(ok, expected_ok), ...

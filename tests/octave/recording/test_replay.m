@@ -214,6 +214,20 @@
 %!                                                     'line 2: field "status" is not a whole number from 0 to 4294967295'
 %!   'bytes that are not hex',   [header "\n" regexprep(lines{12}, '"out":"[0-9a-f]+"', '"out":"zz"') "\n"], ...
 %!                                                     'line 2: field "out" is not hex bytes'
+%!   % times beyond 2^53 us (285 years) and counts and lengths beyond the calls' 32 bits, which
+%!   % would overflow the replay's time arithmetic or wrap where the replay hands them back
+%!   'a time beyond 2^53 us',    [header "\n" regexprep(lines{2}, '"t_us":\d+', '"t_us":9007199254740993') "\n"], ...
+%!                                                     'line 2: field "t_us" is not a whole number from 0 to 9007199254740992'
+%!   'the last time of 64 bits', [header "\n" regexprep(lines{2}, '"t_us":\d+', '"t_us":18446744073709551615') "\n"], ...
+%!                                                     'line 2: field "t_us" is not a whole number from 0 to 9007199254740992'
+%!   'a duration beyond 2^53 us', [header "\n" regexprep(lines{2}, '"dur_us":\d+', '"dur_us":9007199254740993') "\n"], ...
+%!                                                     'line 2: field "dur_us" is not a whole number from 0 to 9007199254740992'
+%!   'a count of 2^32',          [header "\n" regexprep(lines{2}, '"count":\d+', '"count":4294967296') "\n"], ...
+%!                                                     'line 2: "results" value "count" is not a whole number from 0 to 4294967295'
+%!   'a negative count',         [header "\n" regexprep(lines{2}, '"count":\d+', '"count":-1') "\n"], ...
+%!                                                     'line 2: "results" value "count" is not a whole number from 0 to 4294967295'
+%!   'a length of 2^32',         [header "\n" regexprep(lines{12}, '"out_len":\d+', '"out_len":4294967296') "\n"], ...
+%!                                                     'line 2: field "out_len" is not a whole number from 0 to 4294967295'
 %! };
 %! simbench('reset');
 %! simbench('replay', 'usb2', f2);
@@ -227,7 +241,7 @@
 %!   expect_error(@() simbench('replay', 'usb2', file), bad, [file ''' ' cases{c, 3}]);
 %! end
 %! missing = fullfile(work, 'no_such_recording.jsonl');
-%! expect_error(@() simbench('replay', 'usb2', missing), bad, ['replay: ''' missing ''' cannot open ''' missing '''']);
+%! expect_error(@() simbench('replay', 'usb2', missing), bad, ['replay: ''' missing ''' cannot be opened']);
 %! expect_error(@() simbench('replay', 'usb3', f2), bad, ['replay: ''' f2 ''' is a usb2 recording, not usb3']);
 %! assert(isequal(simbench('replay_status', 'usb2'), before));
 %! assert(isequal(simbench('transcript', 'usb2'), transcript));
@@ -263,7 +277,7 @@
 %!   work,              'is not a regular file'
 %!   '/dev/zero',       'is not a regular file'
 %!   pipe,              'is not a regular file'
-%!   '/proc/self/mem',  'cannot read ''/proc/self/mem'''
+%!   '/proc/self/mem',  'cannot be read'
 %!   huge,              'holds more than 1073741824 bytes'
 %!   long_line,         'line 2: longer than 268435456 bytes'
 %! };
@@ -330,3 +344,22 @@
 %! end
 %! assert(elapsed(1) < 1.5, 'ignored times still waited %.3f s', elapsed(1));
 %! assert(elapsed(2) >= 1.5, 'honoured times waited only %.3f s', elapsed(2));
+
+%!test
+%! % A recorded gap longer than an answer waits at most (a session left idle for a minute) is
+%! % waited as 10 s, and the calls after it keep their spacing from there: the session is not
+%! % held for the minute. (Ctrl-C ends the wait sooner: tests/interrupt.)
+%! lines = recording_lines(f3);
+%! for k = 4:numel(lines)
+%!   t = str2double(regexp(lines{k}, '"t_us":(\d+)', 'tokens', 'once'){1});
+%!   lines{k} = regexprep(lines{k}, '"t_us":\d+', sprintf('"t_us":%d', t + 60e6));
+%! end
+%! idle = fullfile(work, 'idle_usb3.jsonl');
+%! write_text_file(idle, [strjoin(lines, "\n") "\n"]);
+%! simbench('reset');
+%! simbench('replay', 'usb3', idle, struct('honour_times', true));
+%! started = tic;
+%! evalc(sprintf('[ok, h, name] = supopen(''%s'');', usb3_name));
+%! elapsed = toc(started);
+%! assert(ok, 1);
+%! assert(elapsed >= 10 && elapsed < 40, 'a recorded minute was waited as %.3f s', elapsed);

@@ -205,7 +205,13 @@ TEST(TapSession, NamedRecordingIsPrivateAndNeverFollowsALink)
         {"fifo",
          [](const std::string &at, const std::string &) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
          "not a regular file"},
+        {"hard_link",
+         [](const std::string &at, const std::string &target) {
+             ASSERT_EQ(link(target.c_str(), at.c_str()), 0);
+         },
+         "it is a hard link (the file has another name)"},
     };
+    const unsigned victimMode = Mode(victim);
     for (const Case &c : cases) {
         std::string path = folder + "/" + c.name + ".jsonl";
         c.prepare(path, victim);
@@ -219,6 +225,7 @@ TEST(TapSession, NamedRecordingIsPrivateAndNeverFollowsALink)
             EXPECT_EQ(tap::OpenNamedRecording(other, path), "another tap is writing it");
         }
         EXPECT_EQ(Contents(victim), victimText) << c.name;
+        EXPECT_EQ(Mode(victim), victimMode) << c.name;
         EXPECT_NE(access((victim + ".new").c_str(), F_OK), 0) << c.name;
     }
 }
