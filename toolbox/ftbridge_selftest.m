@@ -288,34 +288,29 @@ function problems = record_problems(family, record)
   end
 end
 
-% Opens the listed bridge and checks that the bridge opened is the one the record names: the
-% record at its index is read again after the open, and must show the same serial number, open.
-% This is the one place that knows how a bridge is opened by serial number.
+% Opens the listed bridge by its index and serial number: the open command opens that board or
+% none (a board at the index with another serial number is left alone; one that the list, read
+% again after the open, does not show with that serial number is closed again).
 function [opened, handle, console, problem] = open_listed(family, record)
   openIndex = family.OpenIndex;
-  listCommand = family.List;
   index = record.Index;
+  serial = record.SerialNumber;
   ok = 0;
   handle = 0;
   name = '';
   problem = '';
-  console = evalc('[ok, handle, name] = openIndex(index);');
+  console = evalc('[ok, handle, name] = openIndex(index, serial);');
   opened = isequal(ok, 1);
-  if ~opened
-    problem = open_problem(family, console);
+  if opened
     return;
   end
-  listOk = 0;
-  list = [];
-  console = [console, evalc('[listOk, list] = listCommand();')];
-  if ~isequal(listOk, 1) || numel(list) <= index
-    problem = sprintf(['The %s driver''s device list could not be read again after the open, ' ...
-      'so it is not known which bridge was opened. Unplug and replug the bridges and run the ' ...
-      'self-test again.'], family.Driver);
-  elseif ~strcmp(list(index + 1).SerialNumber, record.SerialNumber) || ~list(index + 1).IsOpen
-    problem = sprintf(['The bridge opened at index %d is not the one listed there (serial ' ...
-      'number "%s", listed "%s"): bridges were plugged in or out during the test. Run the ' ...
-      'self-test again.'], index, list(index + 1).SerialNumber, record.SerialNumber);
+  if ~isempty(strfind(console, 'nothing was opened')) || ~isempty(strfind(console, 'closed again'))
+    problem = sprintf(['The bridge at index %d could not be confirmed as the one listed there ' ...
+      '(serial number "%s"), so it was not kept open: bridges were plugged in or out during ' ...
+      'the test, or the %s driver''s device list could not be read again. Run the self-test ' ...
+      'again.'], index, serial, family.Driver);
+  else
+    problem = open_problem(family, console);
   end
 end
 
