@@ -180,8 +180,8 @@ TEST(TapDurability, EveryCallThatReturnedOutlivesTheHost)
     } cases[] = {{"killed", true}, {"exits", false}};
     for (const Case &c : cases) {
         // Named after the process too: two build trees may run this test at once.
-        std::string folder = testing::TempDir() + "tap_durability_" + c.name + "_" +
-                             std::to_string(getpid());
+        std::string folder =
+            testing::TempDir() + "tap_durability_" + c.name + "_" + std::to_string(getpid());
         std::string file = folder + "/recording.jsonl", tapCopy = folder + "/libftd2xx_tap.so";
         ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir '" + folder + "' && cp '" +
                                D2XX_TAP_PATH + "' '" + tapCopy + "'")
