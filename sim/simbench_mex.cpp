@@ -431,7 +431,9 @@ void VerbRegister(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
     plhs[0] = Scalar(value);
 }
 
-constexpr double kMaxPatternCount = 1048576;  // 2^20 values per call, far beyond any FIFO or window
+// 2^24 values per call: far beyond any FIFO or window, and beyond what a test's stream collects
+// in a few seconds at the rates it sets, however a loaded machine stretches its pauses.
+constexpr double kMaxPatternCount = 16777216;
 
 // A stream position: a uint64 or int64 scalar as it is (all 64 bits), any other real scalar as
 // a whole number up to 2^53, beyond which a double no longer names one position.
