@@ -1105,11 +1105,14 @@ TEST_F(Usb3Bench, QueuedReadsAtTheFullRateStayInOrder)
 }
 
 // The fill rate changed by the control while a reader thread keeps blocking reads posted, and the
-// position pattern (set-up bit 31) that shows what the reader got. The rates flip between a
-// pause, 1000 a second and Inf: none can overflow the FIFO however the threads are scheduled (a
-// pause makes nothing, Inf only as fast as the reads take, 1000 a second needs a minute to fill
-// it), and the reads' time-outs (the bench's pipe time-out, the call's own) are longer than any
-// pause, so the outcome is the bench's, not the clock's: every entry arrives once and in order, and the bench counts as sent what the reader got.
+// position pattern (set-up bit 31) that shows what the reader got. The rates flip first between a
+// pause and 1000 a second, then between a pause and Inf: none can overflow the FIFO however the
+// threads are scheduled (a pause makes nothing, 1000 a second needs a minute to fill it, Inf makes
+// only as fast as the reads take). A finite rate never follows Inf: Inf leaves the FIFO full, and
+// any rate after it overflows the FIFO when the reader is away between two reads, as a device
+// would. The reads' time-outs (the bench's pipe time-out, the call's own) are longer than any
+// pause, so the outcome is the bench's, not the clock's: every entry arrives once and in order,
+// and the bench counts as sent what the reader got.
 TEST_F(Usb3Bench, FillRateChangesWhileAReaderStreamsLoseNothing)
 {
     ASSERT_EQ(simbench_set("pipe_timeout_ms", 3600e3), 0);
@@ -1131,9 +1134,10 @@ TEST_F(Usb3Bench, FillRateChangesWhileAReaderStreamsLoseNothing)
         }
         done = true;
     });
-    const double rates[] = {0, 1000, INFINITY, 0, INFINITY, 1000};
+    const size_t finitePhase = 500;  // changes, 200 us apart
     for (size_t k = 0; !done; ++k) {
-        EXPECT_EQ(simbench_set("fill_rate", rates[k % 6]), 0);
+        double rate = k % 2 == 0 ? 0 : k < finitePhase ? 1000 : INFINITY;
+        EXPECT_EQ(simbench_set("fill_rate", rate), 0);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     reader.join();
