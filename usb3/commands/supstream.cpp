@@ -438,8 +438,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
                           static_cast<int>(kStopWaitLimit.count() / 1000));
             }
         }
-        ShowMessage(slot);
+        // The status first: a stream that it shows ended has its line shown by this same call.
         plhs[0] = StatusStruct(slot);
+        ShowMessage(slot);
         return;
     }
     if (VerbIs(verb, "read")) {
