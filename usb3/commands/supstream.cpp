@@ -104,20 +104,21 @@ Slot *FindStream(const mxArray *input)
     return nullptr;
 }
 
-void ShowMessage(Slot *slot)
+// The line is shown only with a status that shows the stream ended: the worker may end between
+// the status read and this call, and its line then waits for the next call.
+void ShowMessage(Slot *slot, const StreamStatus &status)
 {
-    if (slot->engine.done && !slot->messageShown && slot->engine.message[0] != '\0') {
+    if (!status.running && !slot->messageShown && slot->engine.message[0] != '\0') {
         mexPrintf("%s", slot->engine.message);
         slot->messageShown = true;
     }
 }
 
-mxArray *StatusStruct(Slot *slot)
+mxArray *StatusStruct(Slot *slot, const StreamStatus &status)
 {
     static const char *const kFields[] = {"running", "entries", "bytes", "seconds", "rate",
                                           "ended",   "status",  "lost",  "file"};
     mxArray *out = mxCreateStructMatrix(1, 1, 9, const_cast<const char **>(kFields));
-    StreamStatus status = ReadStreamStatus(&slot->engine);
     double entries = static_cast<double>(status.entries);
     mxSetField(out, 0, "running", mxCreateLogicalScalar(status.running));
     mxSetField(out, 0, "entries", mxCreateDoubleScalar(entries));
@@ -438,9 +439,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
                           static_cast<int>(kStopWaitLimit.count() / 1000));
             }
         }
-        // The status first: a stream that it shows ended has its line shown by this same call.
-        plhs[0] = StatusStruct(slot);
-        ShowMessage(slot);
+        // One status read for both: the struct and the line never disagree on whether it ended.
+        StreamStatus status = ReadStreamStatus(&slot->engine);
+        plhs[0] = StatusStruct(slot, status);
+        ShowMessage(slot, status);
         return;
     }
     if (VerbIs(verb, "read")) {
