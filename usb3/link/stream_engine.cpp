@@ -16,6 +16,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -32,6 +33,12 @@ constexpr uint64_t kReadWaitMilliseconds = 10000 + kStreamReadBytes / kEntryByte
 constexpr uint64_t kAbortWaitMilliseconds = 1000;
 // How long the worker waits for a slot the writer has written before it gives the disk up.
 constexpr auto kDiskWaitLimit = std::chrono::seconds(5);
+
+// Uncached writes need their buffer, length and file offset on a multiple of the disk's block;
+// a page is a multiple of every block size in use.
+constexpr uintptr_t kUncachedAlign = 4096;
+// The writer writes up to this many slots that follow each other in memory in one call.
+constexpr uint64_t kSlotsPerWrite = 16;
 
 // The most a device whose FIFO overflowed still sends: its full FIFO.
 constexpr uint32_t kFifoBytes = kMaxLevelEntries * kEntryBytes;
@@ -206,10 +213,84 @@ void HandToWriter(StreamEngine *s, uint64_t whole)
     s->changed.notify_all();
 }
 
+// Writes past the page cache from here on, where the system can. Through the cache, a busy
+// machine's writer and the kernel's write-back fell behind 400 MB/s after about 1.8 GB on a
+// disk that takes 3.5 GB/s uncached; uncached, the same load left at most 2 MiB waiting.
+void WriteUncached(StreamEngine *s)
+{
+#if defined(__linux__)
+    int fd = fileno(s->file);
+    int flags = fcntl(fd, F_GETFL);
+    s->uncached = flags != -1 && fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+#elif defined(__APPLE__)
+    s->uncached = fcntl(fileno(s->file), F_NOCACHE, 1) == 0;
+#else
+    (void)s;
+#endif
+}
+
+#ifndef _WIN32
+// Back to writes through the page cache, for a write the uncached path cannot take.
+void WriteCached(StreamEngine *s)
+{
+#if defined(__linux__)
+    int fd = fileno(s->file);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) {
+        fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+    }
+#endif
+    s->uncached = false;
+}
+#endif
+
+// Writes LENGTH bytes and returns how many reached the file (fewer: errno says why). A write
+// the uncached path cannot take (a read's end that is not a whole block, a file system that
+// refuses) goes through the cache, and so does the rest of the stream.
+size_t WriteToFile(StreamEngine *s, const uint8_t *bytes, size_t length)
+{
+#ifdef _WIN32
+    return std::fwrite(bytes, 1, length, s->file);
+#else
+    int fd = fileno(s->file);
+    size_t done = 0;
+    while (done < length) {
+        size_t chunk = length - done;
+#if defined(__linux__)
+        // A block-aligned head goes uncached; a tail of less than a block, or anything on an
+        // unaligned offset or buffer, through the cache.
+        if (s->uncached) {
+            bool aligned = (reinterpret_cast<uintptr_t>(bytes + done) | (s->bytesWritten + done)) %
+                               kUncachedAlign ==
+                           0;
+            if (aligned && chunk >= kUncachedAlign) {
+                chunk -= chunk % kUncachedAlign;
+            } else {
+                WriteCached(s);
+            }
+        }
+#endif
+        ssize_t n = write(fd, bytes + done, chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EINVAL && s->uncached) {
+            WriteCached(s);
+            continue;
+        }
+        if (n <= 0) {
+            return done;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+#endif
+}
+
 void RunWriter(StreamEngine *s)
 {
     for (;;) {
-        uint64_t read = 0;
+        uint64_t read = 0, reads = 0;
         {
             std::unique_lock<std::mutex> lock(s->mutex);
             s->changed.wait(lock,
@@ -218,9 +299,19 @@ void RunWriter(StreamEngine *s)
                 return;
             }
             read = s->readsWritten;
+            // Full slots that follow each other in memory go in one write.
+            reads = 1;
+            while (reads < kSlotsPerWrite && read + reads < s->readsCollected &&
+                   (read + reads) % s->slots != 0 &&
+                   s->slotLength[(read + reads - 1) % s->slots] == s->slotBytes) {
+                ++reads;
+            }
         }
-        size_t length = s->slotLength[read % s->slots];
-        size_t written = std::fwrite(Slot(s, read), 1, length, s->file);
+        size_t length = 0;
+        for (uint64_t r = read; r < read + reads; ++r) {
+            length += s->slotLength[r % s->slots];
+        }
+        size_t written = WriteToFile(s, Slot(s, read), length);
         std::lock_guard<std::mutex> lock(s->mutex);
         s->bytesWritten += written;
         if (written != length) {
@@ -232,7 +323,7 @@ void RunWriter(StreamEngine *s)
             s->changed.notify_all();
             return;
         }
-        ++s->readsWritten;
+        s->readsWritten += reads;
         s->changed.notify_all();
     }
 }
@@ -543,7 +634,15 @@ StreamPrepareResult PrepareStream(StreamEngine *s, const StreamRequest &request)
     }
     s->slots = static_cast<uint32_t>(reads < slots ? reads : slots);
     size_t bufferBytes = size_t{s->slots} * s->slotBytes;
+#ifdef _WIN32
     s->readBuffers = static_cast<uint8_t *>(std::malloc(bufferBytes));
+#else
+    // On a block boundary, so that a file's slots can be written uncached.
+    void *buffers = nullptr;
+    s->readBuffers = posix_memalign(&buffers, kUncachedAlign, bufferBytes) == 0
+                         ? static_cast<uint8_t *>(buffers)
+                         : nullptr;
+#endif
     s->slotLength = static_cast<uint32_t *>(std::calloc(s->slots, sizeof(uint32_t)));
     s->ringBytes = s->toFile ? 0 : ringBytes;
     s->ring =
@@ -597,6 +696,10 @@ StreamPrepareResult PrepareStream(StreamEngine *s, const StreamRequest &request)
     // Whole reads go to the file as they are: the library's buffer would only copy them again,
     // and would hide how much reached the file when a write fails.
     std::setvbuf(s->file, nullptr, _IONBF, 0);
+    s->uncached = false;
+    if (s->sideFile) {
+        WriteUncached(s);
+    }
     return kPrepared;
 }
 

@@ -87,6 +87,7 @@ struct StreamEngine {
     uint64_t readsCollected = 0;     // file: reads handed to the writer (under mutex)
     uint64_t readsWritten = 0;       // file: reads the writer has written (under mutex)
     uint64_t bytesWritten = 0;       // file: by the writer
+    bool uncached = false;           // file: written past the page cache (writer only)
 
     // The memory ring (bytes, counts under mutex), its blocks and the next position to read.
     uint8_t *ring = nullptr;

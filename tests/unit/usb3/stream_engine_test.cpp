@@ -1,6 +1,7 @@
 // The stream engine on its own, over the simulated bench's stand-in driver (no command, no
 // host): a span taken from the memory ring stays as it was while the worker fills the rest, a
-// stream that has ended gives its buffers back and keeps exactly its unread entries, and the side
+// stream that has ended gives its buffers back and keeps exactly its unread entries, a file
+// stream writes its whole reads past the page cache and still keeps every entry, and the side
 // file is JSON with every field, whatever bytes the bridge's texts hold.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "acquisition_setup.h"
 #include "simbench.h"
@@ -60,10 +65,10 @@ protected:
     }
     void TearDown() override { FT_Close(handle); }
 
-    // What supstream's start does, to memory.
-    void Start(StreamEngine *s, uint64_t count, uint64_t ringEntries)
+    // What supstream's start does, to memory or to a file.
+    void Start(StreamEngine *s, uint64_t count, uint64_t ringEntries, const char *path = "")
     {
-        StreamRequest request{handle, 70000, count, "", ringEntries};
+        StreamRequest request{handle, 70000, count, path, ringEntries};
         ASSERT_EQ(PrepareStream(s, request), kPrepared);
         ASSERT_EQ(OpenStreamReads(s), 0u);
         ASSERT_EQ(WriteSetupRegisters(handle, Write, kSetupShort, 70000, 0), 0u);
@@ -141,6 +146,66 @@ TEST_F(StreamEngineTest, EndedStreamKeepsOnlyItsUnreadEntries)
     EXPECT_EQ(s.ring, nullptr) << "the last read gave the ring back";
     FreeStream(&s);
 }
+
+#ifdef __linux__
+// On a file system that takes uncached writes: whole reads go past the page cache for as long
+// as they come, and what is not a whole number of blocks still reaches the file, through the
+// cache: the reads a stop ends part filled, and the last read of a count that ends inside one.
+TEST_F(StreamEngineTest, FileStreamWritesUncachedAndKeepsEveryEntry)
+{
+    std::string path = ::testing::TempDir() + "uncached_stream.u16";
+    auto removeFiles = [&path] {
+        std::remove(path.c_str());
+        std::remove((path + ".json").c_str());
+    };
+    removeFiles();
+    int probe = open(path.c_str(), O_WRONLY | O_CREAT | O_DIRECT, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << ::testing::TempDir() << " takes no uncached writes";
+    }
+    close(probe);
+    removeFiles();
+    auto expectFileHolds = [&path](uint64_t entries) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        EXPECT_EQ(got.size(), entries * 8);
+        EXPECT_TRUE(got == PatternBytes(70000, 0, entries)) << "the file differs from the stream";
+    };
+    static StreamEngine s;
+
+    ASSERT_EQ(simbench_set("fill_rate", 4e6), 0);
+    Start(&s, UINT64_MAX, 4 * 131072, path.c_str());
+    auto written = [] {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        return s.bytesWritten;
+    };
+    for (int i = 0; i < 10000 && written() < 4 * kStreamReadBytes; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(written(), 4 * kStreamReadBytes);
+    EXPECT_NE(fcntl(fileno(s.file), F_GETFL) & O_DIRECT, 0) << "whole reads went through the cache";
+    RequestStreamStop(&s);
+    ASSERT_TRUE(AwaitStream(&s, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(s.ended.load(), kStreamEndedStopped);
+    EXPECT_NE(s.entries % (kStreamReadBytes / 8), 0u) << "the stop ended inside a read";
+    expectFileHolds(s.entries);
+    ReleaseStreamBuffers(&s);
+    FreeStream(&s);
+    removeFiles();
+
+    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
+    const uint64_t count = 2 * 131072 + 7;
+    Start(&s, count, 4 * 131072, path.c_str());
+    ASSERT_TRUE(AwaitStream(&s, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(s.ended.load(), kStreamEndedCount);
+    EXPECT_EQ(s.entries.load(), count);
+    expectFileHolds(count);
+    ReleaseStreamBuffers(&s);
+    FreeStream(&s);
+    removeFiles();
+}
+#endif
 
 // Every field, and texts that are not UTF-8 (a Latin-1 é) as the characters they stand for.
 TEST(StreamSideFile, EveryFieldAndAnyBytes)
