@@ -118,13 +118,12 @@
 
 %!test
 %! % supstream, which runs its stream on a worker thread: to a file, the driver's list (for the
-%! % side file's bridge description), then the records and the short set-up; then reads on the
-%! % input pipe that ask for the count's bytes exactly, each collected, the first ones queued
-%! % before the stream request (at the full rate the device's FIFO fills in 1.3 ms), and at the
-%! % end every record released; to memory the same without the list. How many reads are kept
+%! % side file's bridge description), then the records, the short set-up and the stream request;
+%! % then reads on the input pipe that ask for the count's bytes exactly, each collected, and at
+%! % the end every record released; to memory the same without the list. How many reads are kept
 %! % queued and how large each is are the stream engine's tuning, not pinned here.
-%! setup = repmat({'FT_WritePipe(2, 8, 1000)', 'FT_ReadPipe(130, 8, 1000)'}, 1, 3);
-%! request = 'FT_WritePipe(2, 8, 1000)';
+%! setup = [repmat({'FT_WritePipe(2, 8, 1000)', 'FT_ReadPipe(130, 8, 1000)'}, 1, 3), ...
+%!          {'FT_WritePipe(2, 8, 1000)'}];
 %! list = {'FT_CreateDeviceInfoList(1)', 'FT_GetDeviceInfoList(1, 1)'};
 %! file = [tempname() '.u16'];
 %! cases = {file, 4, list; '', 2 * 131072 + 1, cell(1, 0); '', 10 * 131072, cell(1, 0)};
@@ -150,11 +149,6 @@
 %!   stream = calls(records + numel(setup) + 1:end);
 %!   expect_equal(stream(end - records + 1:end), repmat({'FT_ReleaseOverlapped()'}, 1, records), name);
 %!   stream = stream(1:end - records);
-%!   at = find(strcmp(stream, request));
-%!   expect_equal(numel(at), 1, [name ': one stream request']);
-%!   expect_equal(at > 1 && all(strncmp(stream(1:at - 1), 'FT_ReadPipeAsync(', 17)), true, ...
-%!                [name ': reads queued before the stream request']);
-%!   stream(at) = [];
 %!   asked = regexp(stream, '^FT_ReadPipeAsync\(0, (\d+)\)$', 'tokens', 'once');
 %!   reads = ! cellfun(@isempty, asked);
 %!   collects = strcmp(stream, 'FT_GetOverlappedResult(0)');

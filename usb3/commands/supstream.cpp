@@ -300,18 +300,6 @@ void Start(int nrhs, const mxArray *prhs[], double *ok, double *id)
     } else {
         ftStatus = ~0u;
     }
-    // The reads wait before the device is asked to send: at the full rate its FIFO would
-    // overflow if this thread were held back while it queued them.
-    if (ftStatus == FT3_OK) {
-        ftStatus = QueueFirstStreamReads(s);
-        if (ftStatus != FT3_OK) {
-            mexPrintf("   ---- supstream: the driver refused the stream's reads! ----\n");
-            mexPrintf("\t ftStatus : %d \n", static_cast<int>(ftStatus));
-            ftStatus = ~0u;
-        }
-    } else {
-        ftStatus = ~0u;
-    }
     if (ftStatus == FT3_OK) {
         ftStatus = SetStream(handle);
         if (ftStatus != FT3_OK) {
@@ -325,6 +313,9 @@ void Start(int nrhs, const mxArray *prhs[], double *ok, double *id)
         ftStatus = RunStream(s);
         if (ftStatus == kStreamThreadFailed) {
             mexPrintf("   ---- supstream: the system could not start the stream's thread! ----\n");
+        } else if (ftStatus != FT3_OK) {
+            mexPrintf("   ---- supstream: the driver refused the stream's reads! ----\n");
+            mexPrintf("\t ftStatus : %d \n", static_cast<int>(ftStatus));
         }
     }
     if (ftStatus != FT3_OK) {

@@ -7,8 +7,8 @@
 %   s = supstream('stop', id)
 %
 %   'start' arms the acquisition as supflow does (register 618, 617, then the start code 39293
-%   to 616; 619 is left as it is), queues the first reads, sends the stream request (the reads
-%   wait before the device sends: at the full rate its FIFO fills in 1.3 ms) and returns at once. A worker thread then keeps 64 overlapped reads of 1 MiB queued on the
+%   to 616; 619 is left as it is), sends the stream request, queues the first reads and
+%   returns at once. A worker thread then keeps 64 overlapped reads of 1 MiB queued on the
 %   bridge's input pipe 0x82 (168 ms at the bridge's 400 MB/s, so that a worker the system keeps
 %   waiting on a busy machine loses nothing), re-queuing each as it completes, until COUNT entries
 %   have arrived (Inf: until stopped), the device ends the stream, or a failure ends it. The
@@ -19,10 +19,7 @@
 %   With a file name, every entry is appended to FILE as it arrives (a writer thread writes each
 %   read from its buffer, with 256 MiB of further buffers for reads waiting for the disk, so a
 %   slow moment of the disk never holds back the bridge), and the side file FILE.json describes
-%   it; see "File format" below. On Linux and macOS a regular file is written past the system's
-%   page cache (whole reads; the last part of a stream goes through it): on a busy machine the
-%   cached writes fell behind the bridge's rate, and the file's pages no longer fill the
-%   machine's memory. An existing FILE or FILE.json is never overwritten: 'start'
+%   it; see "File format" below. An existing FILE or FILE.json is never overwritten: 'start'
 %   refuses it. A device or a named pipe is written to as it is, with no side file (a pipe must
 %   have its reader: 'start' waits for one). With '' the entries go to a ring in memory that 'read' drains: by
 %   default 33,554,432 entries (256 MiB, 0.67 s at the bridge's 400 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for

@@ -756,16 +756,15 @@ uint32_t OpenStreamReads(StreamEngine *s)
     return OpenStreamQueue(&s->queue, s->handle, buffers, records, s->slotBytes, streamBytes);
 }
 
-uint32_t QueueFirstStreamReads(StreamEngine *s)
-{
-    bool waiting = false;
-    return QueueReads(s, &waiting);
-}
-
 uint32_t RunStream(StreamEngine *s)
 {
     s->started = EngineClock::now();
     FormatUtcNow(s->startUtc, sizeof s->startUtc);
+    bool waiting = false;
+    uint32_t ftStatus = QueueReads(s, &waiting);
+    if (ftStatus != FT3_OK) {
+        return ftStatus;
+    }
     // std::thread reports a thread the system cannot start by throwing: the one place here that
     // catches, so that the stream is undone.
     try {

@@ -143,14 +143,8 @@ bool WriteStreamSideFile(const StreamEngine &s, const char *endUtc, double secon
 // The stream queue's records over the buffers; the driver's status.
 uint32_t OpenStreamReads(StreamEngine *s);
 
-// After the set-up writes (whose answers come on the same pipe) and before the stream request:
-// queues the first reads, so that the device's first entries find them waiting. At the full rate
-// the device's FIFO fills in 1.3 ms, less than a busy machine may hold the host's thread back.
-// Returns the driver's status; on a failure the caller abandons.
-uint32_t QueueFirstStreamReads(StreamEngine *s);
-
-// After the stream request: starts the threads. Returns 0 or kStreamThreadFailed; on a failure
-// the caller abandons.
+// After the stream request: queues the first reads and starts the threads. Returns 0, the
+// driver's status of a refused read, or kStreamThreadFailed; on a failure the caller abandons.
 constexpr uint32_t kStreamThreadFailed = 0xFFFFFFFFu;
 uint32_t RunStream(StreamEngine *s);
 

@@ -72,7 +72,6 @@ protected:
         ASSERT_EQ(PrepareStream(s, request), kPrepared);
         ASSERT_EQ(OpenStreamReads(s), 0u);
         ASSERT_EQ(WriteSetupRegisters(handle, Write, kSetupShort, 70000, 0), 0u);
-        ASSERT_EQ(QueueFirstStreamReads(s), 0u);
         ASSERT_EQ(SetStream(handle), 0u);
         ASSERT_EQ(RunStream(s), 0u);
     }
