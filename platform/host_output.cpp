@@ -6,6 +6,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 double *CreateDoubleRow(mxArray **slot, uint32_t columns)
 {
@@ -67,4 +70,12 @@ void ZeroDoubleRows(double *rows[], uint32_t rowCount, uint32_t columns)
         // All-zero bytes are the double 0.0.
         std::memset(rows[k], 0, static_cast<size_t>(columns) * sizeof(double));
     }
+}
+
+void KeepLargeRowsInHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }

@@ -22,3 +22,10 @@ void CreateUninitDoubleRows(mxArray *slots[], uint32_t rowCount, uint32_t column
 
 // Sets every element of rowCount rows of the given length to 0.
 void ZeroDoubleRows(double *rows[], uint32_t rowCount, uint32_t columns);
+
+// Where the host's allocator is glibc's: blocks of up to 32 MiB come from memory the process
+// already has, and up to 64 MiB freed is kept for the next ones, the limits glibc itself rises to
+// once it has seen such blocks freed. Until then every large row is fresh memory that the kernel
+// hands out page by page, and a stream to memory drained at the bridge's rate on a busy machine
+// fell behind for good on its first rows. Elsewhere nothing changes.
+void KeepLargeRowsInHeap();

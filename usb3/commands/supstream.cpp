@@ -25,6 +25,7 @@
 #include "device_list.h"
 #include "host.h"
 #include "host_input.h"
+#include "host_output.h"
 #include "stream_engine.h"
 #include "usb3_link.h"
 
@@ -273,6 +274,9 @@ void Start(int nrhs, const mxArray *prhs[], double *ok, double *id)
         mexPrintf("   ---- supstream: cannot create %s (%s)! ----\n", path.c_str(),
                   std::strerror(errno));
         return;
+    }
+    if (!s->toFile) {
+        KeepLargeRowsInHeap();
     }
     slot->used = true;
     slot->id = 0;

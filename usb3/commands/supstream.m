@@ -26,7 +26,11 @@
 %   example supstream('start', h, setup, Inf, '', 50e6) for 400 MB. When the ring is full,
 %   entries that arrive are dropped and counted in s.lost; the stream goes on. Buffers and ring
 %   are in place (touched) before the stream starts, and given back when it ends: a stream that
-%   has ended keeps only its status and the entries not yet read.
+%   has ended keeps only its status and the entries not yet read. Under glibc (Linux), a start
+%   to memory sets the allocator to serve blocks of up to 32 MiB from memory the process already
+%   has and to keep up to 64 MiB freed (the limits glibc itself reaches once such blocks have been
+%   freed): rows read as fresh pages cost three times as much, and a stream drained every 0.1 s
+%   on a busy machine fell behind for good from its first reads.
 %
 %   Inputs (real numbers of any numeric class; element 1 is used, truncated toward zero)
 %     handle       the handle returned by supopen (a uint64 keeps all 64 bits)

@@ -7,11 +7,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "argument_counts.h"
 #include "d3xx_api.h"
@@ -333,6 +338,16 @@ TEST_F(SupstreamCommand, MemoryStreamOutputsAndLock)
     double id = started.Value(1);
     EXPECT_GT(id, 0);
     EXPECT_TRUE(fakehost::Locked());
+#ifdef __GLIBC__
+    // Rows of up to 32 MiB come from the heap, not as fresh pages (glibc counts its mmap blocks).
+    int mapped = mallinfo2().hblks;
+    // (volatile: a block that is never used may be left out altogether)
+    volatile char *row = static_cast<volatile char *>(std::malloc(31u << 20));
+    ASSERT_NE(row, nullptr);
+    row[0] = 1;
+    EXPECT_EQ(mallinfo2().hblks, mapped) << "a 31 MiB row was mapped afresh";
+    std::free(const_cast<char *>(row));
+#endif
     StructOutput ended = AwaitEnd(id);
     EXPECT_EQ(ended.numbers["running"], 0);
     EXPECT_EQ(ended.numbers["entries"], count);
