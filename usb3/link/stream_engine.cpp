@@ -26,8 +26,10 @@ namespace {
 
 // How often the worker asks about the oldest read while it is still coming, and how long it
 // waits for one read at most (10 s for the device to start, then the floor of 1,000 entries a
-// second that supflow's wait allows): no wait of the worker is unbounded.
-constexpr auto kPollInterval = std::chrono::microseconds(200);
+// second that supflow's wait allows): no wait of the worker is unbounded. A read of 1 MiB takes
+// 2.6 ms at the full rate and 64 are queued, so asking every 1 ms loses nothing; every 0.2 ms
+// cost a third more CPU in wake-ups.
+constexpr auto kPollInterval = std::chrono::microseconds(1000);
 constexpr uint64_t kReadWaitMilliseconds = 10000 + kStreamReadBytes / kEntryBytes;
 // The driver ends aborted reads at once; one that has not within this time may never.
 constexpr uint64_t kAbortWaitMilliseconds = 1000;
