@@ -82,7 +82,7 @@
 %   the stream was ended!" or "supstream: the driver failed the stream (ftStatus: 1)!". 'stop'
 %   aborts the pipe, waits for the worker, closes the file and returns the final status; on a
 %   stream that has ended it returns that status. It returns within milliseconds (the worker
-%   looks for it every 0.2 ms); a worker whose driver call never returns is left after 10 s,
+%   looks for it every 1 ms); a worker whose driver call never returns is left after 10 s,
 %   with a line. Entries still in the ring can be read after 'stop'; every entry the driver
 %   delivered before the stop is kept.
 %
