@@ -19,7 +19,11 @@
 %   With a file name, every entry is appended to FILE as it arrives (a writer thread writes each
 %   read from its buffer, with 256 MiB of further buffers for reads waiting for the disk, so a
 %   slow moment of the disk never holds back the bridge), and the side file FILE.json describes
-%   it; see "File format" below. An existing FILE or FILE.json is never overwritten: 'start'
+%   it; see "File format" below. On Linux and macOS a regular file is written past the system's
+%   page cache (whole reads; the last part of a stream goes through it): on a busy machine the
+%   cached writes fell behind the bridge's rate, and the file's pages no longer fill the
+%   machine's memory. Those buffers are then the only room for reads waiting for the disk: for a
+%   disk that stalls for longer than they last, give a larger ringEntries. An existing FILE or FILE.json is never overwritten: 'start'
 %   refuses it. A device or a named pipe is written to as it is, with no side file (a pipe must
 %   have its reader: 'start' waits for one). With '' the entries go to a ring in memory that 'read' drains: by
 %   default 33,554,432 entries (256 MiB, 0.67 s at the bridge's 400 MB/s); give ringEntries (131,072 to 536,870,912) for another size, for
