@@ -276,7 +276,9 @@ size_t WriteToFile(StreamEngine *s, const uint8_t *bytes, size_t length)
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && errno == EINVAL && s->uncached) {
+        if (n < 0 && s->uncached) {
+            // Whatever the uncached path refused (EINVAL, EOPNOTSUPP on some file systems) is
+            // tried once more through the cache, which reports a full disk as such.
             WriteCached(s);
             continue;
         }
