@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -65,15 +66,21 @@ protected:
     }
     void TearDown() override { FT_Close(handle); }
 
-    // What supstream's start does, to memory or to a file.
-    void Start(StreamEngine *s, uint64_t count, uint64_t ringEntries, const char *path = "")
+    // What supstream's start does, to memory or to a file, the device sending at `rate`. The
+    // device acquires from the start code on, and at a finite rate its FIFO overflows if this
+    // thread is held back until the first read is queued (16 ms at 4e6 entries a second, seen on
+    // two busy cores): it is paused until the stream runs.
+    void Start(StreamEngine *s, uint64_t count, uint64_t ringEntries, double rate,
+               const char *path = "")
     {
+        ASSERT_EQ(simbench_set("fill_rate", std::isinf(rate) ? rate : 0), 0);
         StreamRequest request{handle, 70000, count, path, ringEntries};
         ASSERT_EQ(PrepareStream(s, request), kPrepared);
         ASSERT_EQ(OpenStreamReads(s), 0u);
         ASSERT_EQ(WriteSetupRegisters(handle, Write, kSetupShort, 70000, 0), 0u);
         ASSERT_EQ(SetStream(handle), 0u);
         ASSERT_EQ(RunStream(s), 0u);
+        ASSERT_EQ(simbench_set("fill_rate", rate), 0);
     }
 
     void AwaitUnread(StreamEngine *s, uint64_t entries)
@@ -91,9 +98,8 @@ protected:
 // as long as the span is held, even as it fills all the rest of the ring.
 TEST_F(StreamEngineTest, SpanStaysWhileTheWorkerFillsTheRest)
 {
-    ASSERT_EQ(simbench_set("fill_rate", 4e6), 0);
     static StreamEngine s;
-    Start(&s, UINT64_MAX, 4 * 131072);
+    Start(&s, UINT64_MAX, 4 * 131072, 4e6);
     AwaitUnread(&s, 131072);
     StreamSpan span = TakeStreamSpan(&s, 131072);
     ASSERT_EQ(span.entries, 131072u);
@@ -119,10 +125,9 @@ TEST_F(StreamEngineTest, SpanStaysWhileTheWorkerFillsTheRest)
 // blocks' positions kept; after the last of them is read, no ring either.
 TEST_F(StreamEngineTest, EndedStreamKeepsOnlyItsUnreadEntries)
 {
-    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
     static StreamEngine s;
     const uint64_t count = 3 * 131072 + 7;
-    Start(&s, count, 2 * 131072);
+    Start(&s, count, 2 * 131072, INFINITY);
     ASSERT_TRUE(AwaitStream(&s, std::chrono::milliseconds(10000)));
     EXPECT_EQ(s.ended.load(), kStreamEndedCount);
     StreamSpan skip = TakeStreamSpan(&s, 1000);
@@ -174,8 +179,7 @@ TEST_F(StreamEngineTest, FileStreamWritesUncachedAndKeepsEveryEntry)
     };
     static StreamEngine s;
 
-    ASSERT_EQ(simbench_set("fill_rate", 4e6), 0);
-    Start(&s, UINT64_MAX, 4 * 131072, path.c_str());
+    Start(&s, UINT64_MAX, 4 * 131072, 4e6, path.c_str());
     auto written = [] {
         std::lock_guard<std::mutex> lock(s.mutex);
         return s.bytesWritten;
@@ -194,9 +198,8 @@ TEST_F(StreamEngineTest, FileStreamWritesUncachedAndKeepsEveryEntry)
     FreeStream(&s);
     removeFiles();
 
-    ASSERT_EQ(simbench_set("fill_rate", INFINITY), 0);
     const uint64_t count = 2 * 131072 + 7;
-    Start(&s, count, 4 * 131072, path.c_str());
+    Start(&s, count, 4 * 131072, INFINITY, path.c_str());
     ASSERT_TRUE(AwaitStream(&s, std::chrono::milliseconds(10000)));
     EXPECT_EQ(s.ended.load(), kStreamEndedCount);
     EXPECT_EQ(s.entries.load(), count);
