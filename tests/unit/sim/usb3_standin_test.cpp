@@ -1094,8 +1094,13 @@ TEST_F(Usb3Bench, QueuedReadsAtTheFullRateStayInOrder)
         shortEnd = q.counts[i] < 8u * entries;
         ASSERT_EQ(q.Queue(handle, i), FT3_IO_PENDING);
     }
+    // A short end comes only after an overflow. The device goes on while the status is read, so
+    // an overflow after the last read collected (a loaded machine, seen under wine on two busy
+    // cores) may be reported with no short end.
     uint16_t status = Transact(ReadFrame(0))[2];
-    EXPECT_EQ((status & simbench::kStatusOverflow) != 0, shortEnd);
+    if (shortEnd) {
+        EXPECT_NE(status & simbench::kStatusOverflow, 0) << "a short end without an overflow";
+    }
     uint32_t first = 0;
     for (size_t round = 0; round < got.size(); ++round) {
         uint32_t count = static_cast<uint32_t>(got[round].size() / 8);
