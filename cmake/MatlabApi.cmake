@@ -23,6 +23,8 @@
 
 cmake_policy(VERSION 3.22)
 
+include("${CMAKE_CURRENT_LIST_DIR}/TableRows.cmake")
+
 set(FTBRIDGE_MATLAB_API_LIST "${CMAKE_CURRENT_LIST_DIR}/../platform/matlab_api.tsv")
 get_filename_component(FTBRIDGE_MATLAB_API_LIST "${FTBRIDGE_MATLAB_API_LIST}" ABSOLUTE)
 
@@ -32,20 +34,8 @@ macro(ftbridge_read_matlab_api)
   foreach(_library ${FTBRIDGE_MATLAB_LIBRARIES})
     set(FTBRIDGE_MATLAB_${_library}_CALLS "")
   endforeach()
-  file(STRINGS "${FTBRIDGE_MATLAB_API_LIST}" _lines)
-  set(_header_seen FALSE)
-  foreach(_line IN LISTS _lines)
-    if(_line MATCHES "^#" OR _line STREQUAL "")
-      continue()
-    endif()
-    if(NOT _header_seen)
-      if(NOT _line STREQUAL "call\tlibrary\texported\tcalled\tsource")
-        message(FATAL_ERROR "${FTBRIDGE_MATLAB_API_LIST}: the first row after the comments must "
-                            "name the columns call, library, exported, called, source")
-      endif()
-      set(_header_seen TRUE)
-      continue()
-    endif()
+  ftbridge_table_rows("${FTBRIDGE_MATLAB_API_LIST}" _rows call library exported called source)
+  foreach(_line IN LISTS _rows)
     string(REPLACE "\t" ";" _fields "${_line}")
     list(LENGTH _fields _count)
     if(NOT _count EQUAL 5)
