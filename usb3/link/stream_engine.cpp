@@ -295,6 +295,7 @@ void RunWriter(StreamEngine *s)
 {
     for (;;) {
         uint64_t read = 0, reads = 0;
+        size_t length = 0;
         {
             std::unique_lock<std::mutex> lock(s->mutex);
             s->changed.wait(lock,
@@ -305,15 +306,13 @@ void RunWriter(StreamEngine *s)
             read = s->readsWritten;
             // Full slots that follow each other in memory go in one write.
             reads = 1;
+            length = s->slotLength[read % s->slots];
             while (reads < kSlotsPerWrite && read + reads < s->readsCollected &&
                    (read + reads) % s->slots != 0 &&
                    s->slotLength[(read + reads - 1) % s->slots] == s->slotBytes) {
+                length += s->slotLength[(read + reads) % s->slots];
                 ++reads;
             }
-        }
-        size_t length = 0;
-        for (uint64_t r = read; r < read + reads; ++r) {
-            length += s->slotLength[r % s->slots];
         }
         size_t written = WriteToFile(s, Slot(s, read), length);
         std::lock_guard<std::mutex> lock(s->mutex);
